@@ -30,8 +30,8 @@ constexpr int kMaxDepth = 16;
 // How often a folder is read and emptied before it is given up. On a user-space file system
 // (FUSE) a file removed while it is open is only renamed (".fuse_hidden...") until it is let go
 // of, which that file system learns a moment after its last descriptor is closed: removing such a
-// name renames it again. So a pass may always "remove" something; the passes after the second
-// wait a little, longer each time, for such files to go, about two seconds in all.
+// name renames it again. So every pass may "remove" something; the passes after the second wait a
+// little, longer each time, for such files to go, about two seconds in all.
 constexpr int kPasses = 30;
 constexpr int kPassesWithoutPause = 2;
 constexpr long kLongestPauseNanoseconds = 100'000'000;
@@ -82,11 +82,16 @@ bool EmptyFolderTo(int folder, int depth) {
     for (int pass = 0; pass < kPasses; ++pass) {
         PauseBeforePass(pass);
         // Entries removed while the folder is read may hide others: it is read again until a pass
-        // finds it empty.
+        // finds it empty, or can remove nothing of what it finds.
         bool found = false;
+        bool removed = false;
         const bool read = ForEachEntry(folder, [&](const char* name) {
             found = true;
-            if (::unlinkat(folder, name, 0) == 0 || errno != EISDIR || depth >= kMaxDepth)
+            if (::unlinkat(folder, name, 0) == 0) {
+                removed = true;
+                return;
+            }
+            if (errno != EISDIR || depth >= kMaxDepth)
                 return;
             const int inner =
                 ::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -94,12 +99,15 @@ bool EmptyFolderTo(int folder, int depth) {
                 EmptyFolderTo(inner, depth + 1);
                 ::close(inner);
             }
-            ::unlinkat(folder, name, AT_REMOVEDIR);
+            if (::unlinkat(folder, name, AT_REMOVEDIR) == 0)
+                removed = true;
         });
         if (!read)
             return false;
         if (!found)
             return true;
+        if (!removed)
+            return false;
     }
     return false;
 }
