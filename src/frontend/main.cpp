@@ -12,8 +12,9 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-    // An interrupt, a termination request or a hang-up removes the temporary files of a save
-    // under way, and the link's names once they are made, before the run ends by the signal.
+    // An interrupt, a termination request, a hang-up or a quit request removes the temporary files
+    // of a save under way, and the link's names once they are made, before the run ends by the
+    // signal.
     platform::RemoveOwnedNamesOnSignals();
     // Qt would end the run by SIGABRT where no display can be opened: told here, before anything
     // of the run is made.

@@ -107,9 +107,9 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // An interrupt, a termination request or a hang-up removes the output's folder beside its
-    // place (output_staging.h), and the run ends by the signal: older outputs stay as they were.
-    // Once a complete output begins to take its place, the run finishes despite them.
+    // An interrupt, a termination request, a hang-up or a quit request removes the output's folder
+    // beside its place (output_staging.h), and the run ends by the signal: older outputs stay as
+    // they were. Once a complete output begins to take its place, the run finishes despite them.
     platform::RemoveOwnedNamesOnSignals();
     const int code = Run(argc, argv);
     SetBaseDataSet(nullptr);

@@ -54,9 +54,9 @@ std::string OutputStaging::WhyGone() const {
 }
 
 bool OutputStaging::Place(const std::string& headerFileName) {
-    // From the first move on the run is committed: it ends with the status of the placement, and
-    // an interrupt, a termination request or a hang-up that comes from here on no longer ends it,
-    // so that ending by a signal always means that the older output is as it was.
+    // From the first move on the run is committed: it ends with the status of the placement, and an
+    // interrupt, a termination request, a hang-up or a quit request that comes from here on no
+    // longer ends it, so that ending by a signal always means that the older output is as it was.
     platform::FinishDespiteSignals();
     std::vector<std::string> written;
     if (!staging_.List(written)) {

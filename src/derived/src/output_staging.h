@@ -34,10 +34,10 @@ public:
     // is renamed meanwhile. The folder made is reached only through its
     // descriptor (platform/staging_folder.h; without /proc by its path, only
     // where no other user may rename names on its way), and goes at the
-    // process's exit, and when an interrupt, a termination request or a
-    // hang-up ends it (once the program has put the signals' cleanup in place,
-    // platform/signal_cleanup.h), however it or the folder it was made in was
-    // renamed meanwhile.
+    // process's exit, and when an interrupt, a termination request, a
+    // hang-up or a quit request ends it (once the program has put the
+    // signals' cleanup in place, platform/signal_cleanup.h), however it or
+    // the folder it was made in was renamed meanwhile.
     OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName);
     OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
     OutputStaging(const OutputStaging&) = delete;

@@ -809,11 +809,11 @@ bool FileReplacement::CommitInPlace() {
 
 bool FileReplacement::CommitRename() {
     // From the exchange (or the rename) until the last right is given and the older file's name
-    // is removed, an interrupt, a termination request or a hang-up waits, and then ends the
-    // process as it asks: a save it ends leaves the older file whole with its rights, or the new
-    // content in the place with every right the older file had, never a file between. Placed and
-    // no longer the cleanup's in one step too: a signal never removes what took the target's
-    // place, nor finds the old file under the temporary name.
+    // is removed, an interrupt, a termination request, a hang-up or a quit request waits, and
+    // then ends the process as it asks: a save it ends leaves the older file whole with its
+    // rights, or the new content in the place with every right the older file had, never a file
+    // between. Placed and no longer the cleanup's in one step too: a signal never removes what
+    // took the target's place, nor finds the old file under the temporary name.
     std::optional<SignalsHeld> held(std::in_place);
     Placement placement = hadOld_ ? ExchangeWithOld() : RenameAsNew();
     // A file that is a mount point, found only now, is written in place, and so is one linked to

@@ -7,10 +7,10 @@ namespace platform {
 
 // The system names (of shared-memory blocks, events, private folders, files being saved) that
 // this process created. They are removed when the process closes them, or, should it end
-// without closing them, when it exits or on an interrupt, a termination request or a hang-up
-// (RemoveOwnedNamesOnSignals); a process forked from the creator never removes them. Each call
-// below holds those signals (SignalsHeld) while it changes the names, so that a signal's cleanup
-// never removes them beside a change: it may wait for a signal noted meanwhile to end the
+// without closing them, when it exits or on an interrupt, a termination request, a hang-up or a
+// quit request (RemoveOwnedNamesOnSignals); a process forked from the creator never removes them.
+// Each call below holds those signals (SignalsHeld) while it changes the names, so that a signal's
+// cleanup never removes them beside a change: it may wait for a signal noted meanwhile to end the
 // process, unless the caller holds the signals already. A caller keeps no lock then that a
 // thread inside a hold may wait for.
 using RemoveNameFunction = int (*)(const char* name);

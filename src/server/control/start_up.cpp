@@ -286,8 +286,9 @@ const char* BuildVersionToken() {
 
 int QuorWinMain(int argc, char** argv) {
     SetHoldsMainThread();
-    // An interrupt, a termination request or a hang-up ends the run as before, but removes what
-    // the run made first: the temporary file of a save under way, the names it created.
+    // An interrupt, a termination request, a hang-up or a quit request ends the run as before,
+    // but removes what the run made first: the temporary file of a save under way, the names it
+    // created.
     platform::RemoveOwnedNamesOnSignals();
     DebugPause();
     ServerState& server = Server();

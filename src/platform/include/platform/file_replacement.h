@@ -109,8 +109,8 @@ enum class SaveStrategy {
 // keeps the one the file system gives. Until the commit succeeds the target is untouched; a
 // failed or abandoned replacement removes its temporary file from the folder it was made in
 // (moved meanwhile or not), and so do an exit and, once `RemoveOwnedNamesOnSignals` is in place,
-// an interrupt, a termination request or a hang-up. Every step works relative to the target's
-// folder, so a folder whose path is longer than the system takes is no different.
+// an interrupt, a termination request, a hang-up or a quit request. Every step works relative to
+// the target's folder, so a folder whose path is longer than the system takes is no different.
 // A user who may rename names in the folder (one all may write into without the sticky bit, a
 // sticky one of that user's, one a group with other members may write into) cannot turn the save
 // against its user: the commit reaches the temporary file only through the descriptor that made
@@ -143,8 +143,8 @@ enum class SaveStrategy {
 // place. The old file's names are counted again, from the descriptor held, before the commit and
 // after the exchange: one linked to another name meanwhile is written in place. From the exchange
 // (or the rename) until every right is given and the old name removed, an interrupt, a
-// termination request or a hang-up waits, then ends the process: a save it ends leaves the old
-// file whole with its rights, or the new content in the place with all of them.
+// termination request, a hang-up or a quit request waits, then ends the process: a save it ends
+// leaves the old file whole with its rights, or the new content in the place with all of them.
 //
 // Symbolic links are followed as the kernel follows them, the file they lead to is replaced and
 // the links stay. The kernel's own links in /proc are followed by opening them, as the kernel

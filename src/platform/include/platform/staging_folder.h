@@ -14,9 +14,10 @@ namespace platform {
 // reached only through the descriptor opened right after it was made: a user who may rename
 // names in the outer folder may move it aside or put a link or a folder of theirs in its name,
 // but leads no write, listing, rename or removal elsewhere. It goes, with what it holds, when it
-// is destroyed, at the process's exit, and when an interrupt, a termination request or a hang-up
-// ends the process (once `RemoveOwnedNamesOnSignals` is in place): emptied through its
-// descriptor, and removed from the outer folder while its name there holds it, else from where
+// is destroyed, at the process's exit, and when an interrupt, a termination request, a hang-up or
+// a quit request ends the process (once `RemoveOwnedNamesOnSignals` is in place): the files the
+// process still holds open in it closed first, emptied through its descriptor in a bounded number
+// of passes, and removed from the outer folder while its name there holds it, else from where
 // it was renamed to.
 class StagingFolder {
 public:
