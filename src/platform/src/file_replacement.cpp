@@ -824,12 +824,6 @@ bool FileReplacement::CommitInPlace() {
 }
 
 bool FileReplacement::CommitRename() {
-    // From the exchange (or the rename) until the last right is given and the older file's name
-    // is removed, an interrupt, a termination request or a hang-up waits, and then ends the
-    // process as it asks: a save it ends leaves the older file whole with its rights, or the new
-    // content in the place with every right the older file had, never a file between. Placed and
-    // no longer the cleanup's in one step too: a signal never removes what took the target's
-    // place, nor finds the old file under the temporary name.
     // The rights that let others at the new content are given at the last step before it takes
     // the place. A right that could not be given after all (a file system that refused it only
     // now) has the old file written in place, which keeps them all.
@@ -840,6 +834,12 @@ bool FileReplacement::CommitRename() {
         Discard();
         return false;
     }
+    // From the exchange (or the rename) until the last right is given and the older file's name
+    // is removed, an interrupt, a termination request or a hang-up waits, and then ends the
+    // process as it asks: a save it ends leaves the older file whole with its rights, or the new
+    // content in the place with every right the older file had, never a file between. Placed and
+    // no longer the cleanup's in one step too: a signal never removes what took the target's
+    // place, nor finds the old file under the temporary name.
     std::optional<SignalsHeld> held(std::in_place);
     Placement placement = hadOld_ ? ExchangeWithOld() : RenameAsNew();
     // A file that is a mount point, found only now, is written in place, and so is one linked to
