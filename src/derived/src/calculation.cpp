@@ -17,6 +17,7 @@
 #include "ssclib/debug_log.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
+#include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/scheme_kinds.h"
 #include "tolix/tin.h"
@@ -69,9 +70,13 @@ std::string InOutputFolder(std::string text, const OutputStaging* staging,
         return text;
     const fs::path folder = names.header.parent_path();
     const std::string given = folder.empty() ? "" : (folder / "").string();
-    // The library joins a folder and a name with "/./" where the name has no folder of its own.
-    for (const std::string& written :
-         {staging->Folder().string() + "/./", staging->Folder().string() + "/"})
+    // The library joins a folder and a name with "/./" where the name has no folder of its own,
+    // and names some files in its own form, with backslashes.
+    const std::string folderWritten = staging->Folder().string();
+    std::string folderBackslashed = folderWritten;
+    std::replace(folderBackslashed.begin(), folderBackslashed.end(), '/', '\\');
+    for (const std::string& written : {folderWritten + "/./", folderWritten + "/",
+                                       folderBackslashed + "\\.\\", folderBackslashed + "\\"})
         for (size_t at = text.find(written); at != std::string::npos;
              at = text.find(written, at + given.size()))
             text.replace(at, written.size(), given);
@@ -147,6 +152,26 @@ std::string CheckClosedOutput(const fs::path& header, int frames,
     }
     scheme.reset();
     return wrong;
+}
+
+// Works out the max/mins of every frame written into the output's max/min file and puts them on
+// disk while the run can still tell why that fails: the library would do it as it closes the
+// scheme, where a full disk's reason is lost and the output is found broken only as it is read
+// back. False with the reason on the scheme's error stack.
+bool FinishMaxMins(TXScheme& scheme, int frames) {
+    int mode = 0;
+    const bool made = scheme.MaxMinInq(&mode, nullptr) == 1;
+    if (frames <= 0 || mode != 2)
+        return true;
+    if ((made ? scheme.DoMaxMins(0, -9) : scheme.Create_N_DoMaxMins()) == -1)
+        return false;
+    if (TXFileFlush(scheme.GetMaxMinFileID()) == -1) {
+        scheme.ErrorHandler("Unable to sync file", __FILE_NAME__, __LINE__, 10);
+        return false;
+    }
+    // Done: closing the scheme syncs the file and computes nothing again.
+    scheme.ConfigureMaxMins(1);
+    return true;
 }
 
 // What a signal that ends the run asks for, in the words of a message.
@@ -336,9 +361,17 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
             return WriteFailed(output, "Error: Unable to end the output's run.  %s\n",
                                &output.scheme->err);
         SetStatus("Calculating Max/Mins", 0);
+        if (output.scheme != nullptr && !FinishMaxMins(*output.scheme, output.frames))
+            return WriteFailed(output, "Error: Unable to calculate max/mins.  %s\n",
+                               &output.scheme->err);
+    } else if (output.scheme != nullptr) {
+        // A discarded output goes with its folder: closing its scheme does no more work on its
+        // files (ending a frame that a full disk refused, reading back a header it left short),
+        // which would only fail again and fill the output with the library's words for it.
+        output.scheme->ConfigureMaxMins(1);
+        output.scheme->InvalidateScheme();
+        SetStatus("Removing Files", 0);
     } else {
-        if (output.scheme != nullptr)
-            output.scheme->ConfigureMaxMins(1);
         SetStatus("Removing Files", 0);
     }
     const bool made = output.dataSet != nullptr;

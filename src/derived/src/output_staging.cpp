@@ -106,9 +106,9 @@ bool OutputStaging::Place(const std::string& headerFileName) {
     for (size_t k = 0; k < places.size(); ++k)
         if (!places[k]->Prepare())
             return giveUp(k);
-    // Then each takes its place, the header last. Only a failing disk stops one now: the others
-    // still take theirs, so that the new output is as whole as the disk lets it be, and what
-    // failed is told with the file's name and what it was left with.
+    // Then each takes its place, the header last. A failing disk, or another user who may rename
+    // names in the folder and moves or replaces a file there meanwhile, stops one now: the others
+    // still take theirs, and what failed is told with the file's name and what it was left with.
     std::string failed;
     size_t placed = 0;
     for (size_t k = 0; k < places.size(); ++k) {

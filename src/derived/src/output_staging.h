@@ -54,8 +54,9 @@ public:
     // in the place of the file of its name there, the header file last. Nothing moves unless
     // every file can take its place: each is readied first (synced, given its
     // rights, room taken where it is written in place), and a file that cannot
-    // be leaves every older file as it was. Only a disk that fails while the
-    // files take their places can stop one after that; the others still take
+    // be leaves every older file as it was. After that a disk that fails, or
+    // another user who may rename names in the folder and moves or replaces a
+    // file there meanwhile, stops the file it meets; the others still take
     // theirs. False, with `Error`, when one could not.
     // The process is committed from here on: an interrupt, a termination
     // request or a hang-up no longer ends it (platform::FinishDespiteSignals),

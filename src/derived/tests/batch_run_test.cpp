@@ -1145,6 +1145,67 @@ TEST_F(BatchRunFullDisks, TheFileAndTheSystemsReasonAreNamed) {
     }
 }
 
+// A disk that fills as the output's max/mins are worked out and written, or as the header is
+// updated, is told as any full disk is: in one message that names the output's file as given and
+// says "No space left on device", with nothing more from the data library (the header or the
+// max/min file it left short read back, a frame ended again); nothing of the output is left.
+// The sample's ground scheme and its plume, with scalars and a vector to take max/mins of.
+TEST_F(BatchRunFullDisks, AMaxMinFileOrHeaderThatFillsTheDiskIsToldOnce) {
+    MakeSample();
+    WriteText("vapour.drvd",
+              ScalarRecord("VapourPressure",
+                           "6.112 * 2.718281828459 ^ (17.67 * (Temperature[] - 273.15) / "
+                           "(Temperature[] - 29.65))") +
+                  ScalarRecord("Calm", "U[] * 0") + VectorRecord("Flow", "U", "V", "Calm"));
+    const struct {
+        const char* scheme;
+        size_t room;      // the size of the small file system
+        size_t freePages; // else: a larger one filled but for these pages
+    } cases[] = {
+        // The max/min file's records, and its layout: ground and plume.
+        {"0", 144 * 1024, 0},
+        {"0", 168 * 1024, 0},
+        {"1", 1400 * 1024, 0},
+        {"1", 1680 * 1024, 0},
+        {"0", 8 << 20, 35},
+        // The header as a frame ends.
+        {"0", 8 << 20, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scheme " + std::string(c.scheme) + ", " + std::to_string(c.room) +
+                     " bytes, " + std::to_string(c.freePages) + " pages free");
+        quor_test::SmallFileSystem small(c.room);
+        if (!small.Mounted())
+            GTEST_SKIP() << "a small file system cannot be mounted here";
+        if (c.freePages > 0) {
+            std::ofstream(small.file("spare"), std::ios::binary)
+                << std::string(c.freePages * 4096, 's');
+            small.Fill();
+            fs::remove(small.file("spare"));
+        }
+        fs::remove(scratch_.path() / "disk");
+        fs::create_directory_symlink(small.path(), scratch_.path() / "disk");
+        const RunResult run =
+            Run({"-f", "Sample", "-o", "disk/H", "-c", "vapour.drvd", "-i", c.scheme});
+        EXPECT_EQ(run.status, 7) << run.errors;
+        EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
+        EXPECT_EQ(run.errors.rfind("derived: File Write Error: Error: ", 0), 0u) << run.errors;
+        EXPECT_NE(run.errors.find("disk/H."), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find("No space left on device)\n"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find("/proc/"), std::string::npos) << run.errors;
+        // All the output may hold is netCDF's own line for the write the disk refused.
+        std::istringstream printed(run.output);
+        for (std::string line; std::getline(printed, line);)
+            EXPECT_EQ(line, "Error 28: No space left on device");
+        std::vector<std::string> left;
+        for (const auto& entry : fs::directory_iterator(small.path()))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, c.freePages > 0 ? std::vector<std::string>{"filler"}
+                                        : std::vector<std::string>{});
+        fs::remove(scratch_.path() / "disk");
+    }
+}
+
 // Through a symbolic link the header it points at is replaced and the link stays.
 TEST_F(BatchRunOutputNames, AnOutputThroughASymbolicLinkKeepsTheLink) {
     MakeSample();

@@ -191,7 +191,9 @@ bool Empowering(const HeldBackRights& later) {
 } // namespace
 
 struct FileReplacement::Ready {
-    // Replaced by rename: the rights held back until the new file holds the place.
+    // Replaced by rename: the old file's rights, read and readied for; and those held back until
+    // the new file holds the place.
+    OldFileRights rights;
     HeldBackRights later;
     // In place: the copy whose room is made, the file's capabilities before it, and the status of
     // a file made at the commit (removed again, empty, where the save goes no further).
@@ -703,23 +705,21 @@ bool FileReplacement::PrepareRename() {
     // keeps seeing the one file.
     if (OldGotOtherNames())
         return TurnInPlace();
-    // The file synced and given rights is the one this save made, through its own descriptor:
-    // never what stands under its name.
+    // The file synced and readied for its rights is the one this save made, through its own
+    // descriptor: never what stands under its name.
     if (::fsync(temporary_.file.get()) != 0) {
         Fail(errno);
         Discard();
         return false;
     }
-    // Only now does the new content get the rights that let others at it: the old file's, read
-    // from the file the save began with (its attributes through a descriptor open for reading),
-    // or a new file's. Set-ID bits and capabilities, and with them others' right to write, wait
-    // until the file is in the place.
-    RightsGiven rights = RightsGiven::Failed;
+    // The old file's rights are read from the file the save began with (its attributes through a
+    // descriptor open for reading), and the new file readied for them: a file whose rights a new
+    // file cannot take is written in place, found before anything takes a place. The new content
+    // stays this user's alone until the commit gives them.
+    RightsGiven rights = RightsGiven::Given;
     if (old_.file)
-        rights = GiveOldFileRights(temporary_.file.get(), old_.file.get(), ready_->later);
-    else if (!hadOld_)
-        rights = GiveNewFileRights(temporary_.file.get(), folder_.get());
-    else if (old_.unreadable)
+        rights = ReadyOldFileRights(temporary_.file.get(), old_.file.get(), ready_->rights);
+    else if (hadOld_)
         rights = RightsGiven::OnlyInPlace; // a file this user may write but not read
     if (rights == RightsGiven::OnlyInPlace)
         return TurnInPlace();
@@ -729,6 +729,22 @@ bool FileReplacement::PrepareRename() {
         return false;
     }
     return true;
+}
+
+RightsGiven FileReplacement::GiveRights() {
+    // Only the file this save made, and only while its own name holds it: one that another user
+    // who may rename names in the folder moved away gets no right, and stays this user's alone
+    // wherever it went.
+    if (!TemporaryNameHoldsOwnFile())
+        return RightsGiven::Failed;
+    // The old file's rights, but for set-ID bits, capabilities and others' right to write, which
+    // wait until the file is in the place; or a new file's.
+    const RightsGiven rights =
+        hadOld_ ? GiveOldFileRights(temporary_.file.get(), ready_->rights, ready_->later)
+                : GiveNewFileRights(temporary_.file.get(), folder_.get());
+    if (rights == RightsGiven::Failed)
+        Fail(errno);
+    return rights;
 }
 
 bool FileReplacement::TurnInPlace() {
@@ -808,6 +824,16 @@ bool FileReplacement::CommitInPlace() {
 }
 
 bool FileReplacement::CommitRename() {
+    // The rights that let others at the new content are given at the last step before it takes
+    // the place. A right that could not be given after all (a file system that refused it only
+    // now) has the old file written in place, which keeps them all.
+    const RightsGiven rights = GiveRights();
+    if (rights == RightsGiven::OnlyInPlace)
+        return TurnInPlace() && CommitInPlace();
+    if (rights == RightsGiven::Failed) {
+        Discard();
+        return false;
+    }
     // From the exchange (or the rename) until the last right is given and the older file's name
     // is removed, an interrupt, a termination request, a hang-up or a quit request waits, and
     // then ends the process as it asks: a save it ends leaves the older file whole with its

@@ -118,6 +118,21 @@ bool MaskForNewFile(acl_t acl) {
     });
 }
 
+// Takes every right from every entry of the ACL but its owner's, the mask's too.
+bool ClosedToOthers(acl_t acl) {
+    return ForEachEntry(acl, [](acl_tag_t tag, acl_permset_t permissions) {
+        return tag == ACL_USER_OBJ || acl_clear_perms(permissions) == 0;
+    });
+}
+
+// Whether the capability `right` is in this process's effective set.
+bool MayUse(unsigned right) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
+    return ::syscall(SYS_capget, &header, rights) == 0 &&
+           (rights[right / 32].effective & (1u << (right % 32))) != 0;
+}
+
 // Takes the right to write from every entry of the ACL but its owner's.
 bool WithoutOthersWriting(acl_t acl) {
     return ForEachEntry(acl, [](acl_tag_t tag, acl_permset_t permissions) {
@@ -255,29 +270,71 @@ mode_t NewFileMode() {
     return 0666 & ~CurrentUmask();
 }
 
-RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later) {
-    struct stat oldInfo {};
-    struct stat made {};
-    if (::fstat(old, &oldInfo) != 0 || ::fstat(fd, &made) != 0)
+RightsGiven ReadyOldFileRights(int fd, int old, OldFileRights& rights) {
+    rights = OldFileRights{};
+    if (::fstat(old, &rights.old) != 0 || ::fstat(fd, &rights.made) != 0)
         return RightsGiven::Failed;
+    const struct stat& oldInfo = rights.old;
     const mode_t mode = oldInfo.st_mode & 07777;
-    later = HeldBackRights{};
-    later.capability = CapabilityOf(old);
+    rights.capability = CapabilityOf(old);
     // Capabilities this process may not set are kept only by writing the old file in place.
-    if (!later.capability.empty() && !MaySetCapabilities())
+    if (!rights.capability.empty() && !MaySetCapabilities())
         return RightsGiven::OnlyInPlace;
-    const bool empowering = (mode & (S_ISUID | S_ISGID)) != 0 || !later.capability.empty();
+    rights.empowering = (mode & (S_ISUID | S_ISGID)) != 0 || !rights.capability.empty();
     // Another owner could write into the new file from the moment it is theirs, before its set-ID
     // bits or capabilities are given; capabilities given first would go with the change of owner.
-    if (empowering && oldInfo.st_uid != ::geteuid())
+    if (rights.empowering && oldInfo.st_uid != ::geteuid())
         return RightsGiven::OnlyInPlace;
-    // Owner and group first, while the new file is its writer's alone (mode 0600): taking them
-    // clears what the new owner may not keep.
-    if ((made.st_uid != oldInfo.st_uid || made.st_gid != oldInfo.st_gid) &&
-        ::fchown(fd, oldInfo.st_uid, oldInfo.st_gid) != 0)
+    // Another owner is given only as the file takes the place, as it lets that owner at the file:
+    // whether it can be is told by this process's rights, to change a file's owner and then the
+    // ACL and mode of a file not its own.
+    if (oldInfo.st_uid != rights.made.st_uid &&
+        (!MayUse(CAP_CHOWN) || (oldInfo.st_uid != ::geteuid() && !MayUse(CAP_FOWNER))))
+        return RightsGiven::OnlyInPlace;
+    // The group at once, while the new file is its writer's alone (mode 0600): a group that may
+    // not be given is known before anything takes a place, and taking it clears what the file may
+    // not keep.
+    if (oldInfo.st_gid != rights.made.st_gid &&
+        ::fchown(fd, static_cast<uid_t>(-1), oldInfo.st_gid) != 0)
         return RightsGiven::OnlyInPlace;
     // The attributes while the new file is still its user's to change.
     if (!CopyAttributes(old, fd))
+        return RightsGiven::OnlyInPlace;
+    const acl_t read = acl_get_fd(old);
+    if (!read && !NotOffered(errno))
+        return RightsGiven::OnlyInPlace;
+    rights.acl = std::shared_ptr<void>(read, [](void* held) {
+        if (held)
+            acl_free(held);
+    });
+    // The ACL and the mode are tried closed: the ACL's entries without a right but the owner's,
+    // the mode the file has. A file system that refuses either refuses now.
+    if (Extended(read)) {
+        const Acl closed(acl_dup(read));
+        if (!closed.get() || !ClosedToOthers(closed.get()))
+            return RightsGiven::Failed;
+        if (acl_set_fd(fd, closed.get()) != 0)
+            return RightsGiven::OnlyInPlace;
+        // Tried, it goes again: a file that never takes the place names nobody in its ACL.
+        ::fremovexattr(fd, "system.posix_acl_access");
+    }
+    if (!SetMode(fd, S_IRUSR | S_IWUSR, rights.made))
+        return RightsGiven::OnlyInPlace;
+    return RightsGiven::Given;
+}
+
+RightsGiven GiveOldFileRights(int fd, const OldFileRights& rights, HeldBackRights& later) {
+    later = HeldBackRights{};
+    later.capability = rights.capability;
+    const struct stat& oldInfo = rights.old;
+    const mode_t mode = oldInfo.st_mode & 07777;
+    const bool empowering = rights.empowering;
+    struct stat now {};
+    if (::fstat(fd, &now) != 0)
+        return RightsGiven::Failed;
+    // The owner first: the ACL and the mode follow, which a change of owner may clear.
+    if ((now.st_uid != oldInfo.st_uid || now.st_gid != oldInfo.st_gid) &&
+        ::fchown(fd, oldInfo.st_uid, oldInfo.st_gid) != 0)
         return RightsGiven::OnlyInPlace;
     // The whole access ACL before the mode, which sets what the ACL cannot (set-id and sticky
     // bits) and otherwise agrees with it: an ACL's mask is the mode's group part. A minimal one,
@@ -285,14 +342,7 @@ RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later) {
     // folder's default, whose named entries the mode's group part would otherwise switch on.
     // Where set-ID bits or capabilities wait, nobody but the writer may write until they are
     // given: the ACL and the mode go without others' write rights until then.
-    const acl_t read = acl_get_fd(old);
-    if (!read && !NotOffered(errno))
-        return RightsGiven::OnlyInPlace;
-    auto acl = std::shared_ptr<void>(read, [](void* held) {
-        if (held)
-            acl_free(held);
-    });
-    const auto oldAcl = static_cast<acl_t>(acl.get());
+    const auto oldAcl = static_cast<acl_t>(rights.acl.get());
     const Acl withheldAcl(empowering && oldAcl ? acl_dup(oldAcl) : nullptr);
     if (withheldAcl.get() && !WithoutOthersWriting(withheldAcl.get()))
         return RightsGiven::Failed;
@@ -301,16 +351,17 @@ RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later) {
         return RightsGiven::OnlyInPlace;
     const mode_t withheld =
         empowering ? mode & ~static_cast<mode_t>(S_ISUID | S_ISGID | S_IWGRP | S_IWOTH) : mode;
-    if (!SetMode(fd, withheld, made))
+    if (!SetMode(fd, withheld, rights.made))
         return RightsGiven::OnlyInPlace;
-    // What waits: the capabilities, and the whole mode and ACL where the file system took the
-    // mode given (one without modes keeps none of its own).
+    // What waits: the capabilities; the whole mode where the file system took the mode given (one
+    // without modes keeps none of its own); and the whole ACL wherever one was given without
+    // others' write rights, also where the mode had none to withhold (a write right of a named
+    // entry under a mask that takes it away is the ACL's all the same).
     struct stat taken {};
-    if (withheld != mode && ::fstat(fd, &taken) == 0 && (taken.st_mode & 07777) == withheld) {
+    if (withheld != mode && ::fstat(fd, &taken) == 0 && (taken.st_mode & 07777) == withheld)
         later.mode = mode;
-        if (Extended(oldAcl))
-            later.acl = std::move(acl);
-    }
+    if (withheldAcl.get() && Extended(oldAcl))
+        later.acl = rights.acl;
     return RightsGiven::Given;
 }
 
@@ -352,10 +403,7 @@ std::vector<char> CapabilityOf(int fd) {
 }
 
 bool MaySetCapabilities() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct rights[_LINUX_CAPABILITY_U32S_3] = {};
-    return ::syscall(SYS_capget, &header, rights) == 0 &&
-           (rights[CAP_SETFCAP / 32].effective & (1u << (CAP_SETFCAP % 32))) != 0;
+    return MayUse(CAP_SETFCAP);
 }
 
 bool OthersMayWrite(int fd) {

@@ -47,12 +47,33 @@ struct HeldBackRights {
     std::shared_ptr<void> acl;
 };
 
-// Gives the new file open as `fd` the rights of the old file open for reading as `old`, but for
-// those it holds back in `later`. An old file of another owner than this process's user that has
-// set-ID bits or capabilities is written in place (OnlyInPlace): that owner could write into the
-// new file from the moment it is theirs, before those rights are given (and the capabilities
-// cannot come first, as a change of owner takes them away).
-RightsGiven GiveOldFileRights(int fd, int old, HeldBackRights& later);
+// The rights of an old file, read for the new file that is to take its place.
+struct OldFileRights {
+    // The old file's status, and the new file's before any right was given.
+    struct stat old {};
+    struct stat made {};
+    // The old file's access ACL, null where it has none.
+    std::shared_ptr<void> acl;
+    // The value of security.capability, where the old file has one.
+    std::vector<char> capability;
+    // Whether the old file has set-ID bits or capabilities.
+    bool empowering = false;
+};
+
+// Reads the rights of the old file open for reading as `old` for the new file open as `fd`, and
+// readies the new file for them while it stays its user's alone: it takes the old file's group and
+// the attributes its user may keep, and the ACL and the mode are tried closed to all but its user,
+// so that a file system or a user that refuses one refuses now. An old file of another owner than
+// this process's user that has set-ID bits or capabilities is written in place (OnlyInPlace): that
+// owner could write into the new file from the moment it is theirs, before those rights are given
+// (and the capabilities cannot come first, as a change of owner takes them away); so is one of
+// another owner where this process may not give a file that owner and then its ACL and mode.
+RightsGiven ReadyOldFileRights(int fd, int old, OldFileRights& rights);
+
+// Gives the new file open as `fd`, readied with `rights`, the old file's owner, ACL and mode, but
+// for those it holds back in `later`: the last step before the file takes the place, as they let
+// others at its content.
+RightsGiven GiveOldFileRights(int fd, const OldFileRights& rights, HeldBackRights& later);
 
 // Gives the new file open as `fd`, now in the old file's place, the rights held back; false, with
 // errno set, where that fails.

@@ -12,6 +12,7 @@ struct Kind {
     long magic;
     bool copiesOnWrite;
     bool keepsNoModes;
+    bool keepsNoBlockRecords = false;
 };
 
 constexpr Kind kKinds[] = {
@@ -24,6 +25,8 @@ constexpr Kind kKinds[] = {
     {SMB_SUPER_MAGIC, false, true},
     {0xFF534D42, false, true}, // CIFS
     {0xFE534D42, false, true}, // SMB2
+    {TMPFS_MAGIC, false, false, true},
+    {static_cast<long>(RAMFS_MAGIC), false, false, true},
 };
 
 // The kind of the file system, or none where it is not one of these.
@@ -44,6 +47,11 @@ bool CopiesOnWrite(const struct statfs& system) {
 bool KeepsNoModes(const struct statfs& system) {
     const Kind* kind = KindOf(system);
     return kind && kind->keepsNoModes;
+}
+
+bool KeepsNoBlockRecords(const struct statfs& system) {
+    const Kind* kind = KindOf(system);
+    return kind && kind->keepsNoBlockRecords;
 }
 
 } // namespace platform

@@ -73,7 +73,8 @@ off_t LengthOf(int fd) {
 // The room that writing the first `fillTo` bytes of a file that held `held` (`file` its status
 // then) and overwriting the first `overwritten` of its old bytes takes: the blocks of those bytes
 // it does not hold and, on a file system that copies on write, the overwritten bytes again; with
-// a margin for the file system's own records. 0 when it takes none.
+// a margin for the file system's own records, where it keeps any (tmpfs takes the pages alone).
+// 0 when it takes none.
 uintmax_t RoomToWrite(const struct stat& file, const HeldBlocks& held, const struct statfs& system,
                       off_t fillTo, off_t overwritten) {
     const off_t block = BlockSize(system);
@@ -86,8 +87,8 @@ uintmax_t RoomToWrite(const struct stat& file, const HeldBlocks& held, const str
         bytes = std::max(bytes, static_cast<uintmax_t>(fillTo) - holds);
     if (CopiesOnWrite(system))
         bytes += static_cast<uintmax_t>(RoundUp(overwritten, block));
-    if (bytes == 0)
-        return 0;
+    if (bytes == 0 || KeepsNoBlockRecords(system))
+        return bytes;
     return bytes + bytes / 64 + 2 * static_cast<uintmax_t>(block);
 }
 

@@ -165,6 +165,41 @@ TEST(FileReplacementFullDisk, TmpfsKeepsTheOldFileAndItsRoom) {
     ExpectSavesInPlace(small);
 }
 
+// tmpfs keeps no records of a file's blocks: a save in place there needs the pages its new content
+// adds and no more, and is refused only where the free pages cannot hold them.
+TEST(FileReplacementFullDisk, TmpfsTakesOnlyThePagesTheNewContentAdds) {
+    const struct {
+        const char* name;
+        size_t newSize;
+        size_t freePages;
+        bool saved;
+    } cases[] = {
+        {"one page more, three free", 2013 + 4096, 3, true},
+        {"three pages more, three free", 2013 + 3 * 4096, 3, true},
+        {"four pages more, three free", 2013 + 4 * 4096, 3, false},
+        {"one page more, none free", 2013 + 4096, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::SmallFileSystem small(1 << 20);
+        if (!small.Mounted())
+            GTEST_SKIP() << "no tmpfs can be mounted here";
+        const std::string target = small.file("scene.cfg");
+        MakeOldFile(target, small.file("copy.cfg"), Whole(2013));
+        FillBut(small, c.freePages * 4096);
+        ASSERT_EQ(RoomLeft(small.path()), c.freePages * 4096);
+        const std::string contents(c.newSize, 'N');
+
+        std::string error;
+        const bool saved = platform::ReplaceFileContents(target, contents, &error);
+        EXPECT_EQ(saved, c.saved) << error;
+        EXPECT_EQ(error, c.saved ? "" : "No space left on device");
+        EXPECT_TRUE(ReadAll(small.file("copy.cfg")) ==
+                    (c.saved ? contents : Contents(Whole(2013))));
+        EXPECT_EQ(Inode(target), Inode(small.file("copy.cfg")));
+    }
+}
+
 // Root may fill the part of an ext2 file system kept for it (5 %), and a save in place over an old
 // file with holes counts it; a user who may not is refused while the old file is whole.
 TEST(FileReplacementFullDisk, TheRoomKeptForRootIsCountedForRootAlone) {

@@ -176,6 +176,48 @@ TEST_P(FileReplacementMovedNames, ATemporaryFileMovedAsideIsRemovedFromThere) {
     EXPECT_TRUE(HasCapability(target));
 }
 
+// The other user moves the save's temporary file into a folder of its own while it is synced: the
+// file, which has not taken the place, keeps no right of the older file's (its mode, its ACL), and
+// stays the saver's alone where it went; the save fails and says where it is.
+TEST_P(FileReplacementMovedNames, ATemporaryFileMovedOutAsItIsSyncedStaysTheSaversAlone) {
+    const fs::path folder = Folder("open", 0, 0777);
+    const fs::path theirs = base_ / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
+    const std::string target = (folder / "tool").string();
+    WriteAll(target, "root's old tool");
+    ASSERT_EQ(::chmod(target.c_str(), 0755), 0);
+    if (quor_test::runCommand("setfacl -m u:65534:rx " + quor_test::ShellQuoted(target)).status !=
+        0)
+        GTEST_SKIP() << "this file system keeps no ACLs";
+    const std::string aside = (theirs / "aside").string();
+    const ActingUser other(kOther, {}, [&](char) {
+        const std::string temporary = TemporaryNameOf(folder, "tool");
+        return !temporary.empty() && ::rename((folder / temporary).c_str(), aside.c_str()) == 0;
+    });
+    std::string temporary;
+    const std::string outcome = SaveActedOn(
+        target, "root's new tool",
+        [&] {
+            temporary = TemporaryNameOf(folder, "tool");
+            return other.Ask('t');
+        },
+        CommitStep::Sync, CommitStep::Sync);
+    EXPECT_EQ(outcome, "refused: The save's temporary file " + (folder / temporary).string() +
+                           " was moved while the save was under way; the save's temporary file "
+                           "is now " +
+                           aside);
+    EXPECT_EQ(ReadAll(aside), "root's new tool");
+    EXPECT_EQ(OwnerAndMode(aside), "0 0600");
+    EXPECT_EQ(quor_test::runCommand("getfacl --omit-header --absolute-names --numeric " +
+                                    quor_test::ShellQuoted(aside) + " 2>&1")
+                  .output,
+              "user::rw-\ngroup::---\nother::---\n\n");
+    EXPECT_EQ(ReadAll(target), "root's old tool");
+    EXPECT_EQ(OwnerAndMode(target), "0 0755");
+    EXPECT_EQ(OtherEntries(folder, {}), std::vector<std::string>{"tool"});
+}
+
 // Once the new tool holds the place, and as the set-ID bits held back are given to it, the other
 // user moves it into a folder of its own and puts a file of its own in its name. The save checks
 // the place again once the rights are given: it fails, takes the set-ID bits and capabilities back

@@ -375,6 +375,45 @@ TEST(FileReplacementRights, CapabilitiesAreKeptWhereTheWriterMaySetThem) {
     }
 }
 
+// An ACL whose mask takes a named user's right to write away is kept exactly, whatever waits for
+// the new file's place: the entry keeps its right to write (masked), with a capability and a mode
+// that has nothing to withhold, as with set-ID bits and none.
+TEST(FileReplacementRights, AMaskedAclIsKeptExactlyWithSetIdBitsOrCapabilities) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "capabilities and set-ID files of root's are made as root";
+    const struct {
+        const char* name;
+        mode_t mode;
+        bool capability;
+    } cases[] = {
+        {"a capability", 0755, true},
+        {"the set-group-ID bit", 02755, false},
+        {"a capability and the set-user-ID bit", 04755, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        quor_test::ScratchDir scratch;
+        const std::string target = (scratch.path() / "tool").string();
+        WriteAll(target, std::string(5000, 'o'));
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        if (!RunOn("setfacl -m u:65534:rwx,m::rx", target))
+            GTEST_SKIP() << "the test folder's file system keeps no ACLs";
+        if (c.capability && !RunOn("setcap cap_net_raw=ep", target))
+            GTEST_SKIP() << "the test folder's file system keeps no capabilities";
+        const std::string acl = AclOf(target);
+        ASSERT_NE(acl.find("user:nobody:rwx\t#effective:r-x\n"), std::string::npos) << acl;
+        const std::string capabilities = quor_test::runCommand("getcap " + target).output;
+        const ino_t inode = Inode(target);
+
+        EXPECT_EQ(SaveOutcome(target, std::string(6000, 'n')), "saved");
+        EXPECT_EQ(ReadAll(target), std::string(6000, 'n'));
+        EXPECT_NE(Inode(target), inode) << "replaced by a new file";
+        EXPECT_EQ(AclOf(target), acl);
+        EXPECT_EQ(Mode(target), static_cast<unsigned>(c.mode));
+        EXPECT_EQ(quor_test::runCommand("getcap " + target).output, capabilities);
+    }
+}
+
 // Takes from this process, root, the right to change the mode of another's file (CAP_FOWNER), as
 // a service may run.
 bool DropFileOwnerRight() {

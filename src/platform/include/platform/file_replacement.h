@@ -12,6 +12,7 @@
 namespace platform {
 
 struct Resolution;
+enum class RightsGiven;
 
 // How a save goes, chosen once from the target, its folder and their attributes (the table
 // below); a save by rename turns into one in place where the commit finds that it must.
@@ -347,6 +348,10 @@ private:
     // fails.
     bool PrepareRename();
     bool PrepareInPlace();
+    // Gives the new file, still under its temporary name, the rights that let others at it (the
+    // old file's but those held back, or a new file's), the last step before it takes the place;
+    // Failed, with `Error` set, where another file stands under its name or a step fails.
+    RightsGiven GiveRights();
     // Turns a save by rename into one in place of the old file (whose rights the new file cannot
     // take, or a mount point found only at the rename), and readies it.
     bool TurnInPlace();

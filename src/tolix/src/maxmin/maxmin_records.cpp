@@ -87,8 +87,12 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
         if (olderLayout == 0)
             dimensions.SetMaxMinFileDimID(d, id);
     }
-    TXDefineToggle(0, ncid);
-    TXFileFlush(ncid);
+    // Leaving define mode and the sync write the file's layout: a full disk refuses it here.
+    if (TXDefineToggle(0, ncid) == -1 || TXFileFlush(ncid) == -1) {
+        std::snprintf(messageText, sizeof messageText, "Unable to Create MaxMin File: %.280s",
+                      path.c_str());
+        return ErrorHandler(messageText, "scheme0", __LINE__, 8);
+    }
     return UpdatePathSize(found, estimate / 1024.0f) == -1 ? -1 : 1;
 }
 
@@ -107,10 +111,8 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
     const int first = varId == -9 ? 0 : varId;
     const int last = varId == -9 ? GetNumVars() - 1 : varId;
     const bool entered = TXDefineToggle(1, ncid) != -1;
-    auto leave = [&]() {
-        if (entered)
-            TXDefineToggle(0, ncid);
-    };
+    // Leaving define mode writes the records defined: false where that fails (a full disk).
+    auto leave = [&]() { return !entered || TXDefineToggle(0, ncid) != -1; };
     for (int id = first; id <= last; ++id) {
         TXVar_c* record =
             id >= 0 && id < GetNumVars() ? variables[static_cast<size_t>(id)].get() : nullptr;
@@ -162,8 +164,8 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
         if (!vector)
             MarkMaxMinFlag(record);
     }
-    leave();
-    TXFileFlush(ncid);
+    if (!leave() || TXFileFlush(ncid) == -1)
+        return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
     return 1;
 }
 
