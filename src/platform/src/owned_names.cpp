@@ -96,16 +96,14 @@ bool NameHolds(int folder, const char* name, dev_t device, ino_t inode) {
            now.st_ino == inode;
 }
 
-// Writes the name of the descriptor's link in /proc ("self/fd/N", relative to /proc) into `path`
-// (at least 32 bytes), with only calls that a signal handler may make.
+// Writes the name of the descriptor's link in the folder of this process's descriptors ("N", in
+// /proc/self/fd) into `path` (at least 32 bytes), with only calls that a signal handler may make.
 void DescriptorLinkOf(int fd, char* path) {
     char digits[16];
     int count = 0;
     for (unsigned value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10)
         digits[count++] = static_cast<char>('0' + value % 10);
-    constexpr char kPrefix[] = "self/fd/";
-    std::memcpy(path, kPrefix, sizeof kPrefix - 1);
-    char* at = path + sizeof kPrefix - 1;
+    char* at = path;
     while (count > 0)
         *at++ = digits[--count];
     *at = '\0';
@@ -115,13 +113,14 @@ void DescriptorLinkOf(int fd, char* path) {
 // kernel names it (where /proc, checked as the folder was made, is the kernel's), while that name
 // holds it; with only calls that a signal handler may make.
 void RemoveMovedFolder(int held, dev_t device, ino_t inode) {
-    const int proc = ProcFolderIfChecked();
-    if (proc < 0)
+    const int descriptors = OpenProcEntryIfChecked("self/fd", O_PATH | O_DIRECTORY);
+    if (descriptors < 0)
         return;
     char link[32];
     DescriptorLinkOf(held, link);
     char path[PATH_MAX];
-    const ssize_t length = ::readlinkat(proc, link, path, sizeof path - 1);
+    const ssize_t length = ::readlinkat(descriptors, link, path, sizeof path - 1);
+    ::close(descriptors);
     if (length <= 1 || path[0] != '/')
         return;
     path[length] = '\0';
