@@ -977,6 +977,14 @@ void FileReplacement::RetireOld(Placement& placement) {
     // leads to it. A name that leads to another file is left alone.
     const int old = old_.file.get();
     const int folder = temporary_.folder.get();
+    if (old < 0) {
+        // Not held open (one the save may not read is written in place): only its name can go.
+        if (::unlinkat(folder, temporary_.name.c_str(), 0) != 0) {
+            placement.oldError = errno;
+            placement.oldNote = "; the older file is left as " + temporary_.path;
+        }
+        return;
+    }
     struct stat now = old_.status;
     ::fstat(old, &now);
     const bool empowering =
@@ -1028,12 +1036,15 @@ void FileReplacement::RetireOld(Placement& placement) {
             continue;
         const std::string path = InFolder(temporary_.folderPath, name);
         const std::string how = named ? "linked to " : "moved to ";
-        if (NameHoldsOld(folder, name) && ::unlinkat(folder, name.c_str(), 0) == 0) {
+        if (!NameHoldsOld(folder, name))
+            continue; // another file took the name meanwhile
+        if (::unlinkat(folder, name.c_str(), 0) == 0) {
             note += "; the older file, " + how + path + ", was removed";
         } else {
-            fail(errno);
+            const int reason = errno;
+            fail(reason);
             note += "; the older file is now " + path + rights + " (it could not be removed: " +
-                    std::strerror(errno) + ")";
+                    std::strerror(reason) + ")";
         }
     }
     // And where it has names elsewhere.
