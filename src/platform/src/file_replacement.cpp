@@ -901,6 +901,12 @@ bool FileReplacement::CommitRename() {
         takenBack = std::string(" (its set-ID bits and capabilities could not be taken back: ") +
                     std::strerror(errno) + ")";
     held.reset();
+    // What became of the older file, where it did not simply go, follows every failure told here.
+    const std::string oldTold =
+        placement.oldNote.empty() || !placement.oldMoved
+            ? placement.oldNote
+            : "; the older file was moved or linked to another name while the save was under way" +
+                  placement.oldNote;
     if (moved) {
         struct stat now {};
         error_ = "The new file of " + resolved_ +
@@ -913,7 +919,7 @@ bool FileReplacement::CommitRename() {
                           ? "; the new file was removed"
                           : "; the new file " +
                                 WhereFileIs(placement.file.get(), now, folder_.get(), folderPath_);
-        error_ += "; " + WhatPlaceHolds();
+        error_ += "; " + WhatPlaceHolds() + oldTold;
         SyncFolder();
         return false;
     }
@@ -924,14 +930,18 @@ bool FileReplacement::CommitRename() {
         else
             Fail(givenError);
         error_ += "; the file holds the new content, but not the old file's set-ID bits or "
-                  "capabilities";
+                  "capabilities" +
+                  oldTold;
         SyncFolder();
         return false;
     }
-    if (!placement.oldLeft.empty()) {
-        Fail(placement.oldLeftError);
-        error_ +=
-            "; the file holds the new content, but the older file is left as " + placement.oldLeft;
+    if (!placement.oldNote.empty()) {
+        if (placement.oldMoved)
+            error_ = "The older file of " + resolved_ +
+                     " was moved or linked to another name while the save was under way";
+        else
+            Fail(placement.oldError);
+        error_ += "; the file holds the new content" + placement.oldNote;
         SyncFolder();
         return false;
     }
@@ -980,12 +990,92 @@ FileReplacement::Placement FileReplacement::ExchangeWithOld() {
         return placement;
     }
     ForgetFile(temporaryFolder, temporary_.name);
-    if (::unlinkat(temporaryFolder, temporaryName, 0) != 0) {
-        placement.oldLeftError = errno;
-        placement.oldLeft = temporary_.path;
-    }
+    RetireOld(placement);
     placement.file = std::move(temporary_.file);
     return placement;
+}
+
+void FileReplacement::RetireOld(Placement& placement) {
+    // The old file is held by the descriptor the save took it with, wherever its names go: another
+    // user who may rename names in the folder may move it aside or link it to another name once
+    // it left the place. Its set-ID bits and capabilities go first, through that descriptor, so
+    // that no name of it keeps them; then its names in the folder go, each only while it still
+    // leads to it. A name that leads to another file is left alone.
+    const int old = old_.file.get();
+    const int folder = temporary_.folder.get();
+    if (old < 0) {
+        // Not held open (one the save may not read is written in place): only its name can go.
+        if (::unlinkat(folder, temporary_.name.c_str(), 0) != 0) {
+            placement.oldError = errno;
+            placement.oldNote = "; the older file is left as " + temporary_.path;
+        }
+        return;
+    }
+    struct stat now = old_.status;
+    ::fstat(old, &now);
+    const bool empowering =
+        (now.st_mode & (S_ISUID | S_ISGID)) != 0 || !CapabilityOf(old).empty();
+    std::string rights;
+    if (empowering) {
+        if (TakeEmpoweringRightsBack(old)) {
+            rights = " (its set-ID bits and capabilities were taken off)";
+        } else {
+            placement.oldError = errno;
+            rights = std::string(", with its set-ID bits and capabilities (they could not be "
+                                 "taken off: ") +
+                     std::strerror(errno) + ")";
+        }
+    }
+    std::string& note = placement.oldNote;
+    const auto fail = [&](int reason) {
+        if (placement.oldError == 0)
+            placement.oldError = reason;
+    };
+    // The name the exchange gave it, first.
+    nlink_t kept = 0;
+    const bool named = NameHoldsOld(folder, temporary_.name);
+    if (named) {
+        const nlink_t before = LinksOf(old);
+        if (::unlinkat(folder, temporary_.name.c_str(), 0) != 0) {
+            fail(errno);
+            kept = 1;
+            note += "; the older file is left as " + temporary_.path + rights;
+        } else if (LinksOf(old) >= before) {
+            // Another file came under the name between the look and the removal, and went in
+            // the older file's stead.
+            placement.oldMoved = true;
+            note += "; a file put under the save's temporary name " + temporary_.path +
+                    " was removed in the older file's stead";
+        }
+    } else {
+        placement.oldMoved = true;
+        struct stat there {};
+        if (::fstatat(folder, temporary_.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0)
+            note += "; " + temporary_.path + " holds another file, left as it is";
+    }
+    // The names another user gave it in the folder.
+    if (::fstat(old, &now) != 0 || now.st_nlink <= kept)
+        return;
+    placement.oldMoved = true;
+    for (const std::string& name : NamesOfFileIn(folder, now)) {
+        if (name == temporary_.name)
+            continue;
+        const std::string path = InFolder(temporary_.folderPath, name);
+        const std::string how = named ? "linked to " : "moved to ";
+        if (!NameHoldsOld(folder, name))
+            continue; // another file took the name meanwhile
+        if (::unlinkat(folder, name.c_str(), 0) == 0) {
+            note += "; the older file, " + how + path + ", was removed";
+        } else {
+            const int reason = errno;
+            fail(reason);
+            note += "; the older file is now " + path + rights + " (it could not be removed: " +
+                    std::strerror(reason) + ")";
+        }
+    }
+    // And where it has names elsewhere.
+    if (::fstat(old, &now) == 0 && now.st_nlink > kept)
+        note += "; the older file " + WhereFileIs(old, now, folder, temporary_.folderPath) + rights;
 }
 
 void FileReplacement::PutTheirsBack(Placement& placement) {

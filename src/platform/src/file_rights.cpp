@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <endian.h>
 #include <fcntl.h>
@@ -210,26 +211,37 @@ const mode_t startingUmask = [] {
 
 // The umask as it is now, where the kernel's /proc tells it; else as the process started. A /proc
 // that is not the kernel's (an ordinary folder of a chroot's, which others may write into) is not
-// read: its "status" would say whatever they wrote.
+// read, nor a status file that is not the kernel's (a file bound over it), nor another process's
+// (the kernel's status of another, bound over it): it would say whatever its maker chose.
 mode_t CurrentUmask() {
-    const int proc = ProcFolder();
-    const int opened = proc >= 0 ? ::openat(proc, "self/status", O_RDONLY | O_CLOEXEC) : -1;
+    const int opened = OpenProcEntry("self/status", O_RDONLY);
     std::FILE* status = opened >= 0 ? ::fdopen(opened, "r") : nullptr;
     if (!status) {
         if (opened >= 0)
             ::close(opened);
         return startingUmask;
     }
+    bool told = false;
     mode_t mask = startingUmask;
+    // The process's number in /proc's PID namespace, and in each namespace from there down to its
+    // own (where the kernel tells them), the last of which is the one it knows itself by.
+    long number = 0;
+    long ownNumber = 0;
     char line[256];
-    unsigned value = 0;
-    while (std::fgets(line, sizeof line, status))
+    while (std::fgets(line, sizeof line, status)) {
+        unsigned value = 0;
         if (std::sscanf(line, "Umask: %o", &value) == 1) {
             mask = static_cast<mode_t>(value);
-            break;
+            told = true;
+        } else if (std::sscanf(line, "Tgid: %ld", &number) != 1 &&
+                   std::strncmp(line, "NSpid:", 6) == 0) {
+            const char* last = std::strrchr(line, '\t');
+            ownNumber = last != nullptr ? std::atol(last + 1) : -1;
         }
+    }
     std::fclose(status);
-    return mask;
+    const bool own = (ownNumber != 0 ? ownNumber : number) == static_cast<long>(::getpid());
+    return told && own ? mask : startingUmask;
 }
 
 // The folder's default ACL, read through its descriptor (a path descriptor will do). Null with

@@ -29,9 +29,12 @@ bool InFirstUserNamespace() {
     // The inode number the kernel gives the first user namespace.
     constexpr ino_t kFirstNamespace = 0xEFFFFFFDU;
     struct stat info {};
-    const int proc = ProcFolder();
-    return proc >= 0 && ::fstatat(proc, "self/ns/user", &info, 0) == 0 &&
-           info.st_ino == kFirstNamespace;
+    const int namespaces = OpenProcEntry("self/ns", O_PATH | O_DIRECTORY);
+    const bool first = namespaces >= 0 && ::fstatat(namespaces, "user", &info, 0) == 0 &&
+                       info.st_ino == kFirstNamespace;
+    if (namespaces >= 0)
+        ::close(namespaces);
+    return first;
 }
 
 bool MayUseResourceLimits() {
@@ -57,8 +60,7 @@ bool InGroup(gid_t group) {
 // The whole of a file of the kernel's /proc (`name` relative to it); empty where /proc is not the
 // kernel's or the file cannot be read.
 std::string ProcText(const char* name) {
-    const int proc = ProcFolder();
-    const int fd = proc >= 0 ? ::openat(proc, name, O_RDONLY | O_CLOEXEC) : -1;
+    const int fd = OpenProcEntry(name, O_RDONLY);
     std::string text;
     if (fd < 0)
         return text;

@@ -141,16 +141,14 @@ bool NameHolds(int folder, const char* name, dev_t device, ino_t inode) {
            now.st_ino == inode;
 }
 
-// Writes the name of the descriptor's link in /proc ("self/fd/N", relative to /proc) into `path`
-// (at least 32 bytes), with only calls that a signal handler may make.
+// Writes the name of the descriptor's link in the folder of this process's descriptors ("N", in
+// /proc/self/fd) into `path` (at least 32 bytes), with only calls that a signal handler may make.
 void DescriptorLinkOf(int fd, char* path) {
     char digits[16];
     int count = 0;
     for (unsigned value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10)
         digits[count++] = static_cast<char>('0' + value % 10);
-    constexpr char kPrefix[] = "self/fd/";
-    std::memcpy(path, kPrefix, sizeof kPrefix - 1);
-    char* at = path + sizeof kPrefix - 1;
+    char* at = path;
     while (count > 0)
         *at++ = digits[--count];
     *at = '\0';
@@ -160,13 +158,14 @@ void DescriptorLinkOf(int fd, char* path) {
 // kernel names it (where /proc, checked as the folder was made, is the kernel's), while that name
 // holds it; with only calls that a signal handler may make. 0, or why it could not be removed.
 int RemoveMovedFolder(int held, dev_t device, ino_t inode) {
-    const int proc = ProcFolderIfChecked();
-    if (proc < 0)
+    const int descriptors = OpenProcEntryIfChecked("self/fd", O_PATH | O_DIRECTORY);
+    if (descriptors < 0)
         return 0;
     char link[32];
     DescriptorLinkOf(held, link);
     char path[PATH_MAX];
-    const ssize_t length = ::readlinkat(proc, link, path, sizeof path - 1);
+    const ssize_t length = ::readlinkat(descriptors, link, path, sizeof path - 1);
+    ::close(descriptors);
     if (length <= 1 || path[0] != '/')
         return 0;
     path[length] = '\0';
@@ -210,8 +209,11 @@ void TellFolderLeft(int held, const char* name, bool emptied, int reason) {
     char path[PATH_MAX];
     char link[32];
     DescriptorLinkOf(held, link);
-    const int proc = ProcFolderIfChecked();
-    const ssize_t length = proc >= 0 ? ::readlinkat(proc, link, path, sizeof path - 1) : -1;
+    const int descriptors = OpenProcEntryIfChecked("self/fd", O_PATH | O_DIRECTORY);
+    const ssize_t length =
+        descriptors >= 0 ? ::readlinkat(descriptors, link, path, sizeof path - 1) : -1;
+    if (descriptors >= 0)
+        ::close(descriptors);
     if (length > 0 && path[0] == '/') {
         path[length] = '\0';
         message.Add(path);
@@ -276,9 +278,7 @@ void LetGoOfFilesIn(int held) {
             ::close(fd);
     };
     // The descriptors as the kernel lists them, else every number up to the process's limit.
-    const int proc = ProcFolderIfChecked();
-    const int listed =
-        proc >= 0 ? ::openat(proc, "self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    const int listed = OpenProcEntryIfChecked("self/fd", O_RDONLY | O_DIRECTORY);
     if (listed >= 0) {
         ForEachEntry(listed, [&](const char* entry) {
             int fd = 0;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -31,9 +32,35 @@ int OpenCheckedProc() {
     return -1;
 }
 
-// The name of the descriptor's link in /proc, relative to /proc.
+// The name of the descriptor's link in the folder of this process's descriptors.
 std::string LinkOf(int fd) {
-    return "self/fd/" + std::to_string(fd);
+    return std::to_string(fd);
+}
+
+// Opens `name` of the /proc open as `proc` with `flags`, and keeps it only where what was opened
+// is of the kernel's process file system too; -1, with errno set, elsewhere. Only calls that a
+// signal handler may make.
+int OpenEntryIn(int proc, const char* name, int flags) {
+    if (proc < 0) {
+        errno = ENOENT;
+        return -1;
+    }
+    // Not waiting: a FIFO bound over the entry would hold the open until someone wrote into it.
+    const int fd = ::openat(proc, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct statfs system {};
+    if (::fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
+        return fd;
+    ::close(fd);
+    errno = ENOENT;
+    return -1;
+}
+
+// The folder of this process's own descriptors (self/fd), checked; -1 where it is not the
+// kernel's.
+int DescriptorFolder() {
+    return OpenProcEntry("self/fd", O_PATH | O_DIRECTORY);
 }
 
 } // namespace
@@ -57,24 +84,66 @@ int ProcFolderIfChecked() {
     return checked == kUnchecked ? -1 : checked;
 }
 
+int OpenProcEntry(const char* name, int flags) {
+    return OpenEntryIn(ProcFolder(), name, flags);
+}
+
+int OpenProcEntryIfChecked(const char* name, int flags) {
+    return OpenEntryIn(ProcFolderIfChecked(), name, flags);
+}
+
 std::string DescriptorPath(int fd) {
-    return ProcFolder() >= 0 ? "/proc/" + LinkOf(fd) : "";
+    // The path is followed anew by whoever opens it: it is handed out only where the folder it
+    // names is the kernel's list of this process's descriptors, and its link reaches what the
+    // descriptor holds.
+    const std::string folderPath = "/proc/self/fd";
+    const int checked = DescriptorFolder();
+    const int named = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat listed {};
+    struct stat held {};
+    struct stat reached {};
+    struct stat opened {};
+    // The folder the path names is the one checked, and the link in it leads to the file held.
+    const bool sound =
+        checked >= 0 && named >= 0 && ::fstat(checked, &listed) == 0 &&
+        ::fstat(named, &opened) == 0 && opened.st_dev == listed.st_dev &&
+        opened.st_ino == listed.st_ino && ::fstat(fd, &held) == 0 &&
+        ::fstatat(named, LinkOf(fd).c_str(), &reached, 0) == 0 && reached.st_dev == held.st_dev &&
+        reached.st_ino == held.st_ino;
+    if (checked >= 0)
+        ::close(checked);
+    if (named >= 0)
+        ::close(named);
+    return sound ? folderPath + "/" + LinkOf(fd) : "";
 }
 
 int ReopenDescriptor(int fd, int flags) {
-    const int proc = ProcFolder();
-    if (proc < 0) {
+    const int folder = DescriptorFolder();
+    if (folder < 0)
+        return -1;
+    const int reopened = ::openat(folder, LinkOf(fd).c_str(), flags | O_CLOEXEC);
+    const int reason = errno;
+    ::close(folder);
+    // Only the very file the descriptor holds.
+    struct stat held {};
+    struct stat now {};
+    if (reopened >= 0 && (::fstat(fd, &held) != 0 || ::fstat(reopened, &now) != 0 ||
+                          held.st_dev != now.st_dev || held.st_ino != now.st_ino)) {
+        ::close(reopened);
         errno = ENOENT;
         return -1;
     }
-    return ::openat(proc, LinkOf(fd).c_str(), flags | O_CLOEXEC);
+    errno = reason;
+    return reopened;
 }
 
 std::string KernelNameOf(int fd) {
-    const int proc = ProcFolder();
+    const int folder = DescriptorFolder();
     char where[PATH_MAX];
     const ssize_t length =
-        proc >= 0 ? ::readlinkat(proc, LinkOf(fd).c_str(), where, sizeof where - 1) : -1;
+        folder >= 0 ? ::readlinkat(folder, LinkOf(fd).c_str(), where, sizeof where - 1) : -1;
+    if (folder >= 0)
+        ::close(folder);
     if (length <= 0 || where[0] != '/')
         return "";
     return std::string(where, static_cast<size_t>(length));

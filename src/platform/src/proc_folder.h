@@ -18,9 +18,20 @@ int ProcFolder();
 // The same with only calls that a signal handler may make: -1 until `ProcFolder` was called once.
 int ProcFolderIfChecked();
 
+// Opens `name` of /proc (such as "self/status"), with `flags`, and keeps it only where what was
+// opened is of the kernel's process file system too: /proc may be the kernel's while a file or a
+// folder bound over one of its entries (in a mount namespace) says or leads wherever its maker
+// chose. The descriptor, or -1 with errno set (ENOENT where /proc or the entry is not the
+// kernel's). Opened without waiting (O_NONBLOCK).
+int OpenProcEntry(const char* name, int flags);
+
+// The same with only calls that a signal handler may make: -1 until `ProcFolder` was called once.
+int OpenProcEntryIfChecked(const char* name, int flags);
+
 // The path by which the kernel shows this process's open descriptor (/proc/self/fd/N), for a call
 // or a writer that takes a path: opening it reaches what the descriptor holds, however long that
-// file's own path, or whether it has one. Empty where /proc is not the kernel's.
+// file's own path, or whether it has one. Empty where /proc, or the folder of descriptors that the
+// path names, is not the kernel's, or the path does not reach what the descriptor holds.
 std::string DescriptorPath(int fd);
 
 // Opens what the descriptor holds anew, with `flags` (O_CLOEXEC added): the new descriptor, or -1

@@ -147,6 +147,18 @@ StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePar
         held_ = std::move(made);
         name_ = candidate;
         path_ = throughProc ? DescriptorPath(held_.get()) : InFolder(outerPath_, name_);
+        if (path_.empty()) {
+            // /proc no longer leads to the folder made: it is reached by its path, where that is
+            // safe, as without /proc.
+            const std::string why = WhyOthersMayRedirect(outer_.get(), outerPath_);
+            if (why.empty()) {
+                path_ = InFolder(outerPath_, name_);
+            } else {
+                error_ = "the staging folder cannot be held without /proc: " + why;
+                RemoveFileNow(outer_.get(), name_);
+                held_.reset();
+            }
+        }
         return;
     }
     error_ = "no free name for the staging folder";

@@ -143,6 +143,8 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
         AtStep(CommitStep::Rights);
     if (injected.step == CommitStep::HeldBack && !IsTemporaryFile(fd))
         AtStep(CommitStep::HeldBack);
+    if (injected.step == CommitStep::OldLeaves && IsArmedFile(fd))
+        AtStep(CommitStep::OldLeaves);
     if (injected.modeError != 0) {
         errno = injected.modeError;
         return -1;
@@ -199,6 +201,11 @@ extern "C" int renameat2(int fromFolder, const char* from, int toFolder, const c
 
 extern "C" int unlinkat(int folder, const char* name, int flags) noexcept {
     static const auto next = Next<int (*)(int, const char*, int)>("unlinkat");
+    struct stat named {};
+    if (injected.step == CommitStep::OldLeaves &&
+        ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == injected.device && named.st_ino == injected.inode)
+        AtStep(CommitStep::OldLeaves);
     if (injected.removeError != 0 && IsTemporaryName(name)) {
         errno = injected.removeError;
         return -1;

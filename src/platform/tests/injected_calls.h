@@ -39,7 +39,10 @@ struct Failure {
 // - Copied: a sync of the file a save in place writes (not a temporary file), before it: once the
 //   whole content is in, where the new content is no longer than the old;
 // - HeldBack: the first mode set on a file that is not a save's temporary file, before it: the new
-//   file in its place as the set-ID bits held back are given to it (after its capabilities).
+//   file in its place as the set-ID bits held back are given to it (after its capabilities);
+// - OldLeaves: the older file (the armed file) leaving once the names are exchanged: the first
+//   mode set on it (its set-ID bits taken off) or the removal of a name that holds it, whichever
+//   comes first, before it.
 enum class CommitStep {
     None,
     Sync,
@@ -50,7 +53,8 @@ enum class CommitStep {
     Take,
     Copy,
     Copied,
-    HeldBack
+    HeldBack,
+    OldLeaves
 };
 
 // What the calls do in place of their work while armed.

@@ -376,9 +376,13 @@ private:
         std::string left;
         // The new file, in its place.
         Descriptor file;
-        // Where the old file is left, and why, where it could not be removed.
-        std::string oldLeft;
-        int oldLeftError = 0;
+        // What became of the old file once it left the place, where it did not simply go: told
+        // after what the save came to ("; the older file is left as ..."). `oldError` is the
+        // error that kept it, `oldMoved` whether another user moved it or linked it to another
+        // name meanwhile.
+        std::string oldNote;
+        int oldError = 0;
+        bool oldMoved = false;
     };
     // Puts the new file in the place of the old one, which must still hold it, or in a place
     // that must still be free; with the signals held.
@@ -386,6 +390,10 @@ private:
     // The same on a file system that cannot exchange names: the names checked, a rename over the
     // old file, and what it replaced found from the old file's count of names.
     Placement RenameOverOld();
+    // Takes the old file, under the temporary name once the names are exchanged, out of the way:
+    // its set-ID bits and capabilities off through its descriptor, then every name of it in the
+    // folder, each only while it still leads to it; tells in `placement` what is left where.
+    void RetireOld(Placement& placement);
     // Where the rename took another file from the temporary name into the place: puts it back,
     // and tells in `placement` where that fails.
     void PutTheirsBack(Placement& placement);
