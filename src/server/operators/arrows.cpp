@@ -300,10 +300,6 @@ void Arrows_c::Plot(DataSet* dataSet, const char* vector, PassRecord& pass, int 
         ++handled;
         float v[3] = {on[0] * values[0][i], on[1] * values[1][i], on[2] * values[2][i]};
         const float* location = locations + 3 * static_cast<size_t>(i);
-        // A point whose location is missing has no place: not even a marker.
-        if (!std::isfinite(location[0]) || !std::isfinite(location[1]) ||
-            !std::isfinite(location[2]))
-            continue;
         const SGLPoint3 base = {options.offset[0] + location[0], options.offset[1] + location[1],
                                 stretch * location[2] + options.offset[2]};
         if (pick)

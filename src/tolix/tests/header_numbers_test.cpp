@@ -231,8 +231,8 @@ TEST_F(HeaderNumbers, LocationExtremesThatAreNoCoordinatesLeaveTheSchemeWithoutI
         SCOPED_TRACE(c.value);
         std::filesystem::copy_file(path("kept.MXM"), maxmin,
                                    std::filesystem::copy_options::overwrite_existing);
-        edit(maxmin, std::string("s/^\\(\\t\\t:") + c.extreme + " = \\)[^;]*;/\\1" + c.value +
-                         " ;/");
+        edit(maxmin,
+             std::string("s/^\\(\\t\\t:") + c.extreme + " = \\)[^;]*;/\\1" + c.value + " ;/");
         std::string refusal;
         ASSERT_EQ(openScheme(&refusal), 1) << refusal;
         float x = 0.0f, y = 0.0f, z = 0.0f;
