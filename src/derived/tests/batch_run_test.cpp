@@ -752,6 +752,17 @@ TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWord
          "ncdump Sample.TLX | sed 's/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = NaN ;/' > h.cdl"
          " && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",
          "Scheme 'Anomaly' of Sample.TLX: Scheme-0:XBase is NaN, not a coordinate"},
+        {"a finite base past the coordinate limit in its header",
+         "ncdump Sample.TLX | sed 's/Scheme-0:YBase = 0\\. ;/Scheme-0:YBase = 1e25 ;/' > h.cdl"
+         " && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",
+         "Scheme 'Anomaly' of Sample.TLX: Scheme-0:YBase is 1e+25, not a coordinate (a finite "
+         "number below 1.84467441e+19 in size)"},
+        {"a base at which floats step further than its locations span",
+         "ncdump Sample.TLX | sed 's/Scheme-0:ZBase = 0\\. ;/Scheme-0:ZBase = 1e15 ;/' > h.cdl"
+         " && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",
+         "Scheme 'Anomaly' of Sample.TLX: Scheme-0:ZBase is 1e+15, too far out for the pictures "
+         "to tell the scheme's locations apart (coordinates there lie 67108864 apart; the "
+         "locations span 78000)"},
         {"a frame count below zero in its header",
          "ncdump Sample.TLX | sed 's/Scheme-0:TotalFrames = 12 ;/Scheme-0:TotalFrames = -5 ;/'"
          " > h.cdl && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",

@@ -14,6 +14,7 @@
 #include "ssclib/nanq.h"
 #include "ssclib/ss_error.h"
 
+#include "tolix/coordinate_limit.h"
 #include "tolix/scheme.h"
 
 #include <cmath>
@@ -165,9 +166,15 @@ CubeBounds PointsToCube(float* xyz, int64_t count, bool geographic, Coord_c* coo
     CubeBounds bounds;
     for (int64_t n = 0; n < count; ++n) {
         float* point = xyz + 3 * n;
+        // A point with a coordinate that is missing (the fill value, NaN) or past the
+        // coordinate limit is missing: it has no place in the cube, and takes no part in the
+        // extent.
+        if (!TXIsPlaceableCoordinate(point[0]) || !TXIsPlaceableCoordinate(point[1]) ||
+            !TXIsPlaceableCoordinate(point[2])) {
+            point[0] = point[1] = point[2] = NANQ_c::Nan();
+            continue;
+        }
         extent.Widen(point[0], point[1], point[2]);
-        const bool valid = !NANQ_c::IsMissing(point[0]) && !NANQ_c::IsMissing(point[1]) &&
-                           !NANQ_c::IsMissing(point[2]);
         double x = point[0], y = point[1], z = point[2];
         if (geographic) {
             x *= kRadiansPerDegree;
@@ -180,7 +187,7 @@ CubeBounds PointsToCube(float* xyz, int64_t count, bool geographic, Coord_c* coo
         point[1] = static_cast<float>(cy);
         point[2] = static_cast<float>(cz);
         // Only real points widen the displayed bounds.
-        if (valid && std::isfinite(point[0]) && std::isfinite(point[1]) && std::isfinite(point[2]))
+        if (std::isfinite(point[0]) && std::isfinite(point[1]) && std::isfinite(point[2]))
             bounds.Widen(point[0], point[1], point[2]);
     }
     return bounds;

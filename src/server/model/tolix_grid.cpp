@@ -13,9 +13,11 @@
 #include "link/back_messages.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/nanq.h"
 
 #include "tolix/scheme.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -308,10 +310,22 @@ DataContainXD_c* TolixGrid::GetScalarData(int scalar, int frame) {
                                                        0, nz_ - 1, read->data);
                                 CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
                             });
+        MissWhereUnplaced(values, frame);
         ref.SetValue(GetVarUpdateTime(scalar));
     }
     MLUnlock(*ref.DataSlot());
     return values;
+}
+
+void TolixGrid::MissWhereUnplaced(DataContainXD_c* values, int frame) {
+    DataContainXD_c* coordinates = GetCoordinates(-1, frame);
+    const DataPoint* points = coordinates ? coordinates->Points() : nullptr;
+    float* data = values->Values();
+    const int64_t count = points && data ? std::min(coordinates->Count(), values->Count()) : 0;
+    for (int64_t n = 0; n < count; ++n)
+        if (!FiniteCube(points[n]))
+            data[n] = NANQ_c::Fill.f;
+    ReleaseCoordinates(-1, frame);
 }
 
 void TolixGrid::ReleaseScalarData(int scalar, int frame) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 
 namespace {
@@ -257,6 +258,71 @@ TEST_F(TolixGridTest, BoundsAndTheDataExtentOfAGeographicGrid) {
     EXPECT_LT(xmin, xmax);
     EXPECT_LT(ymin, ymax);
 }
+
+// The X-Loc of one point (i 1, j 1, k 0) in the base file, as a damaged file holds it: the fill
+// value, NaN, or a size past the coordinate limit.
+class MissingLocationTest : public TolixGridTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(MissingLocationTest, ThePointIsMissing) {
+    constexpr int damaged = 1 + GX;
+    writer_ = std::make_unique<TolixWriter>(DataPath("Model"));
+    TXGrid* grid = writer_->Grid("Field", "Atmosphere");
+    ASSERT_NE(grid, nullptr);
+    const std::string base = writer_->BaseFile(grid);
+    writer_->Close();
+    int ncid = -1, varid = -1;
+    ASSERT_EQ(nc_open(base.c_str(), NC_WRITE, &ncid), NC_NOERR);
+    ASSERT_EQ(nc_inq_varid(ncid, "X-Loc", &varid), NC_NOERR);
+    std::vector<float> x(GN);
+    ASSERT_EQ(nc_get_var_float(ncid, varid, x.data()), NC_NOERR);
+    ASSERT_EQ(x[damaged], GridX(damaged));
+    x[damaged] = GetParam();
+    ASSERT_EQ(nc_put_var_float(ncid, varid, x.data()), NC_NOERR);
+    ASSERT_EQ(nc_close(ncid), NC_NOERR);
+    boxes().clear();
+    ASSERT_TRUE(LoadTolix(writer_->Header()));
+    TolixGrid* field = FindSet<TolixGrid>("Field");
+    ASSERT_NE(field, nullptr);
+
+    // The point has no place in the cube; every other point keeps its own.
+    DataContainXD_c* points = field->GetCoordinates(-1, 0);
+    ASSERT_NE(points, nullptr);
+    Coord_c* coord = field->GetCoordSystem();
+    for (int p = 0; p < GN; ++p) {
+        const DataPoint& got = points->Points()[p];
+        if (p == damaged) {
+            EXPECT_TRUE(std::isnan(got.x) && std::isnan(got.y) && std::isnan(got.z))
+                << got.x << " " << got.y << " " << got.z;
+            continue;
+        }
+        double cx = 0, cy = 0, cz = 0;
+        coord->DataToCube(GridX(p), GridY(p), GridZ(p), cx, cy, cz);
+        EXPECT_FLOAT_EQ(got.x, static_cast<float>(cx)) << p;
+    }
+    field->ReleaseCoordinates(-1, 0);
+    // Nor does it widen the grid's box.
+    ASSERT_FALSE(boxes().empty());
+    EXPECT_EQ(boxes().back().xmax, GridX(GN - 1));
+    EXPECT_EQ(boxes().back().xmin, 0.0f);
+
+    // Its values are missing in every frame, so that no cell reaches for it.
+    const int temp = ScalarIndex(field, "Temp");
+    for (int f = 0; f < kFrames; ++f) {
+        DataContainXD_c* values = field->GetScalarData(temp, f);
+        ASSERT_NE(values, nullptr);
+        for (int p = 0; p < GN; ++p) {
+            if (p == damaged)
+                EXPECT_TRUE(NANQ_c::IsMissing(values->Values()[p])) << values->Values()[p];
+            else
+                EXPECT_EQ(values->Values()[p], Temperature(f, p)) << p;
+        }
+        field->ReleaseScalarData(temp, f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DamagedLocations, MissingLocationTest,
+                         ::testing::Values(9.96921e36f, std::numeric_limits<float>::quiet_NaN(),
+                                           1e30f, -1e20f));
 
 TEST_F(TolixGridTest, AFramePastTheLastIsReadAsTheLastAndReported) {
     TolixGrid* field = LoadField();

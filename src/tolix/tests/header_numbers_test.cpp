@@ -95,10 +95,17 @@ struct HeaderNumbers : FlatFunctionsFixture {
 };
 
 TEST_F(HeaderNumbers, ANumberThatCannotPlaceTheDataRefusesTheScheme) {
-    const std::string coordinate = "not a coordinate (a finite number below 9.96921e+36 in size)";
+    const std::string coordinate =
+        "not a coordinate (a finite number below 1.84467441e+19 in size)";
+    // The grid's locations span 2 (x from 0 to 2): a base is refused once the floats about it
+    // step further than that.
+    const std::string tooFar =
+        "too far out for the pictures to tell the scheme's locations apart (coordinates there "
+        "lie ";
     struct Case {
         const char* expression;
         std::string refusal; // after "Scheme 'Winds' of <header>: "; empty: the scheme opens
+        double x = 250000.0; // the XBase of a scheme that opens
     };
     const Case cases[] = {
         {"s/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = 250000 ;/", ""},
@@ -113,6 +120,20 @@ TEST_F(HeaderNumbers, ANumberThatCannotPlaceTheDataRefusesTheScheme) {
         // The float fill value itself, as a double, marks a missing coordinate.
         {"s/Scheme-0:YBase = 0\\. ;/Scheme-0:YBase = 9.969209968386869e+36 ;/",
          "Scheme-0:YBase is 9.96920997e+36, " + coordinate},
+        // Finite, but past what the pictures can hold.
+        {"s/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = 1e25 ;/",
+         "Scheme-0:XBase is 1e+25, " + coordinate},
+        {"s/Scheme-0:ZBase = 0\\. ;/Scheme-0:ZBase = -1.8446744073709552e19 ;/",
+         "Scheme-0:ZBase is -1.84467441e+19, " + coordinate},
+        {"s/Scheme-0:YBase = 0\\. ;/Scheme-0:YBase = 1e15 ;/",
+         "Scheme-0:YBase is 1e+15, " + tooFar + "67108864 apart; the locations span 2)"},
+        // Floats step by 2 below 2^25 and by 4 from there on.
+        {"s/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = 33554428 ;/", "", 33554428.0},
+        {"s/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = 33554432 ;/",
+         "Scheme-0:XBase is 33554432, " + tooFar + "4 apart; the locations span 2)"},
+        // A flat axis takes the span of the others: the scene is scaled alike on all axes.
+        {"s/Scheme-0:ZBase = 0\\. ;/Scheme-0:ZBase = 33554432 ;/",
+         "Scheme-0:ZBase is 33554432, " + tooFar + "4 apart; the locations span 2)"},
         {"s/Scheme-0:TotalFrames = 3 ;/Scheme-0:TotalFrames = -1 ;/",
          "Scheme-0:TotalFrames is -1, not a count of frames (0 or more)"},
         {"s/Scheme-0:TotalFrames = 3 ;/Scheme-0:TotalFrames = 2147483647 ;/",
@@ -146,7 +167,7 @@ TEST_F(HeaderNumbers, ANumberThatCannotPlaceTheDataRefusesTheScheme) {
             EXPECT_EQ(flat, 1) << error();
             double x = 0.0, y = 0.0, z = 0.0;
             EXPECT_EQ(grid->GetXYZBase(&x, &y, &z), 1);
-            EXPECT_EQ(x, 250000.0);
+            EXPECT_EQ(x, c.x);
         } else {
             EXPECT_EQ(opened, -1);
             EXPECT_EQ(refusal, "Scheme 'Winds' of " + header + ": " + c.refusal);
@@ -189,15 +210,44 @@ TEST_F(HeaderNumbers, AHeaderCutShortIsRefusedWithItsName) {
     }
 }
 
-TEST_F(HeaderNumbers, LocationExtremesThatAreNoNumbersLeaveTheSchemeWithoutItsMaxMinFile) {
+TEST_F(HeaderNumbers, LocationExtremesThatAreNoCoordinatesLeaveTheSchemeWithoutItsMaxMinFile) {
     const std::string maxmin = path("field.1.MXM");
-    edit(maxmin, "s/^\\(\\t\\t:Global-Y-Loc-min = \\)[^;]*;/\\1NaNf ;/");
-    std::string refusal;
-    ASSERT_EQ(openScheme(&refusal), 1) << refusal;
-    EXPECT_STREQ(grid->GetMaxMinRefusal(),
-                 "field.1.MXM: Global-Y-Loc-min is NaN, not a coordinate (a finite number)");
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    EXPECT_EQ(grid->GetMinXYZLocations(&x, &y, &z), -1);
+    std::filesystem::copy_file(maxmin, path("kept.MXM"));
+    struct Case {
+        const char* extreme;
+        const char* value;
+        const char* shown; // empty: the extremes are read
+    };
+    const Case cases[] = {
+        {"Global-Y-Loc-min", "NaNf", "NaN"},
+        {"Global-Z-Loc-max", "-Infinityf", "-Infinity"},
+        {"Global-X-Loc-max", "1e25f", "1e+25"},
+        {"Global-X-Loc-min", "-1e38f", "-1e+38"},
+        {"Global-Y-Loc-max", "1e19f", ""},
+        // The fill value marks extremes not set yet.
+        {"Global-Z-Loc-min", "9.96921e+36f", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::filesystem::copy_file(path("kept.MXM"), maxmin,
+                                   std::filesystem::copy_options::overwrite_existing);
+        edit(maxmin,
+             std::string("s/^\\(\\t\\t:") + c.extreme + " = \\)[^;]*;/\\1" + c.value + " ;/");
+        std::string refusal;
+        ASSERT_EQ(openScheme(&refusal), 1) << refusal;
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        if (c.shown[0] != '\0') {
+            EXPECT_EQ(std::string(grid->GetMaxMinRefusal()),
+                      std::string("field.1.MXM: ") + c.extreme + " is " + c.shown +
+                          ", not a coordinate (a finite number below 1.84467441e+19 in size)");
+            EXPECT_EQ(grid->GetMinXYZLocations(&x, &y, &z), -1);
+        } else {
+            EXPECT_STREQ(grid->GetMaxMinRefusal(), "");
+            EXPECT_EQ(grid->GetMinXYZLocations(&x, &y, &z), 1) << latestMessage(grid->err);
+        }
+        grid.reset();
+        set.reset();
+    }
 }
 
 TEST_F(HeaderNumbers, AReadPastADataFilesRecordCountNamesTheFileTheVariableAndTheCount) {

@@ -8,6 +8,10 @@ import re
 import subprocess
 import unittest
 
+import netCDF4
+import numpy
+from PIL import Image
+
 from data_load_test import SampleSceneTest, record_layout
 
 
@@ -40,7 +44,7 @@ class HeaderNumbers(SampleSceneTest):
     def test_a_number_that_is_no_number_ends_the_run_with_4(self):
         with open(self.header, "rb") as whole:
             kept = whole.read()
-        coordinate = "not a coordinate (a finite number below 9.96921e+36 in size)"
+        coordinate = "not a coordinate (a finite number below 1.84467441e+19 in size)"
         cases = [
             ("Scheme-0:XBase", "NaN", "Scheme-0:XBase is NaN, " + coordinate),
             ("Scheme-0:XBase", "Infinity", "Scheme-0:XBase is Infinity, " + coordinate),
@@ -87,14 +91,96 @@ class HeaderNumbers(SampleSceneTest):
                 self.assertEqual(result.code, 4, result)
                 self.assertIn("Scheme 'Anomaly' of %s: %s\n" % (self.header, said), result.stderr)
 
-    def test_location_extremes_that_are_no_numbers_end_the_run_with_4(self):
+    def test_a_finite_base_the_pictures_cannot_place_ends_the_run_with_4(self):
+        # Every scheme of the scene: the anomaly's field, the plume's isosurface and the coarse
+        # wind's arrows; none is dropped in silence.
+        with open(self.header, "rb") as whole:
+            kept = whole.read()
+        coordinate = "not a coordinate (a finite number below 1.84467441e+19 in size)"
+        cases = [
+            ("Anomaly", "Scheme-0:XBase", "1e25", coordinate),
+            ("Plume", "Scheme-1:ZBase", "-1e25", coordinate),
+            # Within the limit, but floats there step further than the wind grid's 78 km.
+            ("Winds", "Scheme-2:XBase", "1e15",
+             "too far out for the pictures to tell the scheme's locations apart (coordinates "
+             "there lie 67108864 apart; the locations span 78000)"),
+        ]
+        for scheme, name, value, why in cases:
+            with self.subTest(name=name, value=value):
+                with open(self.header, "wb") as out:
+                    out.write(kept)
+                edit_header(self.header, attribute(name, value))
+                result = self.run_frames([0])
+                self.assertEqual(result.code, 4, result)
+                self.assertIn("Scheme '%s' of %s is left out:" % (scheme, self.header),
+                              result.stderr)
+                shown = value.replace("e", "e+").replace("e+-", "e-")
+                self.assertIn("Scheme '%s' of %s: %s is %s, %s\n" % (
+                    scheme, self.header, name, shown, why), result.stderr)
+
+    def test_location_extremes_that_are_no_coordinates_end_the_run_with_4(self):
         maxmin = self.scratch.file("Anomaly.1.MXM")
-        edit_header(maxmin, attribute(":Global-X-Loc-max", "NaNf"))
+        with open(maxmin, "rb") as whole:
+            kept = whole.read()
+        cases = [("NaNf", "NaN, not a coordinate (a finite number below 1.84467441e+19 in size)"),
+                 ("1e25f", "1e+25, not a coordinate (a finite number below 1.84467441e+19 in "
+                  "size)")]
+        for value, said in cases:
+            with self.subTest(value):
+                with open(maxmin, "wb") as out:
+                    out.write(kept)
+                edit_header(maxmin, attribute(":Global-X-Loc-max", value))
+                result = self.run_frames([0])
+                self.assertEqual(result.code, 4, result)
+                self.assertIn("Scheme 'Anomaly' of %s is left out:" % self.header, result.stderr)
+                self.assertIn("Anomaly.1.MXM: Global-X-Loc-max is " + said, result.stderr)
+
+
+def pixels(path):
+    """The picture's colours, one (r, g, b) row per pixel, and its width."""
+    with Image.open(path) as image:
+        rgb = image.convert("RGB")
+        return numpy.asarray(rgb).reshape(-1, 3), rgb.size[0]
+
+
+class MissingLocations(SampleSceneTest):
+    """One location of the anomaly's grid (X-Loc of column 8, row 10, in its first data file: the
+    anomaly's centre in frame 0, inside its inner contour ring) set to what is no coordinate: the
+    point is missing, so the cells around it are not drawn, and nothing reaches for the point off
+    the picture."""
+
+    def test_the_cells_around_a_missing_location_are_not_drawn(self):
+        column, row = 8, 10
+        first = self.scratch.file("Anomaly.1.1")
+        with open(first, "rb") as whole:
+            kept = whole.read()
         result = self.run_frames([0])
-        self.assertEqual(result.code, 4, result)
-        self.assertIn("Scheme 'Anomaly' of %s is left out:" % self.header, result.stderr)
-        self.assertIn("Anomaly.1.MXM: Global-X-Loc-max is NaN, not a coordinate (a finite number)",
-                      result.stderr)
+        self.assertEqual(result.code, 0, result)
+        whole_picture, width = pixels(self.scratch.file("frame-00.gif"))
+        for value in (numpy.float32(9.96921e36), numpy.float32(1e30)):
+            with self.subTest(value=value):
+                with open(first, "wb") as out:
+                    out.write(kept)
+                with netCDF4.Dataset(first, "r+") as data:
+                    locations = data.variables["X-Loc"]
+                    locations.set_auto_maskandscale(False)
+                    values = numpy.array(locations[:])
+                    flat = values.reshape(-1)
+                    self.assertEqual(flat[row * 40 + column], 2000.0 * column)
+                    flat[row * 40 + column] = value
+                    locations[:] = flat.reshape(values.shape)
+                result = self.run_frames([0])
+                self.assertEqual(result.code, 0, result)
+                picture, _ = pixels(self.scratch.file("frame-00.gif"))
+                changed = numpy.nonzero(numpy.any(picture != whole_picture, axis=1))[0]
+                # Some pixels of the field are gone, all of them about the point: the four
+                # cells round it span some 40 pixels at 640 x 480, where a band from the point
+                # off the picture would cross it.
+                self.assertGreater(len(changed), 20)
+                rows, columns = changed // width, changed % width
+                self.assertLess(rows.max() - rows.min(), 60, (rows.min(), rows.max()))
+                self.assertLess(columns.max() - columns.min(), 60,
+                                (columns.min(), columns.max()))
 
 
 class HeaderMessages(SampleSceneTest):

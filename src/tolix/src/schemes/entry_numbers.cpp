@@ -1,7 +1,8 @@
 // The numbers of a scheme's header entry that place its data, checked as the
 // scheme opens: its bases, its counts of frames, files and axes, and the rows
 // of its frame tables.  A number that is not one (NaN, an infinity), a
-// coordinate past the range of the coordinates a scheme keeps, a count below
+// coordinate the pictures cannot place (past the coordinate limit, or so large
+// that the scheme's locations added to it can no longer be told apart), a count below
 // zero, or a row that points outside the scheme would place the data nowhere,
 // or somewhere no picture can show: the scheme is refused, the message naming
 // the scheme, the file and the attribute as ncdump shows it.  A header file cut
@@ -11,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +21,7 @@
 #include <string>
 
 #include "data_set/native_path.h"
-#include "ssclib/nanq.h"
+#include "tolix/coordinate_limit.h"
 #include "tolix/data_set.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/record_layout.h"
@@ -29,10 +31,8 @@
 
 namespace {
 
-// A coordinate is kept as a float offset from its base, and the fill value of
-// the float type marks a coordinate that is missing: a base must be finite and
-// below that size.
-constexpr double CoordinateLimit = NANQ_c::Fill.d;
+constexpr const char* NotACoordinate =
+    "not a coordinate (a finite number below 1.84467441e+19 in size)";
 
 // A number as ncdump writes it, so that the user finds it in the file's dump.
 std::string shownNumber(double value) {
@@ -43,6 +43,39 @@ std::string shownNumber(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", value);
     return text;
+}
+
+// What the extremes kept beside a scheme's bases say of its locations: along
+// each axis the size of the farthest location from the base, and the largest
+// span over the axes.  Extremes not set yet (no location written: the maximum
+// below the minimum) or not coordinates say nothing.
+struct LocationReach {
+    double reach[3] = {0.0, 0.0, 0.0};
+    double span = 0.0;
+};
+
+LocationReach ReadLocationReach(int ncid, int varid) {
+    LocationReach found;
+    const char* axes[3][2] = {{"Global-X-Loc-max", "Global-X-Loc-min"},
+                              {"Global-Y-Loc-max", "Global-Y-Loc-min"},
+                              {"Global-Z-Loc-max", "Global-Z-Loc-min"}};
+    for (int a = 0; a < 3; ++a) {
+        double high = 0.0, low = 0.0;
+        if (!txatt::readDouble(ncid, varid, axes[a][0], high) ||
+            !txatt::readDouble(ncid, varid, axes[a][1], low) || !TXIsPlaceableCoordinate(high) ||
+            !TXIsPlaceableCoordinate(low) || high < low)
+            continue;
+        found.reach[a] = std::fmax(std::fabs(high), std::fabs(low));
+        found.span = std::fmax(found.span, high - low);
+    }
+    return found;
+}
+
+// The distance between a number and the next larger single-precision number:
+// the finest step in which the pictures hold a coordinate of that size.
+double FloatStepAt(double size) {
+    const float near = static_cast<float>(size);
+    return static_cast<double>(std::nextafter(near, FLT_MAX)) - static_cast<double>(near);
 }
 
 } // namespace
@@ -67,12 +100,32 @@ int TXScheme::Refuse(const std::string& file, const std::string& reason) {
 }
 
 int TXScheme::CheckBases(int ncid, int varid, const std::string& file) {
-    for (const char* base : {"XBase", "YBase", "ZBase"}) {
+    // The pictures place a point at its base plus its offset, held in single
+    // precision in the data set's extent, its bounds box and its axes, and the
+    // scene is scaled alike on all axes: a base so large that the steps of the
+    // floats about it are wider than the locations' largest span would put every
+    // point in one place.
+    const LocationReach locations = ReadLocationReach(ncid, varid);
+    const char* bases[3] = {"XBase", "YBase", "ZBase"};
+    for (int a = 0; a < 3; ++a) {
         double value = 0.0;
-        if (txatt::readDouble(ncid, varid, base, value) && !(std::fabs(value) < CoordinateLimit))
-            return RefuseEntryNumber(
-                file, varid == NC_GLOBAL ? std::string(base) : EntryItemName(base), value,
-                "not a coordinate (a finite number below 9.96921e+36 in size)");
+        if (!txatt::readDouble(ncid, varid, bases[a], value))
+            continue;
+        const std::string item =
+            varid == NC_GLOBAL ? std::string(bases[a]) : EntryItemName(bases[a]);
+        if (!TXIsPlaceableCoordinate(value))
+            return RefuseEntryNumber(file, item, value, NotACoordinate);
+        if (locations.span <= 0.0)
+            continue;
+        const double step = FloatStepAt(std::fabs(value) + locations.reach[a]);
+        if (step > locations.span) {
+            const std::string wanted =
+                "too far out for the pictures to tell the scheme's locations apart (coordinates "
+                "there lie " +
+                shownNumber(step) + " apart; the locations span " + shownNumber(locations.span) +
+                ")";
+            return RefuseEntryNumber(file, item, value, wanted.c_str());
+        }
     }
     return 1;
 }

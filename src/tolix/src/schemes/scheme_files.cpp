@@ -16,6 +16,7 @@
 #include <netcdf.h>
 
 #include "data_set/native_path.h"
+#include "tolix/coordinate_limit.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
 #include "tolix/netcdf_io.h"
@@ -24,6 +25,7 @@
 #include "tolix/suppress_options.h"
 #include "variables/attribute_values.h"
 
+#include "ssclib/nanq.h"
 #include "ssclib/regular_file.h"
 
 int TXScheme::FindFreeSpace(short start, float size, short* path, char* text) {
@@ -266,19 +268,27 @@ int TXScheme::OpenFile(int n) {
                           static_cast<uint64_t>(status.st_ino)};
     ::close(look);
     // The extremes of the points' locations place the data set in the scene: one that is no
-    // number would place it nowhere.
+    // number would place it nowhere, and one past the coordinate limit would shrink the scene
+    // about its points to a speck.  The fill value is the mark of extremes not set yet (no
+    // location written).
     if (n == -2 && openedForWriting != 1) {
         for (const char* extreme : {"Global-X-Loc-max", "Global-Y-Loc-max", "Global-Z-Loc-max",
                                     "Global-X-Loc-min", "Global-Y-Loc-min", "Global-Z-Loc-min"}) {
             double value = 0.0;
-            if (!txatt::readDouble(id, NC_GLOBAL, extreme, value) || std::isfinite(value))
+            if (!txatt::readDouble(id, NC_GLOBAL, extreme, value) ||
+                TXIsPlaceableCoordinate(value) || std::fabs(value) == NANQ_c::Fill.d)
                 continue;
             TXCloseFile(id);
-            return refuse(__LINE__, name + ": " + extreme + " is " +
-                                        (std::isnan(value) ? "NaN"
-                                         : value > 0       ? "Infinity"
-                                                           : "-Infinity") +
-                                        ", not a coordinate (a finite number)");
+            std::string shown = std::isnan(value) ? "NaN" : value > 0 ? "Infinity" : "-Infinity";
+            if (std::isfinite(value)) {
+                // The extremes are floats: written as ncdump writes them.
+                char text[32];
+                std::snprintf(text, sizeof text, "%.7g", value);
+                shown = text;
+            }
+            return refuse(__LINE__, name + ": " + extreme + " is " + shown +
+                                        ", not a coordinate (a finite number below "
+                                        "1.84467441e+19 in size)");
         }
     }
     if (n == -2) {

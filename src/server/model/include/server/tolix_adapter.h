@@ -87,9 +87,11 @@ void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind);
 
 // Turns `count` points just read from a scheme (x, y, z each; degrees on a
 // geographic system) into cube coordinates through `coord` (kept as read
-// without one), in place. `extent` widens by every point as read; the bounds
-// returned take in every real point: none of its coordinates missing, and
-// finite in the cube.
+// without one), in place. A point with a coordinate that is missing (NaN, an
+// infinity, the fill value) or past the coordinate limit is missing: its cube
+// coordinates become NaN. `extent` widens by every other point as read; the
+// bounds returned take in every point that is not missing and is finite in
+// the cube.
 CubeBounds PointsToCube(float* xyz, int64_t count, bool geographic, Coord_c* coord,
                         DataExtent& extent);
 // Adds the origins of the coordinate system (none without one) to a read's

@@ -56,6 +56,9 @@ private:
     void EnsureMaxMinDims();
     void MaxMinFields(int variableId, int derivedIndex, int index, int kindMax, double stamp,
                       DataContainXD_c** max, DataContainXD_c** min);
+    // Makes the values just read at the frame's missing points (their location missing or
+    // past the coordinate limit) missing, so that no cell reaches for them.
+    void MissWhereUnplaced(DataContainXD_c* values, int frame);
 
     int mmNX_ = 0, mmNY_ = 0, mmNZ_ = 0;
     int mmDimsGeneration_ = -2;
