@@ -16,9 +16,9 @@ DERIVED = os.environ.get("DERIVED_PROGRAM", os.path.join(BUILD_ROOT, "bin", "der
 
 
 class DamagedSample(SampleSceneTest):
-    """Each case spoils one file of the sample, runs the scene's frames 0 and 5, and puts the file
-    back: the error stream must hold what the case names, and none of the texts that point the
-    user elsewhere."""
+    """Each case spoils one file of the sample and runs the scene's frames (0 and 5, or the first
+    alone where the data set cannot load at all) on a fresh copy: the error stream must hold what
+    the case names, and none of the texts that point the user elsewhere."""
 
     def setUp(self):
         super().setUp()
@@ -39,12 +39,12 @@ class DamagedSample(SampleSceneTest):
     def cut(self, name, length):
         os.truncate(os.path.join(self.folder, name), length)
 
-    def check(self, cases):
+    def check(self, cases, frames=(0, 5)):
         for what, spoil, code, said, wrong in cases:
             with self.subTest(what):
                 self.put_back()
                 spoil()
-                result = self.run_frames([0, 5])
+                result = self.run_frames(list(frames))
                 self.assertEqual(result.code, code, result)
                 if isinstance(said, str):
                     self.assertIn(said, result.stderr)
@@ -89,7 +89,7 @@ class DamagedSample(SampleSceneTest):
             ("first data file of text", text_for_data, 4,
              "File %s is no netCDF file\n" % anomaly, ["Unknown file format"]),
         ]
-        self.check(cases)
+        self.check(cases, frames=[0])
 
     def test_frame_tables_and_times_that_cannot_be_so_are_named(self):
         header = self.header
@@ -131,7 +131,7 @@ class DamagedSample(SampleSceneTest):
              "(Scheme-1:CoordSystem), but data set 'Anomaly' of %s is in the coordinate system "
              "\"Global Spherical\" (Scheme-0:CoordSystem)\n" % (header, header), []),
         ]
-        self.check(cases)
+        self.check(cases, frames=[0])
 
     def test_a_calculator_output_of_other_letter_case_is_not_taken_for_a_missing_file(self):
         # The calculator's output beside the sample, named as the anomaly's files are in other
