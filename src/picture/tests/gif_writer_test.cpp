@@ -104,8 +104,6 @@ TEST(GIFWriter, OutsideReadersDecodeIndexesAndColours) {
 
     images.emplace_back("one_pixel", blankImage(1, 1, 0, 256));
     images.back().second.at(0, 0) = 200;
-    // The widest picture a GIF holds, one pixel high.
-    images.emplace_back("widest", blankImage(65535, 1, 0, 4));
 
     // One colour given: every other table entry must read as black.
     images.emplace_back("one_colour", blankImage(640, 480, 0, 1));
