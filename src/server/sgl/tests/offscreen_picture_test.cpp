@@ -198,7 +198,7 @@ TEST(OffscreenPicture, AnXorRectangleDrawnTwiceLeavesThePictureAsItWas) {
     const DecodedGif& before = decoded[0];
     const DecodedGif& drawnOnce = decoded[1];
     const DecodedGif& drawnTwice = decoded[2];
-    ASSERT_EQ(before.indices.size(), size_t(304 * H));
+    ASSERT_EQ(before.indices.size(), size_t(W * H));
     EXPECT_EQ(drawnTwice.indices, before.indices);
     // Drawn once, the outline is the XOR of index 255 with what lies below,
     // on the background and across the disk alike.
