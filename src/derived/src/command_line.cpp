@@ -22,10 +22,13 @@ constexpr const char* CommandFormat =
 // Longest root folder taken from the environment.
 constexpr size_t MaxRootLength = 512;
 
+// How a command-line integer reads.
+enum class Number { Whole, Malformed, OutOfRange };
+
 // A whole decimal number, as the command line takes integers: blanks
-// around it, an optional sign, digits, nothing else, within the range of
-// int.  False for anything else.
-bool WholeNumber(const std::string& text, int& value) {
+// around it, an optional sign, digits, nothing else.  A number of that form
+// outside the range of int is told apart from text that is no number.
+Number WholeNumber(const std::string& text, int& value) {
     size_t at = 0;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
         ++at;
@@ -34,22 +37,25 @@ bool WholeNumber(const std::string& text, int& value) {
         negative = text[at++] == '-';
     const size_t digits = at;
     long long number = 0;
+    bool tooLarge = false;
     for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at) {
-        number = number * 10 + (text[at] - '0');
+        // Past the range the digits are still read, to tell a number from text.
+        if (!tooLarge)
+            number = number * 10 + (text[at] - '0');
         if (number > static_cast<long long>(INT_MAX) + 1)
-            return false;
+            tooLarge = true;
     }
     if (at == digits)
-        return false;
+        return Number::Malformed;
     while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
         ++at;
     if (at != text.size())
-        return false;
+        return Number::Malformed;
     number = negative ? -number : number;
-    if (number < INT_MIN || number > INT_MAX)
-        return false;
+    if (tooLarge || number < INT_MIN || number > INT_MAX)
+        return Number::OutOfRange;
     value = static_cast<int>(number);
-    return true;
+    return Number::Whole;
 }
 
 // A value as an error text names it: its first 40 characters.
@@ -60,8 +66,12 @@ std::string Shown(const std::string& value) {
     return shown;
 }
 
-// The error text of a value that is no whole number, naming the value.
-std::string MalformedText(const char* what, const std::string& value) {
+// The error text of a value that is no whole number, or one outside the range taken, naming
+// the value and the range.
+std::string MalformedText(const char* what, const std::string& value, Number number,
+                          const char* range) {
+    if (number == Number::OutOfRange)
+        return std::string(what) + " '" + Shown(value) + "' out of range: " + range;
     return std::string("Malformed ") + what + " '" + Shown(value) + "': not a whole number";
 }
 
@@ -151,8 +161,9 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
         case Option::Id:
             if (!hasValue)
                 error = "Missing Scheme Id";
-            else if (!WholeNumber(value, out.schemeIndex)) {
-                error = MalformedText("Scheme Id", value);
+            else if (const Number number = WholeNumber(value, out.schemeIndex);
+                     number != Number::Whole) {
+                error = MalformedText("Scheme Id", value, number, "ids run from 0 to 2147483647");
                 idRefused = true;
             } else if (out.schemeIndex < 0) {
                 error = "Negative Scheme Id '" + Shown(value) + "': ids run from 0";
@@ -162,8 +173,10 @@ std::string ParseArguments(int argc, const char* const* argv, ProgramSettings& o
         case Option::Mode:
             if (!hasValue)
                 error = "Missing Command Line Mode";
-            else if (!WholeNumber(value, out.displayMode))
-                error = MalformedText("Command Line Mode", value);
+            else if (const Number number = WholeNumber(value, out.displayMode);
+                     number != Number::Whole)
+                error = MalformedText("Command Line Mode", value, number,
+                                      "modes run from -2147483648 to 2147483647");
             break;
         case Option::None:
             break;

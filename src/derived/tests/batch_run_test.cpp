@@ -534,6 +534,11 @@ TEST_F(BatchRunExitCodes, EveryExitCode) {
          4,
          false,
          "Malformed Scheme Id 'abc'"},
+        // A number past the range of ids is told as such, not as no number.
+        {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "2147483648"},
+         4,
+         false,
+         "Scheme Id '2147483648' out of range: ids run from 0 to 2147483647"},
         // A negative id is told as such; the usage that follows names every option.
         {{"-f", "Sample", "-o", "out", "-c", "good.drvd", "-i", "-1"},
          4,

@@ -43,7 +43,7 @@ TEST(CommandLine, ErrorsNameTheLastProblem) {
     const std::string longPath(512, 'p');
     const struct {
         std::vector<std::string> arguments;
-        const char* error;
+        std::string error;
     } cases[] = {
         {{}, "Missing Scheme Id argument"},
         // A negative id is told as such, with the value given.
@@ -55,6 +55,15 @@ TEST(CommandLine, ErrorsNameTheLastProblem) {
         {{"-f", "data.tlx", "-i", "-0"}, ""},
         {{"-f", "data.tlx", "-i", "none"}, "Malformed Scheme Id 'none': not a whole number"},
         {{"-f", "data.tlx", "-i", "abc"}, "Malformed Scheme Id 'abc': not a whole number"},
+        // A number too large for an id is told as out of range, not as no number.
+        {{"-f", "data.tlx", "-i", "2147483648"},
+         "Scheme Id '2147483648' out of range: ids run from 0 to 2147483647"},
+        {{"-f", "data.tlx", "-i", "-2147483649"},
+         "Scheme Id '-2147483649' out of range: ids run from 0 to 2147483647"},
+        {{"-f", "data.tlx", "-i", std::string(60, '9')},
+         "Scheme Id '" + std::string(40, '9') + "...' out of range: ids run from 0 to 2147483647"},
+        {{"-f", "data.tlx", "-i", "2147483648x"},
+         "Malformed Scheme Id '2147483648x': not a whole number"},
         {{"-f", "data.tlx", "-i", "0", "-m", "1x"},
          "Malformed Command Line Mode '1x': not a whole number"},
         {{"-f", "data.tlx", "-i", "0", "-x"}, "Unrecognized Argument"},
@@ -83,32 +92,30 @@ TEST(CommandLine, ErrorsNameTheLastProblem) {
 TEST(CommandLine, IntegersAreWholeDecimalNumbers) {
     const struct {
         const char* text;
-        bool taken;
+        const char* error; // how the refusal begins; empty when taken
         int value;
-    } cases[] = {{"7", true, 7},
-                 {" 12 ", true, 12},
-                 {"+4", true, 4},
-                 {"-3", true, -3},
-                 {"2147483647", true, 2147483647},
-                 {"-2147483648", true, -2147483647 - 1},
-                 {"12abc", false, 0},
-                 {"x5", false, 0},
-                 {"", false, 0},
-                 {"-", false, 0},
-                 {"1.5", false, 0},
-                 {"2147483648", false, 0},
-                 {"99999999999", false, 0}};
+    } cases[] = {{"7", "", 7},
+                 {" 12 ", "", 12},
+                 {"+4", "", 4},
+                 {"-3", "", -3},
+                 {"2147483647", "", 2147483647},
+                 {"-2147483648", "", -2147483647 - 1},
+                 {"12abc", "Malformed Command Line Mode", 0},
+                 {"x5", "Malformed Command Line Mode", 0},
+                 {"", "Malformed Command Line Mode", 0},
+                 {"-", "Malformed Command Line Mode", 0},
+                 {"1.5", "Malformed Command Line Mode", 0},
+                 {"99999999999x", "Malformed Command Line Mode", 0},
+                 {"2147483648", "Command Line Mode '2147483648' out of range", 0},
+                 {"-2147483649", "Command Line Mode '-2147483649' out of range", 0},
+                 {"99999999999", "Command Line Mode '99999999999' out of range", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         ProgramSettings settings;
         const std::string error = Parse({"-f", "b", "-i", "0", "-m", c.text}, settings);
-        if (c.taken) {
-            EXPECT_EQ(error, "");
-            EXPECT_EQ(settings.displayMode, c.value);
-        } else {
-            EXPECT_NE(error.find("Malformed Command Line Mode"), std::string::npos) << error;
-            EXPECT_EQ(settings.displayMode, 0);
-        }
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+        EXPECT_EQ(error.empty(), c.error[0] == '\0') << error;
+        EXPECT_EQ(settings.displayMode, c.value);
     }
 }
 

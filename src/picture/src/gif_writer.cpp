@@ -194,25 +194,21 @@ int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint
         ncolours = 256;
     if (ncolours > 0 && colours == nullptr)
         return kFailed;
-    // The 16-bit size fields bound the width before it is rounded up, so the
-    // rounding cannot overflow.
+    // The image is as wide and as high as asked: the 16-bit size fields bound both.
     if (width > 0xFFFF || height > 0xFFFF)
         return kFailed;
-    const int paddedWidth = (width + 3) / 4 * 4;
-    if (paddedWidth > 0xFFFF)
-        return kFailed;
 
-    // The image top row first, each row padded with colour 0.
+    // The image top row first.
     std::vector<uint8_t> indexes;
     try {
-        indexes.assign(static_cast<size_t>(paddedWidth) * static_cast<size_t>(height), 0);
+        indexes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     } catch (const std::exception&) {
         return kFailed;
     }
     const size_t stride = static_cast<size_t>(width) + static_cast<size_t>(extra);
     for (int row = 0; row < height; ++row) {
         const uint8_t* source = pixels + static_cast<size_t>(height - 1 - row) * stride;
-        std::memcpy(indexes.data() + static_cast<size_t>(row) * paddedWidth, source,
+        std::memcpy(indexes.data() + static_cast<size_t>(row) * width, source,
                     static_cast<size_t>(width));
     }
 
@@ -221,7 +217,7 @@ int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint
     std::ostringstream out(std::ios::binary);
 
     out.write("GIF87a", 6);
-    PutWord(out, paddedWidth);
+    PutWord(out, width);
     PutWord(out, height);
     const char screenFlags[3] = {static_cast<char>(0xF7), 0, 0};
     out.write(screenFlags, 3);
@@ -241,7 +237,7 @@ int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint
     out.put(',');
     PutWord(out, 0);
     PutWord(out, 0);
-    PutWord(out, paddedWidth);
+    PutWord(out, width);
     PutWord(out, height);
     out.put(0x07);
     out.put(8);

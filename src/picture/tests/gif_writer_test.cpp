@@ -50,14 +50,10 @@ int writeGif(const std::string& path, const SourceImage& image) {
                     image.pixels.data(), image.width, image.height, image.extra);
 }
 
-int paddedWidth(int width) {
-    return (width + 3) / 4 * 4;
-}
-
-// What a reader must find: the indexes top row first with the padding columns
-// 0, and the 256 colours as red, green, blue with black after the given ones.
+// What a reader must find: the indexes top row first at the width given, and
+// the 256 colours as red, green, blue with black after the given ones.
 std::string expectedIndexes(SourceImage& image) {
-    const int w = paddedWidth(image.width);
+    const int w = image.width;
     std::string out(static_cast<size_t>(w) * image.height, '\0');
     for (int y = 0; y < image.height; ++y)
         for (int x = 0; x < image.width; ++x)
@@ -86,7 +82,7 @@ void expectOutsideReadersAgree(const quor_test::ScratchDir& dir,
         writeFile(dir.file(name + ".idx"), expectedIndexes(image));
         writeFile(dir.file(name + ".pal"), expectedPalette(image));
         command += " " + gif + " " + dir.file(name + ".idx") + " " + dir.file(name + ".pal") + " " +
-                   std::to_string(paddedWidth(image.width)) + " " + std::to_string(image.height);
+                   std::to_string(image.width) + " " + std::to_string(image.height);
     }
     const quor_test::CommandResult result = quor_test::runCommand(command + " 2>&1");
     EXPECT_EQ(result.status, 0) << result.output;
@@ -119,7 +115,8 @@ TEST(GIFWriter, OutsideReadersDecodeIndexesAndColours) {
     images.emplace_back("random_256", std::move(full));
 
     // Rows that differ from top to bottom, with extra bytes after each row and
-    // a width that needs padding: shows row order, skipping and padding at once.
+    // a width that is no multiple of 4: shows row order, skipping and the width
+    // kept at once.
     SourceImage rows = blankImage(37, 23, 3, 64);
     for (int y = 0; y < 23; ++y)
         for (int x = 0; x < 37; ++x)
@@ -169,13 +166,13 @@ TEST(GIFWriter, FileLayout) {
     const std::string bytes = readFile(path);
     ASSERT_GT(bytes.size(), 793u);
     EXPECT_EQ(bytes.substr(0, 6), "GIF87a");
-    // Width 5 is written as 8.
-    EXPECT_EQ(bytes.substr(6, 7), std::string("\x08\x00\x02\x00\xF7\x00\x00", 7));
+    // Width 5 is written as 5: the picture is as wide as asked.
+    EXPECT_EQ(bytes.substr(6, 7), std::string("\x05\x00\x02\x00\xF7\x00\x00", 7));
     // Table entries are red, green, blue, taken from {blue, green, red, reserved}.
     EXPECT_EQ(bytes.substr(13, 6), std::string("\x00\x00\xFF\x01\x07\xFE", 6));
     EXPECT_EQ(bytes.substr(13 + 9, 3), std::string("\0\0\0", 3));
     EXPECT_EQ(bytes.substr(13 + 765, 3), std::string("\0\0\0", 3));
-    EXPECT_EQ(bytes.substr(781, 11), std::string("\x2C\0\0\0\0\x08\x00\x02\x00\x07\x08", 11));
+    EXPECT_EQ(bytes.substr(781, 11), std::string("\x2C\0\0\0\0\x05\x00\x02\x00\x07\x08", 11));
     EXPECT_EQ(bytes.back(), ';');
 }
 
@@ -286,10 +283,10 @@ TEST(GIFWriter, ImpossibleImagesWriteNoFile) {
         {"zero_width", 2, 0, 4, 0, false},
         {"zero_height", 2, 4, 0, 0, false},
         {"negative_extra", 2, 4, 4, -1, false},
-        {"too_wide", 2, 65534, 1, 0, false},
+        {"too_wide", 2, 65536, 1, 0, false},
         {"too_high", 2, 1, 65536, 0, false},
         {"no_colours", 2, 4, 4, 0, true},
-        // Widths whose rounding up to a multiple of 4 passes the largest int.
+        // Widths near the largest int.
         {"int_max_width", 2, INT_MAX, 1, 0, false},
         {"int_max_width_less_2", 2, INT_MAX - 2, 2, 0, false},
     };

@@ -45,7 +45,9 @@
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -72,6 +74,39 @@ const ProductVariant variants[] = {
     {"Zizuzezo", "PLIM_PATH", "PLIM_INPUT_PATH", "PLIM_OUTPUT_PATH", "Rasko"},
     {"morexWIN", "MOREX_PATH", "MOREX_INPUT_PATH", "MOREX_OUTPUT_PATH", "morex3D"},
 };
+
+// One side of a window size: an optional minus sign and decimal digits, nothing else; a side
+// too large for an int is held at the largest, which the size check refuses.
+bool WindowSide(const char* text, size_t length, int& side) {
+    size_t at = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative)
+        ++at;
+    if (at == length)
+        return false;
+    long long value = 0;
+    for (; at < length; ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+        value = std::min<long long>(value * 10 + (text[at] - '0'), INT_MAX);
+    }
+    side = static_cast<int>(negative ? -value : value);
+    return true;
+}
+
+// A window size as "-winsize" takes it: the width and the height joined by a lower-case x, with
+// nothing before, between or after them.  False, with the sizes untouched, for anything else.
+bool WindowSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find('x');
+    int w = 0;
+    int h = 0;
+    if (x == std::string::npos || !WindowSide(text.c_str(), x, w) ||
+        !WindowSide(text.c_str() + x + 1, text.size() - x - 1, h))
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
 
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
@@ -413,7 +448,9 @@ int StandAloneMain(const MatchedOptions& options) {
     int width = kDefaultWidth;
     int height = kDefaultHeight;
     if (const CommandLineOption* size = options.Find(OptWinSize)) {
-        if (std::sscanf(size->value[0].c_str(), "%dx%d", &width, &height) < 1) {
+        // A size that is not whole (640X480, 640x, 640x480px) is told and the default size
+        // drawn: half of a size is not what was asked either.
+        if (!WindowSize(size->value[0], width, height)) {
             std::fprintf(stderr, "Bad window size specified\n");
             ssDebugPrintf("Bad window size specified.");
         } else if (width < 1 || height < 1 ||

@@ -92,6 +92,11 @@ Coord_c* Coord_c::GetCurrent() {
     return Systems().current;
 }
 
+const Coord_c* Coord_c::GetFirst() {
+    const Registry& registry = Systems();
+    return registry.systems.empty() ? nullptr : registry.systems.front();
+}
+
 int Coord_c::GetCount() {
     return static_cast<int>(Systems().systems.size());
 }

@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -254,6 +255,35 @@ std::string EntryAttribute(TXScheme* scheme, const char* attribute) {
     return prefix.empty() ? attribute : prefix + ":" + attribute;
 }
 
+// A time as the header's table holds it, in the fewest digits that give it back.
+std::string ShownTime(double time) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, time);
+    return std::string(text, written.ptr);
+}
+
+// The first frame whose time does not follow the one before it, named with the file and the
+// table that give it: "Scheme-0--TimeStamp of /data/Sample.TLX gives frame 5 the time 3600, not
+// later than the time 7200 of frame 4".
+std::string FrameTimeFault(TXScheme* scheme, DataFile* file) {
+    const std::string table =
+        std::string(Text(scheme->GetEntryPrefix())) + "--TimeStamp of " +
+        Text(file ? file->GetNameText() : nullptr);
+    const int count = TolixSchemeRef_c::GetFrameCount(scheme);
+    double before = 0.0;
+    for (int f = 0; f < count; ++f) {
+        const double time = scheme->GetTime(f, nullptr);
+        if (std::isnan(time) || !(time > -DBL_MAX))
+            return table + " gives frame " + std::to_string(f) + " no time";
+        if (f > 0 && !(time > before))
+            return table + " gives frame " + std::to_string(f) + " the time " + ShownTime(time) +
+                   ", not later than the time " + ShownTime(before) + " of frame " +
+                   std::to_string(f - 1);
+        before = time;
+    }
+    return table;
+}
+
 // Adds the place of the data set, and what placed it so, to an error's message.
 [[noreturn]] void RethrowAbout(ssError& error, const std::string& about) {
     error.SetMessage((std::string(Text(error.Message())) + ": " + about).c_str());
@@ -274,41 +304,56 @@ Coord_c* TolixSchemeRef_c::MakeCoord(TXScheme* scheme, DataFile* file) {
     const std::string& named = scheme->GetCoordSystemName();
     std::string system = DataSetPlace(scheme, file) + " is in the coordinate system \"" + named +
                          "\" (" + EntryAttribute(scheme, "CoordSystem") + ")";
+    bool unknown = false;
     try {
         if (named != "Standard Cartesian" && named != "Global Spherical" &&
             named != "Registered Cartesian" && named != "Anchored Cartesian") {
             system += ", which is none the data library knows";
+            unknown = true;
             throw ErrCoord_MissMatched(__FILE__, __LINE__);
         }
+        Coord_c* coord = nullptr;
         switch (scheme->GetCoordSystem()) {
         case 1:
-            return new (ML_HERE)
+            coord = new (ML_HERE)
                 CoordCart_c(xmin, xmax, ymin, ymax, zmin, zmax, xBase, yBase, zBase);
+            break;
         case 2:
             // Longitude along x and latitude along y, in radians.
-            return new (ML_HERE)
+            coord = new (ML_HERE)
                 CoordGeoOffset_c(ymin * kRadiansPerDegree, ymax * kRadiansPerDegree,
                                  xmin * kRadiansPerDegree, xmax * kRadiansPerDegree, zmin, zmax,
                                  yBase * kRadiansPerDegree, xBase * kRadiansPerDegree, zBase);
+            break;
         case 4:
-            return new (ML_HERE)
+            coord = new (ML_HERE)
                 CoordMetric_c(ymin, ymax, xmin, xmax, zmin, zmax, yBase * kRadiansPerDegree,
                               xBase * kRadiansPerDegree, zBase);
+            break;
         default:
             throw ErrCoord_Unknown(__FILE__, __LINE__, scheme->GetCoordSystem());
         }
+        coord->SetOrigin(system);
+        return coord;
     } catch (ErrCoord_MissMatched& error) {
+        // The data set loaded first fixed the systems the others may be in: either of the two
+        // may be the one in the wrong system, so both are named.
+        const Coord_c* first = Coord_c::GetFirst();
+        if (!unknown && first != nullptr && !first->GetOrigin().empty())
+            system += ", but " + first->GetOrigin();
         RethrowAbout(error, system);
     }
 }
 
 void TolixSchemeRef_c::MakeFrames(TXScheme* scheme, DataFile* file, DataSet* dataSet) {
-    const std::vector<double> times = GetTimeChart(scheme);
     FrameList_c* frames = nullptr;
     try {
+        const std::vector<double> times = GetTimeChart(scheme);
         frames =
             new (ML_HERE) FrameList_c(static_cast<int>(times.size()),
                                       times.empty() ? nullptr : times.data(), scheme->GetName());
+    } catch (ErrData_BadTimeChart& error) {
+        RethrowAbout(error, FrameTimeFault(scheme, file));
     } catch (ErrFrame_NoFrames& error) {
         RethrowAbout(error, DataSetPlace(scheme, file) + " has none (" +
                                 EntryAttribute(scheme, "TotalFrames") + " " +
@@ -567,7 +612,15 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
         // A max/min file that is there but cannot be read is named with the reason.
         if (scheme->GetMaxMinRefusal()[0] != '\0')
             throw ErrTOLIX_Scheme(__FILE__, __LINE__, name.c_str(), scheme->GetMaxMinRefusal());
-        throw ErrTOLIX_NoMaxMins(__FILE__, __LINE__, name.c_str());
+        // The file that was looked for, and where: a user can then put it in place.
+        const std::string lookedFor = scheme->GetMaxMinLookedFor();
+        const std::string lookedIn = scheme->GetMaxMinLookedIn();
+        std::string missing = "none was found";
+        if (!lookedFor.empty())
+            missing = lookedFor +
+                      (lookedIn.find(", ") == std::string::npos ? " is not in " : " is in none of ") +
+                      lookedIn;
+        throw ErrTOLIX_NoMaxMins(__FILE__, __LINE__, name.c_str(), missing.c_str());
     }
     schemes_.push_back(std::move(scheme));
     return schemes_.back().get();

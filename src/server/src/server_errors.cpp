@@ -193,8 +193,9 @@ ErrTOLIX_Scheme::ErrTOLIX_Scheme(const char* file, int line, const char* schemeN
                                  const char* libraryText)
     : quorBothErr(file, line, 46, ServerText(46, Text(schemeName), Text(libraryText))) {}
 
-ErrTOLIX_NoMaxMins::ErrTOLIX_NoMaxMins(const char* file, int line, const char* dataSetName)
-    : quorBothErr(file, line, 47, ServerText(47, Text(dataSetName))) {}
+ErrTOLIX_NoMaxMins::ErrTOLIX_NoMaxMins(const char* file, int line, const char* dataSetName,
+                                       const char* missing)
+    : quorBothErr(file, line, 47, ServerText(47, Text(dataSetName), Text(missing))) {}
 
 ErrML_Alloc::ErrML_Alloc(const char* file, int line, int bytesRequested)
     : quorMsgErr(file, line, 48, ServerText(48, bytesRequested)) {}

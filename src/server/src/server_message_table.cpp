@@ -50,8 +50,7 @@ const ErrorTextEntry ServerMessageTable[] = {
     {44, "Cannot open map file '%s'"},
     {45, "Error in TOLIX file %s\n  %s"},
     {46, "Error in TOLIX data set %s\n  %s"},
-    {47, "Unable to load data set %s. \n    This data set has no MaxMin file.\n    See the Data "
-         "Conversion Guide for help"},
+    {47, "Unable to load data set %s. \n    This data set has no MaxMin file: %s"},
     {48, "Unable to allocate space, %d bytes requested"},
     {49, "Unable to reuse data space"},
     {50, "Unable to create data space"},

@@ -3,11 +3,13 @@
 #include "server/exit_codes.h"
 #include "server/message_output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 void IgnoreBrokenPipes() {
     struct sigaction ignore {};
@@ -30,6 +32,14 @@ bool WriteRunOutput(std::string_view text, const char* what) {
     const int reason = WriteStandardOutput(text);
     if (reason == 0)
         return true;
+    // A standard output that fails once fails again for the same reason (a reader that has gone
+    // never comes back): each reason is told once, not once for every line that follows.
+    static std::vector<int> toldReasons;
+    if (std::find(toldReasons.begin(), toldReasons.end(), reason) != toldReasons.end()) {
+        NoteStandAloneFailure(kExitOutputUnwritten, nullptr);
+        return false;
+    }
+    toldReasons.push_back(reason);
     const std::string told = std::string("Error: Unable to write ") +
                              (what != nullptr ? std::string(what) + " " : std::string()) +
                              "to the standard output: " + std::strerror(reason) + ".";

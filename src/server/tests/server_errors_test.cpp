@@ -163,9 +163,10 @@ const std::vector<ErrorCase>& ErrorCases() {
          45, "Error in TOLIX file run.nc\n  Unable to open file"},
         {"ErrTOLIX_Scheme", Make<ErrTOLIX_Scheme>("grid", "No such variable"), Base::Both, 46,
          "Error in TOLIX data set grid\n  No such variable"},
-        {"ErrTOLIX_NoMaxMins", Make<ErrTOLIX_NoMaxMins>("plume"), Base::Both, 47,
-         "Unable to load data set plume. \n    This data set has no MaxMin file.\n    See the "
-         "Data Conversion Guide for help"},
+        {"ErrTOLIX_NoMaxMins", Make<ErrTOLIX_NoMaxMins>("plume", "plume.1.MXM is not in /data"),
+         Base::Both, 47,
+         "Unable to load data set plume. \n    This data set has no MaxMin file: plume.1.MXM is "
+         "not in /data"},
         {"ErrML_Alloc", Make<ErrML_Alloc>(65536), Base::Msg, 48,
          "Unable to allocate space, 65536 bytes requested"},
         {"ErrML_NoReUse", Make<ErrML_NoReUse>(), Base::Msg, 49, "Unable to reuse data space"},

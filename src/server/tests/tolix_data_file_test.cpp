@@ -155,7 +155,9 @@ TEST_F(TolixDataFileTest, FilesThatCannotBeLoadedLeaveNothingBehind) {
              writer.Close();
              return writer.Header();
          },
-         "Unable to load data set Bare. \n    This data set has no MaxMin file."},
+         // The pop-up names the file looked for and the folder it is not in.
+         "Unable to load data set Bare. \n    This data set has no MaxMin file: Bare.1.MXM is not "
+         "in /"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

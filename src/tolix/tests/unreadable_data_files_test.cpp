@@ -558,9 +558,9 @@ TEST_F(DataFilesInPlace, ALaterDataFileThatCannotBeReadLeavesTheSchemeWhole) {
          name + " is a socket, not a data file"},
         {"header overwritten",
          [](const std::string& at) { overwrite(at, 0, std::string(16, 'X')); },
-         "File " + shown + " (NetCDF: "},
+         "File " + shown + " is no netCDF file"},
         {"header cut", [](const std::string& at) { fs::resize_file(at, 10); },
-         "File " + shown + " (NetCDF: "},
+         "File " + shown + " is cut short: its header runs past its end"},
         {"netCDF-4 cut short",
          [](const std::string& at) {
              const auto copied =
@@ -616,7 +616,8 @@ TEST_F(DataFilesInPlace, AMaxMinFileCutShortIsRefusedAsOneThatIsGone) {
         {"gone", 0, ""},
         {"cut inside its fields", whole - 16,
          name + " is cut short: its maxima and minima lie past its end"},
-        {"cut inside its header", 40, "File " + shown + " (NetCDF: "},
+        {"cut inside its header", 40,
+         "File " + shown + " is cut short: its header runs past its end"},
     };
     const std::string kept = path("kept");
     for (const Case& c : cases) {
@@ -715,14 +716,14 @@ TEST_F(DataFilesInPlace, ADiscreteSchemeGrowingFromFileToFileOpensWithoutAFile) 
 }
 
 // A data set whose header netCDF cannot open is told with the header's path as the file system
-// names it and netCDF's reason.
+// names it and the reason: no netCDF file, as here, or netCDF's.
 TEST_F(DataFilesInPlace, AHeaderThatCannotBeOpenedIsToldWithItsPathAndTheReason) {
     WriteClosed();
     overwrite(header, 0, std::string(16, 'X'));
     TXDataSet reader(header.c_str(), 2);
     const std::string refusal = latestMessage(reader.err);
     EXPECT_NE(refusal.find("Cannot Open file " + fs::path(header).lexically_normal().string() +
-                           ": NetCDF: "),
+                           ": the file is no netCDF file"),
               std::string::npos)
         << refusal;
     EXPECT_EQ(refusal.find('\\'), std::string::npos) << refusal;

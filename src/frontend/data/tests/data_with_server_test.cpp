@@ -620,9 +620,8 @@ TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
     for (size_t k = 1; k < pressures.size(); ++k)
         EXPECT_LT(pressures[k], pressures[k - 1]);
 
-    // The GIF of the diagram, read by Pillow: the control's size (the width rounded up to a
-    // multiple of 4, as every GIF of the system), the temperature's red (or the morning's blue),
-    // the isotherms' brown and the mixing-ratio lines' green.
+    // The GIF of the diagram, read by Pillow: the control's size, the temperature's red (or the
+    // morning's blue), the isotherms' brown and the mixing-ratio lines' green.
     const std::string gif = scratch.file("skew.gif");
     ASSERT_EQ(setup->Graph()->SaveGIF(gif), 0);
     std::filesystem::copy_file(gif, Kept("skew.gif"),
@@ -642,7 +641,7 @@ print(image.format, image.size[0], image.size[1],
         quor_test::runCommand(quor_test::python() + " " + script + " " + gif);
     ASSERT_EQ(read.status, 0) << read.output;
     const QSize size = setup->Graph()->Graph()->size();
-    EXPECT_EQ(read.output, "GIF " + std::to_string((size.width() + 3) / 4 * 4) + " " +
+    EXPECT_EQ(read.output, "GIF " + std::to_string(size.width()) + " " +
                                std::to_string(size.height()) + " 1 1 1\n");
 
     // The ten index lines, each a name and a value with two decimals (or "n/a").

@@ -15,8 +15,8 @@ struct GIFColor {
 // Writes an 8-bit palette image as a GIF87a file with a 256-entry global colour
 // table: the ncolours given colours, then black.  The pixel rows are one
 // colour index a byte, bottom row first, each of width bytes followed by extra
-// bytes that are skipped; the file holds them top row first, the width rounded
-// up to a multiple of 4 with the added columns colour 0.
+// bytes that are skipped; the file holds them top row first, at the width and
+// height given.
 //
 // The file is written beside the path and takes its place only when whole, so a
 // failure leaves an older file of that name as it was.  Returns 0 once the

@@ -269,7 +269,8 @@ public:
 // [47]
 class ErrTOLIX_NoMaxMins : public quorBothErr {
 public:
-    ErrTOLIX_NoMaxMins(const char* file, int line, const char* dataSetName);
+    // `missing` says which file was looked for where ("Sample.1.MXM is not in /data").
+    ErrTOLIX_NoMaxMins(const char* file, int line, const char* dataSetName, const char* missing);
 };
 
 // [48]

@@ -66,12 +66,9 @@ TEST(OffscreenPicture, SnapshotCarriesTheDrawnIndicesAndTheirColours) {
     const DecodedGif gif = DumpScene(TestScene{}, dir, "scene.gif");
 
     EXPECT_EQ(gif.version, "GIF87a");
-    // The writer rounds rows up to a multiple of 4 and fills with index 0.
-    ASSERT_EQ(gif.width, 304);
+    // The picture is the window's size, also where its width is no multiple of 4.
+    ASSERT_EQ(gif.width, W);
     ASSERT_EQ(gif.height, H);
-    for (int y = 0; y < H; ++y)
-        for (int x = W; x < gif.width; ++x)
-            ASSERT_EQ(gif.At(x, y), 0) << "padding at " << x << ", " << y;
 
     // Both decoders agree with the colour table at every pixel.
     ASSERT_EQ(gif.magickRgb.size(), gif.indices.size() * 3);
@@ -201,7 +198,7 @@ TEST(OffscreenPicture, AnXorRectangleDrawnTwiceLeavesThePictureAsItWas) {
     const DecodedGif& before = decoded[0];
     const DecodedGif& drawnOnce = decoded[1];
     const DecodedGif& drawnTwice = decoded[2];
-    ASSERT_EQ(before.indices.size(), size_t(304 * H));
+    ASSERT_EQ(before.indices.size(), size_t(W * H));
     EXPECT_EQ(drawnTwice.indices, before.indices);
     // Drawn once, the outline is the XOR of index 255 with what lies below,
     // on the background and across the disk alike.

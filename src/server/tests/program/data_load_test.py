@@ -570,8 +570,8 @@ class LaterDataFileUnreadable(SampleSceneTest):
                  (folder, "Anomaly.1.2 is a directory, not a data file"),
                  (device, "Anomaly.1.2 is a device, not a data file"),
                  (sock, "Anomaly.1.2 is a socket, not a data file"),
-                 (overwrite_header, "File %s (NetCDF: " % shown),
-                 (cut_header, "File %s (NetCDF: " % shown),
+                 (overwrite_header, "File %s is no netCDF file" % shown),
+                 (cut_header, "File %s is cut short: its header runs past its end" % shown),
                  (netcdf4_cut, "File %s (NetCDF: " % shown)]
         for make, said in cases:
             with self.subTest(make.__name__):

@@ -233,7 +233,9 @@ class HeaderMessages(SampleSceneTest):
              "knows\n" % header, ""),
             (other_system, 4, "Attempted to create a Coordinate system that is not compatible "
              "with current coordinate systems: data set 'Plume' of %s is in the coordinate "
-             "system \"Global Spherical\" (Scheme-1:CoordSystem)\n" % header, ""),
+             "system \"Global Spherical\" (Scheme-1:CoordSystem), but data set 'Anomaly' of %s is "
+             "in the coordinate system \"Standard Cartesian\" (Scheme-0:CoordSystem)\n"
+             % (header, header), ""),
             (points_not_in_file, 4, "Scheme Corrupt : frame 1 has 0 points along X where its "
              "file holds 40 (Scheme-0--NumXPoints of %s; its file Anomaly.1.1)\n" % header, ""),
             (no_records, 5, "Coordinates out of range in Anomaly.1.1: its record count is 0, "

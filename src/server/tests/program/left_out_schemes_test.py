@@ -82,7 +82,7 @@ class WindsLeftOut(SampleSceneTest):
             ("a link loop in its place", base, lambda d: d.replace(loop),
              "Winds.3.1 is a loop of symbolic links, not a data file"),
             ("its header cut", base, lambda d: d.change(cut_to(300)),
-             "File %s (NetCDF: " % base),
+             "File %s is cut short: its header runs past its end" % base),
             ("its max/min file cut", self.scratch.file("Winds.3.MXM"),
              lambda d: d.change(cut_to(2000)),
              "Winds.3.MXM is cut short: its maxima and minima lie past its end"),

@@ -535,13 +535,12 @@ class LinkedRun(unittest.TestCase):
             with Image.open(path) as picture:
                 return picture.size
         # 8 MiB hold a picture of the window's shape of 692 x 605 pixels (20 bytes a pixel), 6 MiB
-        # one of 599 x 524; without a limit of the user's the window's own size is drawn (its
-        # width rounded up to whole words in the file).
+        # one of 599 x 524; without a limit of the user's the window's own size is drawn.
         told = "quorWIN: The graphics window of 923 x 807 pixels is larger than a picture the " \
             "server can draw (at most 16384 pixels a side and 8 MiB, the memory limit): its " \
             "picture is drawn at 692 x 605 in the window's top left corner."
-        for n, (limit, size) in enumerate([(8 << 20, (692, 605)), (6 << 20, (600, 524)),
-                                           (0, (924, 807))]):
+        for n, (limit, size) in enumerate([(8 << 20, (692, 605)), (6 << 20, (599, 524)),
+                                           (0, (923, 807))]):
             server.send(52, memory_maximum=limit, debug_flags=0)
             popups.extend(m["text"] for m in server.acknowledged() if m["type"] == 30)
             # Told as the limit is given, not only at the next picture.

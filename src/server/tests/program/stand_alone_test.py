@@ -73,14 +73,25 @@ class CommandLine(unittest.TestCase):
         self.assertEqual(result.stdout + result.stderr, "", result)
 
     def test_window_sizes(self):
-        cases = [("1024x", ""), ("400x300", ""), ("big", "Bad window size specified\n")]
-        for size, stderr in cases:
+        # The picture is drawn at the size asked, whatever its width; a size that is not the
+        # width and the height joined by a lower-case x is told, and the default size drawn.
+        told = "Bad window size specified\n"
+        cases = [("400x300", "", (400, 300)), ("641x480", "", (641, 480)), ("1x1", "", (1, 1)),
+                 ("big", told, (896, 745)), ("1024x", told, (896, 745)),
+                 ("640X480", told, (896, 745)), ("640x480px", told, (896, 745)),
+                 (" 640x480", told, (896, 745))]
+        self.scratch.file("run.ctl", "Print ran\nDump gif size.gif\n")
+        for size, stderr, drawn in cases:
             with self.subTest(size=size):
                 result = run(["-config", "X.cfg", "-control", "run.ctl", "-winsize", size],
                              self.scratch)
                 self.assertEqual(result.code, 0, result)
                 self.assertEqual(result.stderr, stderr, result)
                 self.assertEqual("Bad window size specified." in result.log, bool(stderr))
+                from PIL import Image
+                with Image.open(self.scratch.file("size.gif")) as image:
+                    image.load()
+                    self.assertEqual(image.size, drawn)
 
     def test_window_sizes_the_drawing_layer_cannot_make_are_refused(self):
         for size in ("20000x20000", "16385x100", "100x16385", "0x0", "-5x10", "640x0"):

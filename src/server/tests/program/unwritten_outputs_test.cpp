@@ -425,17 +425,16 @@ TEST(UnwritablePictureNames, APictureWhoseTemporaryFileAnotherUserSwapsIsTold) {
     }
 }
 
-// Print writes its text on the standard output: a full one is told like a picture, and so are
-// the run's own lines that it cannot take (the control file's name, the line after a dump).
-TEST(UnwrittenPrintText, PrintIntoAFullStandardOutputIsToldAndTheRunGoesOn) {
+// Print writes its text on the standard output: a full one is told like a picture, once for the
+// run however many of its lines (the control file's name, Print's words, the line after a dump)
+// the standard output cannot take.
+TEST(UnwrittenPrintText, PrintIntoAFullStandardOutputIsToldOnceAndTheRunGoesOn) {
     RunFolder folder;
-    const ServerRun run =
-        folder.Run("Print a line that cannot be written\nDump gif later.gif\n", "", {"/dev/full"});
+    const ServerRun run = folder.Run(
+        "Print a line that cannot be written\nDump gif later.gif\nPrint another\n", "",
+        {"/dev/full"});
     EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
-    EXPECT_EQ(run.err, "Error: Unable to write to the standard output: No space left on device.\n"
-                       "Error: Unable to write Print text to the standard output: No space left on "
-                       "device.\n"
-                       "Error: Unable to write to the standard output: No space left on device.\n")
+    EXPECT_EQ(run.err, "Error: Unable to write to the standard output: No space left on device.\n")
         << Describe(run);
     EXPECT_EQ(PictureSize(folder.file("later.gif")), "(160, 120)\n");
 
@@ -675,26 +674,26 @@ TEST(UnwrittenPipeOutputs, APipeWithoutAReaderToItsEndIsToldAndTheRunGoesOn) {
 }
 
 // The report's case: `Dump gif /dev/stdout` into a pipe whose reader takes its first 10 bytes and
-// ends, as `| head -c 10` does. The picture, the line after it and everything the run writes on
-// the standard output later fail and are told; the rest of the control file runs, and the run ends
-// with the exit code of an output not written, never by SIGPIPE.
-TEST(UnwrittenPipeOutputs, AStandardOutputWhoseReaderEndsEarlyIsToldAndTheRunGoesOn) {
+// ends, as `| head -c 10` does. The picture and the standard output that fails after it are told,
+// the standard output once however many lines the run writes there later (2,000 Prints); the rest
+// of the control file runs, and the run ends with the exit code of an output not written, never
+// by SIGPIPE.
+TEST(UnwrittenPipeOutputs, AStandardOutputWhoseReaderEndsEarlyIsToldOnceAndTheRunGoesOn) {
     RunFolder folder;
     const std::string pipe = folder.file("out.fifo");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     // The dump fails whatever the timing: the picture cannot go into the pipe whole.
     EarlyEndingReader reader(pipe);
     ASSERT_TRUE(reader.Started());
-    const ServerRun run = folder.Run("Dump gif /dev/stdout\nDump gif later.gif\nPrint done\nHelp\n",
+    std::string prints;
+    for (int n = 0; n < 2000; ++n)
+        prints += "Print line " + std::to_string(n) + "\n";
+    const ServerRun run = folder.Run("Dump gif /dev/stdout\nDump gif later.gif\n" + prints + "Help\n",
                                      "timeout -s KILL 120", {pipe}, "1000x800");
     EXPECT_EQ(reader.Taken(), "Running ru");
     EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
-    const std::string broken = "to the standard output: Broken pipe.\n";
     EXPECT_EQ(run.err, "Error: Unable to write GIF file /dev/stdout: Broken pipe.\n"
-                       "Error: Unable to write " +
-                           broken + "Error: Unable to write " + broken +
-                           "Error: Unable to write Print text " + broken +
-                           "Error: Unable to write " + broken)
+                       "Error: Unable to write to the standard output: Broken pipe.\n")
         << Describe(run);
     // The dump after the failure wrote its picture, into a file as ever.
     EXPECT_EQ(PictureSize(folder.file("later.gif")), "(1000, 800)\n");

@@ -457,6 +457,10 @@ public:
     // Why the max/min file that was found could not be opened (a FIFO or a folder in its place,
     // a file netCDF cannot read); empty when it opened or none was found.
     const char* GetMaxMinRefusal() const { return maxMinRefusal.c_str(); }
+    // The max/min file that was looked for and not found, and the folders it was looked for in
+    // ("/data, /data/run"); both empty when it was found or never looked for.
+    const char* GetMaxMinLookedFor() const { return maxMinLookedFor.c_str(); }
+    const char* GetMaxMinLookedIn() const { return maxMinLookedIn.c_str(); }
     // The data file whose end the last frame refused lies past (a file cut short), so that a
     // caller can tell the frame in its own numbering; empty when the last frame looked at was
     // not refused so.
@@ -969,6 +973,8 @@ protected:
     };
     std::vector<ReadFileExtent> readFileExtents;
     std::string maxMinRefusal;
+    std::string maxMinLookedFor;
+    std::string maxMinLookedIn;
     std::string frameCutShortIn;
     // 1 when the frame lies wholly inside its data file as the file is now;
     // else -1 with "<file> is cut short: frame <frame> lies past its end", or,

@@ -25,6 +25,7 @@
 #include "data_set/native_path.h"
 #include "data_set/scheme_records.h"
 #include "errors/global_error_text.h"
+#include "netcdf/classic_header.h"
 #include "ssclib/nanq.h"
 #include "ssclib/regular_file.h"
 #include "tolix/file_lock.h"
@@ -476,12 +477,18 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     if (ncid == -1) {
         // The path as the file system names it, and the reason: the system's, as "Permission
         // denied", where the file cannot be opened at all, else netCDF's.
+        // A file cut short inside its header, or one that is no netCDF file, is told as such:
+        // netCDF's reason then names only what it tripped on (a name too long).
         std::string why = nc_strerror(refusal);
         const int probe = ::open(nativeName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0)
             why = std::strerror(errno);
-        else
+        else {
             ::close(probe);
+            const std::string reason = TXUnopenedFileReason(nativeName);
+            if (!reason.empty())
+                why = "the file " + reason;
+        }
         const std::string reason = "Cannot Open file " +
                                    std::filesystem::path(nativeName).lexically_normal().string() +
                                    ": " + why;

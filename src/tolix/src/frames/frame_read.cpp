@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "netcdf/classic_header.h"
 #include "tolix/data_set.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
@@ -100,6 +101,19 @@ int TXScheme::CheckFrameInFile(int32_t frame) {
     const std::optional<int64_t> end = file.records->EndOf(frameInternalNumbers[f]);
     if (end && *end <= file.length)
         return 1;
+    // A frame table that points past the records the file says it holds is no file cut short:
+    // the header entry is what is wrong, and it is named with the file it points into.
+    const std::optional<uint64_t> records = TXClassicRecordCount(file.nativePath);
+    if (records && static_cast<uint64_t>(frameInternalNumbers[f]) >= *records) {
+        const std::string header =
+            dataSet != nullptr ? " of " + ShownPathOf(dataSet->HeaderPath()) : std::string();
+        const std::string text =
+            EntryItemName("--InternalFrameNo") + header + " gives frame " + std::to_string(frame) + " the record " +
+            std::to_string(frameInternalNumbers[f]) + " of " + file.name + ", which holds " +
+            std::to_string(*records) + (*records == 1 ? " record" : " records") +
+            ": the frame table points past the file's frames";
+        return ErrorHandler(text.c_str(), "scheme", __LINE__, 10);
+    }
     frameCutShortIn = file.name;
     std::snprintf(messageText, sizeof messageText, "%s is cut short: frame %d lies past its end",
                   file.name.c_str(), static_cast<int>(frame));

@@ -1,7 +1,12 @@
 #include "netcdf/classic_header.h"
 
+#include <fcntl.h>
 #include <netcdf.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -30,7 +35,9 @@ private:
         for (size_t i = 0; i < n; ++i) {
             if (at_ < windowStart_ || at_ - windowStart_ >= windowLength_) {
                 const ssize_t got = ::pread(fd_, window_, sizeof window_, static_cast<off_t>(at_));
-                if (got <= 0)
+                if (got == 0)
+                    return PastEnd();
+                if (got < 0)
                     return false;
                 windowStart_ = at_;
                 windowLength_ = static_cast<uint64_t>(got);
@@ -71,7 +78,7 @@ private:
     // Passes over n bytes, which must lie within the file.
     bool Skip(uint64_t n) {
         if (n > Left())
-            return false;
+            return PastEnd();
         at_ += n;
         return true;
     }
@@ -80,6 +87,15 @@ private:
     uint64_t Left() const { return at_ > size_ ? 0 : size_ - at_; }
     bool Refuse() {
         header_.refused = true;
+        return false;
+    }
+    // A count that needs more bytes than the file has left: refused, and past the file's end.
+    bool RefusePastEnd() {
+        header_.pastEnd = true;
+        return Refuse();
+    }
+    bool PastEnd() {
+        header_.pastEnd = true;
         return false;
     }
 
@@ -102,7 +118,7 @@ private:
             return false;
         // Each entry takes at least four bytes of the file.
         if (n > Left() / 4)
-            return Refuse();
+            return RefusePastEnd();
         for (uint64_t k = 0; k < n; ++k)
             if (!item())
                 return false;
@@ -124,15 +140,17 @@ private:
         if (size == 0)
             return false;
         if (n > Left() / size)
-            return Refuse();
+            return RefusePastEnd();
         return n == 0 || Skip(Padded(n * size));
     }
     bool Variable() {
         uint64_t dims;
         if (!Name() || !Count(&dims))
             return false;
-        if (dims > NC_MAX_VAR_DIMS || dims > Left() / 4)
+        if (dims > NC_MAX_VAR_DIMS)
             return Refuse();
+        if (dims > Left() / 4)
+            return RefusePastEnd();
         TXClassicHeader::Variable variable;
         for (uint64_t d = 0; d < dims; ++d) {
             uint64_t id;
@@ -195,4 +213,60 @@ std::optional<TXClassicHeader> TXWalkClassicHeader(int fd, uint64_t size) {
     HeaderWalk walk(fd, version, size, header);
     header.whole = walk.Walk();
     return header;
+}
+
+std::string TXUnopenedFileReason(const std::string& nativePath) {
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    struct stat status = {};
+    std::string reason;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        const uint64_t size = static_cast<uint64_t>(status.st_size);
+        unsigned char start[8] = {};
+        const ssize_t got = ::pread(fd, start, sizeof start, 0);
+        const size_t have = got > 0 ? static_cast<size_t>(got) : 0;
+        // The starts of the classic formats (the version byte after "CDF") and of netCDF-4's.
+        static const unsigned char hdf5[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1A, '\n'};
+        const bool classic = have >= 4 && std::memcmp(start, "CDF", 3) == 0 &&
+                             (start[3] == 1 || start[3] == 2 || start[3] == 5);
+        const bool begunAsClassic =
+            have < 4 && have > 0 && std::memcmp(start, "CDF", have) == 0;
+        const bool begunAsHdf5 = std::memcmp(start, hdf5, std::min<size_t>(have, 8)) == 0 && have > 0;
+        if (begunAsClassic || (begunAsHdf5 && have < 8))
+            reason = "is cut short: its header runs past its end";
+        else if (classic) {
+            const std::optional<TXClassicHeader> header = TXWalkClassicHeader(fd, size);
+            if (header && !header->whole && header->pastEnd)
+                reason = "is cut short: its header runs past its end";
+        } else if (!begunAsHdf5) {
+            reason = have == 0 ? "is empty, no netCDF file" : "is no netCDF file";
+        }
+    }
+    ::close(fd);
+    return reason;
+}
+
+std::optional<uint64_t> TXClassicRecordCount(const std::string& nativePath) {
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    unsigned char start[12] = {};
+    const ssize_t got = ::pread(fd, start, sizeof start, 0);
+    ::close(fd);
+    if (got < 8 || std::memcmp(start, "CDF", 3) != 0)
+        return std::nullopt;
+    const int version = start[3];
+    if (version != 1 && version != 2 && version != 5)
+        return std::nullopt;
+    const size_t bytes = version == 5 ? 8 : 4;
+    if (static_cast<size_t>(got) < 4 + bytes)
+        return std::nullopt;
+    uint64_t count = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        count = count << 8 | start[4 + i];
+    // All ones: a writer streams the records and has not counted them yet.
+    if (count == (bytes == 8 ? ~uint64_t{0} : uint64_t{0xFFFFFFFF}))
+        return std::nullopt;
+    return count;
 }

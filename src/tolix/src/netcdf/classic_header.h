@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 struct TXClassicHeader {
@@ -26,6 +27,9 @@ struct TXClassicHeader {
     bool refused = false;
     // The walk read the header to its end.
     bool whole = false;
+    // The header, as far as it was read, goes on past the file's end: the file ends inside it, or
+    // a count of entries or values it holds needs more bytes than are left.
+    bool pastEnd = false;
 };
 
 // Walks the header of the file open as `fd`, `size` bytes long; nothing when
@@ -33,6 +37,16 @@ struct TXClassicHeader {
 // file, so that a header of many entries takes few system calls: a reader
 // that follows a model opens files at every frame.
 std::optional<TXClassicHeader> TXWalkClassicHeader(int fd, uint64_t size);
+
+// Why netCDF could not open the file at the native path, in words a user can act on: "is cut
+// short: its header runs past its end" for a file of the classic formats that ends inside its
+// header, "is no netCDF file" for one that does not start as a netCDF file does; empty when
+// neither is so (netCDF's own reason then tells it).
+std::string TXUnopenedFileReason(const std::string& nativePath);
+
+// The number of records the header of the file at the native path gives, read from the file as
+// it is now; nothing for a file of another format or one that a writer streams (no count yet).
+std::optional<uint64_t> TXClassicRecordCount(const std::string& nativePath);
 
 // Bytes of one value of a type code of the formats; 0 for a code they do not have.
 uint64_t TXClassicTypeSize(uint32_t type);

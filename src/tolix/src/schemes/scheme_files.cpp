@@ -15,7 +15,9 @@
 
 #include <netcdf.h>
 
+#include "data_set/header_io.h"
 #include "data_set/native_path.h"
+#include "netcdf/classic_header.h"
 #include "tolix/coordinate_limit.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
@@ -197,11 +199,18 @@ int TXScheme::OpenFile(int n) {
         FormatSchemeFileName(candidate, savedFlags & 1, fileName, -10, n, nullptr,
                              savedVersion >= 0 ? savedVersion : short(TXLibraryFormatVersion));
         // The file is named with the folders it was looked for in, as the file system names them.
-        const std::string missing =
-            std::string("Unable to find ") + candidate + " in " + LookedInText();
-        if (n == -2)
+        const std::string folders = LookedInText();
+        const std::string missing = std::string("Unable to find ") + candidate + " in " + folders;
+        if (n == -2) {
             maxMinRefusal.clear();
+            maxMinLookedFor = candidate;
+            maxMinLookedIn = folders;
+        }
         return ErrorHandler(missing.c_str(), "scheme1", __LINE__, 19);
+    }
+    if (n == -2) {
+        maxMinLookedFor.clear();
+        maxMinLookedIn.clear();
     }
     if (foundPath >= 0 && foundPath != recordedPath)
         recordedPath = static_cast<short>(foundPath);
@@ -248,10 +257,43 @@ int TXScheme::OpenFile(int n) {
     }
     if (id < 0) {
         ::close(look);
-        // The path as the file system names it, and netCDF's reason.
-        return refuse(__LINE__, "File " +
-                                    std::filesystem::path(native).lexically_normal().string() +
-                                    " (" + nc_strerror(ncerr) + ")");
+        // The path as the file system names it, and the reason: the file cut short inside its
+        // header, or no netCDF file, else netCDF's.
+        const std::string shown = std::filesystem::path(native).lexically_normal().string();
+        const std::string reason = TXUnopenedFileReason(native);
+        if (!reason.empty()) {
+            // The reason is whole: netCDF's code, which names only what it tripped on, is not
+            // added to it.
+            ncerr = 0;
+            return refuse(__LINE__, "File " + shown + " " + reason);
+        }
+        return refuse(__LINE__, "File " + shown + " (" + nc_strerror(ncerr) + ")");
+    }
+    // A first data file found only under its name in other letter case must be this scheme's: a
+    // calculator's output made beside the data file (ANOMALY.1.1 of `-o ANOMALY`) is another data
+    // set's, and a missing Anomaly.1.1 is not read from it.  The header entry tells whether the
+    // scheme is a calculator's output itself.
+    const std::string foundName = std::filesystem::path(native).filename().string();
+    const std::string askedName = name.substr(name.find_last_of("\\/") + 1);
+    if (n == 0 && foundName != askedName &&
+        dataSet != nullptr && dataSet->IsFloating() == 0 && entryID >= 0 && headerFileID >= 0) {
+        int32_t foundFlag = 0;
+        int ownFlag = 0;
+        const bool foundDerived =
+            txatt::readNumber(id, NC_GLOBAL, "DerivedFlag", foundFlag) && foundFlag != 0;
+        const bool ownDerived =
+            txReadIntAttribute(headerFileID, entryID, "DerivedFlag", ownFlag) && ownFlag != 0;
+        if (foundDerived != ownDerived) {
+            TXCloseFile(id);
+            ::close(look);
+            ncerr = 0;
+            const std::string missing =
+                "Unable to find " + name + " in " + LookedInText() + ": " + foundName +
+                ", its name in other letter case, is " +
+                (foundDerived ? "a calculator's output" : "no calculator's output") +
+                ", not a file of this scheme";
+            return ErrorHandler(missing.c_str(), "scheme1", __LINE__, 19);
+        }
     }
     if (n >= 0) {
         if (readFileExtents.size() < static_cast<size_t>(totalFiles))

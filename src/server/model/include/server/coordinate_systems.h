@@ -4,6 +4,8 @@
 
 #include "ssclib/ss_string.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 // Everything the server draws lives in one graphics cube whose axes run from
@@ -92,8 +94,15 @@ public:
     const ssString& GetYUnits() const { return yUnits_; }
     const ssString& GetZUnits() const { return zUnits_; }
 
+    // What the system belongs to, for messages ("data set 'Winds' of /data/Sample.TLX is in the
+    // coordinate system \"Global Spherical\" (Scheme-2:CoordSystem)"); empty when not told.
+    void SetOrigin(std::string origin) { origin_ = std::move(origin); }
+    const std::string& GetOrigin() const { return origin_; }
+
     // The current system, or null.
     static Coord_c* GetCurrent();
+    // The oldest live system, which fixed the family of the others, or null.
+    static const Coord_c* GetFirst();
     // Live systems.
     static int GetCount();
     // The family of the live systems; meaningful while any exists.
@@ -122,6 +131,7 @@ private:
     int family_;
     CoordinateSystemList* list_ = nullptr;
     ssString xUnits_, yUnits_, zUnits_;
+    std::string origin_;
 };
 
 // Cartesian data in metres, scaled alike on all three axes.

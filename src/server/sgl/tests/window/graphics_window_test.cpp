@@ -362,7 +362,7 @@ TEST(GraphicsWindow, AWindowLargerThanAPictureCanBeHoldsItsPictureWithinTheLimit
         ASSERT_EQ(SGLDumpGif(1, twice.c_str()), 1);
         const DecodedGif gif = DecodeGif(twice, dir);
         const SGLSize doubled = SGLDrawingSizeWithin(2 * w, 2 * h, kLimit);
-        EXPECT_EQ(gif.width, (doubled.width + 3) / 4 * 4);
+        EXPECT_EQ(gif.width, doubled.width);
         EXPECT_EQ(gif.height, doubled.height);
         EXPECT_EQ(gif.At(doubled.width / 2, gif.height / 2), 11);
     }
@@ -409,7 +409,7 @@ TEST(GraphicsWindow, SwappedPictureIsShownAndSnapshotsAreRed) {
         int mode;
         int width;
         int height;
-    } cases[] = {{1, 604, 400}, {0, 304, 200}};
+    } cases[] = {{1, 602, 400}, {0, 301, 200}};
     for (const auto& c : cases) {
         const std::string path = dir.file("window" + std::to_string(c.mode) + ".gif");
         ASSERT_EQ(SGLDumpGif(c.mode, path.c_str()), 1);
@@ -490,10 +490,10 @@ TEST(GraphicsWindow, APictureAtTwiceTheSizeKeepsItsDrawingWhenTheColoursChange) 
     const std::string path = dir.file("twice.gif");
     ASSERT_EQ(SGLDumpGif(1, path.c_str()), 1);
     const DecodedGif gif = DecodeGif(path, dir);
-    ASSERT_EQ(gif.width, 604);
+    ASSERT_EQ(gif.width, 602);
     ASSERT_EQ(gif.height, 400);
-    EXPECT_EQ(gif.At(302, 200), 11);
-    EXPECT_TRUE(IsRed(gif.MagickColour(302, 200)));
+    EXPECT_EQ(gif.At(301, 200), 11);
+    EXPECT_TRUE(IsRed(gif.MagickColour(301, 200)));
 }
 
 TEST(GraphicsWindow, ClosingJoinsTheThreadAndDestroysTheWindow) {
