@@ -146,10 +146,13 @@ int TXScheme::GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, 
         return -1;
     // A value the variable's declarations mark as missing (its declared fill
     // value, a value outside its valid range) is handed over as the library's
-    // fill value; bytes and characters are handed over as they are.
+    // fill value. Bytes and characters, and values that the record does not
+    // keep declarations of their type for, are handed over as they are.
     const auto convert = [&](auto sample) {
         using Stored = decltype(sample);
-        constexpr bool tested = sizeof(Stored) > 1;
+        bool tested = false;
+        if constexpr (sizeof(Stored) > 1)
+            tested = dynamic_cast<TXTypedVar_c<Stored>*>(variable) != nullptr;
         for (size_t i = 0; i < n; ++i) {
             Stored value;
             std::memcpy(&value, scratch.data() + i * sizeof(Stored), sizeof(Stored));
