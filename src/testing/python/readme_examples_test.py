@@ -187,6 +187,8 @@ class CExample(unittest.TestCase):
                 self.assertEqual(base.variables[axis].dimensions,
                                  ("NumberZPoints", "NumberYPoints", "NumberXPoints"), axis)
                 self.assertEqual(base.variables[axis].units, "meters", axis)
+            # The scalar's missing values are those of the fill value the program declares.
+            self.assertEqual(base.variables["T"]._FillValue, -9999.0)
 
 
 class SavesInAFolderTheUserMayNotWrite(unittest.TestCase):

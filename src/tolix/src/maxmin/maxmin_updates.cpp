@@ -63,26 +63,32 @@ public:
         if (const auto* typed = dynamic_cast<const TXFloatVar_c*>(variable)) {
             low = typed->GetValidMin();
             high = typed->GetValidMax();
+            fill = typed->GetFill();
             plainFloat = true;
         }
     }
     bool operator()(float v) const {
-        return plainFloat ? Plain(v, low, high) : counts(variable, v);
+        return plainFloat ? Plain(v, low, high, fill) : counts(variable, v);
     }
     // Without branches, so that loops over many values run in vector steps.
-    static bool Plain(float v, float low, float high) {
+    // A value equal to the variable's declared fill is missing, as is one
+    // outside its valid range.
+    static bool Plain(float v, float low, float high, float fill) {
         return static_cast<bool>(static_cast<int>(v == v) & static_cast<int>(low <= v) &
                                  static_cast<int>(v <= high) & static_cast<int>(v < fillValue) &
+                                 static_cast<int>(v != fill) &
                                  static_cast<int>(!NANQ_c::IsMissing(v)));
     }
     float Low() const { return low; }
     float High() const { return high; }
+    float Fill() const { return fill; }
     bool IsPlain() const { return plainFloat; }
 
 private:
     TXVar_c* variable;
     float low = 0.0f;
     float high = 0.0f;
+    float fill = fillValue;
     bool plainFloat = false;
 };
 
@@ -90,8 +96,8 @@ private:
 template <class Body> void withTest(const ValueTest& test, Body body) {
     if (test.IsPlain()) {
         // The range is copied, so that no write of the loops may touch it.
-        const float low = test.Low(), high = test.High();
-        body([low, high](float v) { return ValueTest::Plain(v, low, high); });
+        const float low = test.Low(), high = test.High(), fill = test.Fill();
+        body([low, high, fill](float v) { return ValueTest::Plain(v, low, high, fill); });
     } else {
         body([&test](float v) { return test(v); });
     }

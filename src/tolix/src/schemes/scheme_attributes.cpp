@@ -23,6 +23,27 @@ private:
     int savedOptions;
 };
 
+// A fill value or valid range given as an attribute of a variable read in its
+// own type is the variable's from then on, so that the values it marks are
+// missing while the scheme is written as well as once it is read again.
+void takeDeclaration(TXVar_c* record, const char* attribute, nc_type type, int32_t length,
+                     const void* value) {
+    if (record == nullptr || attribute == nullptr || value == nullptr ||
+        record->HasScaleOffset() != 0 || record->IsVector() != 0 ||
+        type != record->GetStorageType() || TXTypeSize(type) != record->GetSizeOfData())
+        return;
+    if (length == 1 && std::strcmp(attribute, "_FillValue") == 0) {
+        record->SetFillValue(value);
+    } else if (length == 1 && std::strcmp(attribute, "valid_min") == 0) {
+        record->SetValidMin(value);
+    } else if (length == 1 && std::strcmp(attribute, "valid_max") == 0) {
+        record->SetValidMax(value);
+    } else if (length == 2 && std::strcmp(attribute, "valid_range") == 0) {
+        record->SetValidMin(value);
+        record->SetValidMax(static_cast<const unsigned char*>(value) + TXTypeSize(type));
+    }
+}
+
 } // namespace
 
 int TXScheme::SetAttribute(const char* variable, const char* attribute, nc_type valueType,
@@ -52,7 +73,10 @@ int TXScheme::SetAttribute(const char* variable, const char* attribute, nc_type 
                           varName);
             return ErrorHandler(messageText, "scheme", __LINE__, 2);
         }
-        return record->AddAttribute(attribute, valueType, length, value) == 1 ? 1 : -1;
+        if (record->AddAttribute(attribute, valueType, length, value) != 1)
+            return -1;
+        takeDeclaration(record, attribute, valueType, length, value);
+        return 1;
     }
 
     int varId = -1;
@@ -80,6 +104,10 @@ int TXScheme::SetAttribute(const char* variable, const char* attribute, nc_type 
                       attribute != nullptr ? attribute : "");
         return ErrorHandler(messageText, "scheme", __LINE__, 1);
     }
+    const int savedFlags = errorReportFlags;
+    errorReportFlags &= ~1;
+    takeDeclaration(GetVarRec(varName, ~0u), attribute, valueType, length, value);
+    errorReportFlags = savedFlags;
     return 1;
 }
 

@@ -20,7 +20,8 @@ int TXFloatVar_c::IsValueValid(const void* value) {
     const float v = ValueOf(value);
     if (std::isnan(v))
         return 0;
-    return validMin <= v && v <= validMax && v < floatFill ? 1 : 0;
+    // A declared fill value other than the library's marks a missing value too.
+    return validMin <= v && v <= validMax && v < floatFill && v != fill ? 1 : 0;
 }
 
 int TXFloatVar_c::SetDefaultFillValue() {
@@ -36,7 +37,7 @@ int TXDoubleVar_c::IsValueValid(const void* value) {
     const double v = ValueOf(value);
     if (std::isnan(v))
         return 0;
-    return validMin <= v && v <= validMax && v < doubleFill ? 1 : 0;
+    return validMin <= v && v <= validMax && v < doubleFill && v != fill ? 1 : 0;
 }
 
 int TXDoubleVar_c::SetDefaultFillValue() {
@@ -50,7 +51,7 @@ int TXLongVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
         return 0;
     const int32_t v = ValueOf(value);
-    return validMin <= v && v <= validMax && v != -2147483647 ? 1 : 0;
+    return validMin <= v && v <= validMax && v != fill ? 1 : 0;
 }
 
 int TXLongVar_c::SetDefaultFillValue() {
@@ -64,7 +65,7 @@ int TXShortVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
         return 0;
     const int16_t v = ValueOf(value);
-    return validMin <= v && v <= validMax && v != -32767 ? 1 : 0;
+    return validMin <= v && v <= validMax && v != fill ? 1 : 0;
 }
 
 int TXShortVar_c::SetDefaultFillValue() {

@@ -10,10 +10,52 @@
 #include <vector>
 
 #include "errors/checked_count.h"
+#include "ssclib/nanq.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
+#include "tolix/typed_variables.h"
 #include "tolix/variable.h"
+
+namespace {
+
+// Values that a float variable's own declarations mark as missing (its
+// declared fill value, a value outside its valid range) become the library's
+// fill value, which every reader of scalars takes for missing. Values already
+// missing are left as they are.
+void markMissing(TXVar_c* variable, int64_t n, float* values) {
+    const auto* typed = dynamic_cast<const TXFloatVar_c*>(variable);
+    if (typed == nullptr || values == nullptr)
+        return;
+    const float fill = typed->GetFill();
+    const float low = typed->GetValidMin();
+    const float high = typed->GetValidMax();
+    for (int64_t i = 0; i < n; ++i) {
+        const float v = values[i];
+        if (!NANQ_c::IsMissing(v) && (v == fill || v < low || v > high))
+            values[i] = NANQ_c::Fill.f;
+    }
+}
+
+// The number of values a read of a variable over the ranges of the scheme's
+// current read frame delivers (0 when the ranges do not address it).
+int64_t countRead(TXScheme& scheme, TXVar_c* variable, int32_t fromX, int32_t toX, int32_t fromY,
+                  int32_t toY, int32_t fromZ, int32_t toZ) {
+    const int32_t frame = scheme.GetCurrentReadFrame();
+    const int32_t record = frame > 0 ? scheme.GetInternalFrameNo(frame) : 0;
+    int32_t from[5] = {record, fromX, fromY, fromZ, 0};
+    int32_t to[5] = {record, toX, toY, toZ, 0};
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    if (variable == nullptr || variable->ConfigureWrite(frame, from, to, start, count) != 1)
+        return 0;
+    int64_t n = 1;
+    for (int i = 0; i < variable->GetNumDims(); ++i)
+        n *= count[i] > 0 ? count[i] : 0;
+    return n;
+}
+
+} // namespace
 
 int TXScheme::GetNumPointsMaxMin(int32_t* maxX, int32_t* minX, int32_t* maxY, int32_t* minY,
                                  int32_t* maxZ, int32_t* minZ) {
@@ -55,9 +97,14 @@ int TXScheme::GetScalar(TXVar_c* variable, int32_t fromX, int32_t toX, int32_t f
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
     const nc_type type = variable->GetTargetVarType();
-    if (variable->IsVector() == 1 || type == NC_FLOAT)
+    if (variable->IsVector() == 1)
         return variable->GetValues(fromX, toX, fromY, toY, fromZ, toZ, 0, 0, values);
-    return GetValuesAsFloats(variable, type, fromX, toX, fromY, toY, fromZ, toZ, values);
+    if (type != NC_FLOAT)
+        return GetValuesAsFloats(variable, type, fromX, toX, fromY, toY, fromZ, toZ, values);
+    if (variable->GetValues(fromX, toX, fromY, toY, fromZ, toZ, 0, 0, values) == -1)
+        return -1;
+    markMissing(variable, countRead(*this, variable, fromX, toX, fromY, toY, fromZ, toZ), values);
+    return 1;
 }
 
 // A variable of another type than float is read in its own type into scratch
@@ -97,12 +144,21 @@ int TXScheme::GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, 
     }
     if (variable->GetValues(fromX, toX, fromY, toY, fromZ, toZ, 0, 0, scratch.data()) == -1)
         return -1;
+    // A value the variable's declarations mark as missing (its declared fill
+    // value, a value outside its valid range) is handed over as the library's
+    // fill value. Bytes and characters, and values that the record does not
+    // keep declarations of their type for, are handed over as they are.
     const auto convert = [&](auto sample) {
         using Stored = decltype(sample);
+        bool tested = false;
+        if constexpr (sizeof(Stored) > 1)
+            tested = dynamic_cast<TXTypedVar_c<Stored>*>(variable) != nullptr;
         for (size_t i = 0; i < n; ++i) {
             Stored value;
             std::memcpy(&value, scratch.data() + i * sizeof(Stored), sizeof(Stored));
             values[i] = static_cast<float>(value);
+            if (tested && !NANQ_c::IsMissing(values[i]) && variable->IsValueValid(&value) != 1)
+                values[i] = NANQ_c::Fill.f;
         }
     };
     switch (type) {
@@ -162,7 +218,12 @@ int TXScheme::GetScalar(const char* varName, int32_t frame, int32_t fromX, int32
     const int id = GetVarID(varName, ~0u);
     if (id < 0)
         return -1;
-    return TXScheme::TXReadVar(-1, id, readFrame, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, values);
+    if (TXScheme::TXReadVar(-1, id, readFrame, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, values) ==
+        -1)
+        return -1;
+    TXVar_c* variable = GetVarRec(id);
+    markMissing(variable, countRead(*this, variable, fromX, toX, fromY, toY, fromZ, toZ), values);
+    return 1;
 }
 
 int TXScheme::GetVarAsScalar(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,

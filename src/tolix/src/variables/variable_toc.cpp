@@ -176,11 +176,19 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
     } else {
         record->SetDefaultFillValue();
     }
-    // Fill and valid range as stored, for variables read in their own type.
+    // Fill and valid range as stored, for variables read in their own type: a
+    // "valid_range" pair first, which "valid_min" and "valid_max" override.
     if (packing == 0 && (flags & TXVarVector) == 0) {
         unsigned char value[8] = {};
         nc_type t = 0;
         int n = 0;
+        unsigned char range[16] = {};
+        if (TXAttributeInq(ncid, netcdfId, "valid_range", &t, &n) != -1 && t == storage && n == 2 &&
+            TXTypeSize(t) > 0 && TXTypeSize(t) <= 8 &&
+            TXGetAttribute(ncid, netcdfId, "valid_range", range) != -1) {
+            record->SetValidMin(range);
+            record->SetValidMax(range + TXTypeSize(t));
+        }
         for (const char* attribute : {"_FillValue", "valid_max", "valid_min"}) {
             if (TXAttributeInq(ncid, netcdfId, attribute, &t, &n) == -1 || t != storage || n != 1 ||
                 TXGetAttribute(ncid, netcdfId, attribute, value) == -1)
