@@ -468,16 +468,14 @@ void TolixDataFile::Build() {
     }
     const int count = dataset_->GetNumSchemes();
     // A scheme that cannot be read leaves only itself out; a file none of
-    // whose schemes can be read fails with the last one's error.
+    // whose schemes can be read fails, each scheme told with its reason.
     std::vector<std::pair<int, std::string>> leftOut;
-    std::exception_ptr lastFailure;
     for (int i = 0; i < count; ++i) {
         TXScheme* scheme = nullptr;
         try {
             scheme = OpenScheme(i);
         } catch (quorErr& error) {
             leftOut.emplace_back(i, static_cast<const char*>(error.GetText()));
-            lastFailure = std::current_exception();
             continue;
         }
         const std::string className = Text(scheme->GetDataClass());
@@ -490,10 +488,19 @@ void TolixDataFile::Build() {
         }
         MakeAdapter(scheme, name, dataClass, i);
     }
-    if (lastFailure && schemes_.empty())
-        std::rethrow_exception(lastFailure);
     for (const auto& [i, reason] : leftOut)
         LeaveSchemeOut(i, reason.c_str());
+    if (!leftOut.empty() && schemes_.empty()) {
+        std::string names;
+        for (size_t n = 0; n < leftOut.size(); ++n)
+            names += std::string(n == 0                   ? ""
+                                 : n + 1 < leftOut.size() ? ", "
+                                                          : " and ") +
+                     "'" + Text(dataset_->GetSchemeName(leftOut[n].first)) + "'";
+        const std::string text = "none of its schemes can be read: " + names +
+                                 (leftOut.size() == 1 ? " is" : " are") + " left out";
+        throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
+    }
     if (auto slices = AdapterServices().makeAutomaticSlices) {
         for (int c = 0; c < Classes().Count(); ++c)
             slices(Classes()[c]);
