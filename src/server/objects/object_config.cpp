@@ -276,7 +276,7 @@ void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matche
     std::string text = "Object '" + object + "' draws from data set '" + asked + "'";
     if (!named)
         text += ", which no loaded data file holds: it is drawn from data set " + from +
-                ", which has its variables";
+                (matches.Count() == 1 ? ", which has" : ", which have") + " its variables";
     else if (!leftOutBy.empty())
         text += ", and " + leftOutBy + " is left out: it is drawn from " + from;
     else

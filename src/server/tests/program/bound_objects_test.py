@@ -74,34 +74,44 @@ class ObjectsLeftOut(SampleSceneTest):
         with open(self.scratch.file("scene.cfg"), "rb") as kept:
             return kept.read()
 
+    def smoke(self, scene):
+        """The scene with the plume's isosurface made on a data set and variable no data file
+        holds."""
+        return renamed_text(renamed_text(scene, 13, "Plume", "Smoke"), 16, "Tracer", "Soot")
+
     def test_a_stand_alone_run_names_what_cannot_be_drawn_and_ends_with_4(self):
-        damaged = "%s is damaged: " % self.header
+        damaged = "Unable to Open DataSet, %s is damaged: " % self.header
         no_format = (", which names no format this library reads (1 to 7, or one of those above "
                      "100, as 2307)")
         no_match = PLUME + "no loaded data set matches the data set it draws from, "
+        plume = "'Plume' of class 'Atmosphere' (a grid of characteristic 3, with Tracer)"
         scene = self.scene()
         # What is changed (the header, or the scene), and what the error stream says.
         cases = [
-            ("no scheme counted", header_number("NumberofSchemes", 0), None,
-             [damaged + "its attribute NumberofSchemes is 0, but it holds the entries of 3 "
-              "schemes"]),
-            ("format tag 0", header_number("TXKA", 0), None,
-             [damaged + "its format tag (attribute TXKA) is 0" + no_format]),
-            ("format tag -5", header_number("TXKA", -5), None,
-             [damaged + "its format tag (attribute TXKA) is -5" + no_format]),
-            ("format tag -32768", header_number("TXKA", -32768), None,
-             [damaged + "its format tag (attribute TXKA) is -32768" + no_format]),
-            ("the plume's data set and variable renamed in the scene", None,
-             renamed_text(renamed_text(scene, 13, "Plume", "Smoke"), 16, "Tracer", "Soot"),
-             [no_match + "'Smoke' of class 'Atmosphere' (a grid of characteristic 3, with Soot)."
-              " Unable to continue."]),
+            ("no scheme counted", header_number("NumberofSchemes", 0), scene,
+             damaged + "its attribute NumberofSchemes is 0, but it holds the entries of 3 "
+             "schemes\n"),
+            ("format tag 0", header_number("TXKA", 0), scene,
+             damaged + "its format tag (attribute TXKA) is 0" + no_format + "\n"),
+            ("format tag -5", header_number("TXKA", -5), scene,
+             damaged + "its format tag (attribute TXKA) is -5" + no_format + "\n"),
+            ("format tag -32768", header_number("TXKA", -32768), scene,
+             damaged + "its format tag (attribute TXKA) is -32768" + no_format + "\n"),
+            ("the plume's scheme typed discrete", scheme_type(1, "Discrete"), scene,
+             no_match + plume + ": data set 'Plume' of %s is discrete points of characteristic "
+             "0, without Tracer. Unable to continue.\n" % self.header),
+            ("the plume's data set and variable renamed in the scene", None, self.smoke(scene),
+             no_match + "'Smoke' of class 'Atmosphere' (a grid of characteristic 3, with Soot)."
+             " Unable to continue.\n"),
             ("the plume's description of kind 0", None, patched(scene, DESCRIPTION, 14, 0),
-             [no_match + "'Plume' of class 'Atmosphere' (discrete points of characteristic 3, "
-              "with Tracer). Unable to continue."]),
+             no_match + "'Plume' of class 'Atmosphere' (discrete points of characteristic 3, "
+             "with Tracer): data set 'Plume' of %s is a grid of characteristic 3. Unable to "
+             "continue.\n" % self.header),
             ("the plume's description of characteristic 0", None,
              patched(scene, DESCRIPTION, 15, 0),
-             [no_match + "'Plume' of class 'Atmosphere' (a grid of characteristic 0, with "
-              "Tracer). Unable to continue."]),
+             no_match + "'Plume' of class 'Atmosphere' (a grid of characteristic 0, with "
+             "Tracer): data set 'Plume' of %s is a grid of characteristic 3. Unable to "
+             "continue.\n" % self.header),
         ]
         for what, header_change, changed_scene, said in cases:
             with self.subTest(what):
@@ -109,21 +119,25 @@ class ObjectsLeftOut(SampleSceneTest):
                 if header_change is not None:
                     damage.change(header_change)
                 with open(self.scratch.file("changed.cfg"), "wb") as out:
-                    out.write(changed_scene if changed_scene is not None else scene)
+                    out.write(changed_scene)
                 try:
                     result = self.run_frames([0], config="changed.cfg")
                 finally:
                     if header_change is not None:
                         damage.undo()
                 self.assertEqual(result.code, 4, result)
-                for line in said:
-                    self.assertIn(line, result.stderr)
+                self.assertIn(said, result.stderr)
                 self.assertFalse(os.path.exists(self.scratch.file("frame-00.gif")))
 
     def test_every_scheme_left_out_and_every_object_on_them_is_told(self):
-        told = "Object '%s' is left out: it draws from data set '%s' of %s, which is left out."
+        told = ("Object '%s' is left out: it draws from data set '%s' of %s, which is left out. "
+                "Unable to continue.\n")
+        everything = [("Plume surface", "Plume"), ("Ground temperature", "Anomaly"),
+                      ("Winds", "Winds")]
         cases = [
             ("the coarse wind's first data file gone", ["Winds"], [("Winds", "Winds")]),
+            ("the plume's and the wind's gone", ["Plume", "Winds"],
+             [("Plume surface", "Plume"), ("Winds", "Winds")]),
             ("every first data file gone", ["Anomaly", "Plume", "Winds"], []),
         ]
         for what, gone, objects in cases:
@@ -139,57 +153,56 @@ class ObjectsLeftOut(SampleSceneTest):
                     for damage in moved:
                         damage.undo()
                 self.assertEqual(result.code, 4, result)
+                # Every scheme left out, each once, with its reason.
                 for name in gone:
-                    self.assertIn("Scheme '%s' of %s is left out:\n" % (name, self.header),
-                                  result.stderr)
+                    self.assertEqual(result.stderr.count(
+                        "Scheme '%s' of %s is left out:\n" % (name, self.header)), 1, result)
+                    self.assertIn("Unable to find %s." % name, result.stderr)
+                # The object and the data set on the line that ends the run.
                 for name, data_set in objects:
-                    # The object and the data set on the line that ends the run.
-                    self.assertIn((told % (name, data_set, self.header)) + " Unable to continue.",
-                                  result.stderr)
-                if len(gone) == 3:
+                    self.assertIn(told % (name, data_set, self.header), result.stderr)
+                if not objects:
                     self.assertIn("none of its schemes can be read: 'Anomaly', 'Plume' and "
                                   "'Winds' are left out", result.stderr)
+                    for name, _ in everything:
+                        self.assertIn("Object '%s' is left out: " % name, result.stderr)
                 self.assertFalse(os.path.exists(self.scratch.file("frame-00.gif")))
 
     def test_a_macro_whose_object_cannot_be_made_is_a_line_not_carried_out(self):
-        plume = object_block(self.scene(), (4, 0))
         macro = self.scratch.file("smoke.mcr")
         with open(macro, "wb") as out:
             out.write(b"{Quor_Macro}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
-                      renamed_text(plume, 13, "Plume", "Smoke"))
+                      self.smoke(object_block(self.scene(), (4, 0))))
         self.scratch.file("macro.ctl", "LoadMacro %s\nDump gif frame-00.gif\n" % macro)
-        result = self.run_control("macro.ctl")
+        result = run(["-config", "scene.cfg", "-control", "macro.ctl", "-winsize", "640x480"],
+                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
         self.assertEqual(result.code, 7, result)
         self.assertIn(PLUME + "no loaded data set matches the data set it draws from, 'Smoke' "
-                      "of class 'Atmosphere' (a grid of characteristic 3, with Tracer).\n",
+                      "of class 'Atmosphere' (a grid of characteristic 3, with Soot).\n",
                       result.stderr)
         # The rest of the control file ran.
         self.assertTrue(os.path.exists(self.scratch.file("frame-00.gif")))
 
-    def run_control(self, control):
-        return run(["-config", "scene.cfg", "-control", control, "-winsize", "640x480"],
-                   self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT))
-
     def test_the_front_end_is_told_in_a_pop_up(self):
+        # What is changed, what the pop-up says, and its kind: 0 a failure, 3 a notice.
         cases = [
-            ("no scheme counted", header_number("NumberofSchemes", 0),
-             "%s is damaged: its attribute NumberofSchemes is 0" % self.header),
-            ("the plume's data set renamed in the scene", None,
-             PLUME + "no loaded data set matches the data set it draws from, 'Smoke'"),
+            ("no scheme counted", header_number("NumberofSchemes", 0), None,
+             "%s is damaged: its attribute NumberofSchemes is 0" % self.header, 0),
+            ("the plume's data set and variable renamed in the scene", None, self.smoke,
+             PLUME + "no loaded data set matches the data set it draws from, 'Smoke'", 0),
+            ("the coarse wind renamed", rename_scheme(2, "Gusts"), None,
+             "Object 'Winds' draws from data set 'Winds', which no loaded data file holds", 3),
         ]
-        for what, header_change, said in cases:
+        for what, header_change, scene_change, said, kind in cases:
             with self.subTest(what):
                 damage = Damage(self.header)
                 if header_change is not None:
                     damage.change(header_change)
-                    scene = self.scene()
-                else:
-                    scene = renamed_text(self.scene(), 13, "Plume", "Smoke")
+                scene = self.scene()
                 with open(self.scratch.file("changed.cfg"), "wb") as out:
-                    out.write(scene)
+                    out.write(scene_change(scene) if scene_change is not None else scene)
                 try:
                     loaded = self.linked_scene(self.scratch.file("changed.cfg"))
-                    popups = [f for f in loaded if f["type"] == 30]
                     self.server.send(57)
                     self.assertEqual(self.server.wait().code, 0)
                     self.server.close()
@@ -197,34 +210,64 @@ class ObjectsLeftOut(SampleSceneTest):
                 finally:
                     if header_change is not None:
                         damage.undo()
-                self.assertEqual([p["kind"] for p in popups if said in p["text"]], [0], popups)
+                popups = [f for f in loaded if f["type"] == 30]
+                self.assertEqual([p["kind"] for p in popups if said in p["text"]], [kind],
+                                 popups)
 
 
 class ObjectSourceTold(SampleSceneTest):
-    """An object found by its variables in a data set of another name, or in one of several that
-    answer to its name, is drawn and told with the data set it asked for and the one it is drawn
-    from."""
+    """An object found by its variables in a data set of another name, in each of several that
+    answer to its name, or in another file than the one that left a data set of its name out, is
+    drawn, and told with the data set it asked for and the one it is drawn from."""
 
     def test_the_data_set_an_object_is_drawn_from_is_told(self):
         header = self.header
-        other = os.path.join(self.scratch.path, "other")
+        other = self.scratch.file("other")
+        second = os.path.join(other, os.path.basename(header))
+        os.mkdir(other)
+        for name in os.listdir(self.scratch.path):
+            if name.startswith(("Sample", "Anomaly", "Plume", "Winds")):
+                shutil.copy(self.scratch.file(name), os.path.join(other, name))
+        with open(self.scratch.file("scene.cfg"), "rb") as kept:
+            scene = kept.read()
+        # The scene over both data files: a second data-file block after the first.
+        end = scene.index(struct.pack(">hhHhh", 32468, 1, 6, 3, 4)) + 12
+        with open(self.scratch.file("two.cfg"), "wb") as out:
+            out.write(scene[:end] + block(3, 4, 77, [text(1, second)]) + scene[end:])
         cases = [
-            ("the coarse wind renamed", rename_scheme(2, "Gusts"),
-             "Object 'Winds' draws from data set 'Winds', which no loaded data file holds: it is "
-             "drawn from data set 'Anomaly' of %s, which has its variables." % header),
+            ("the coarse wind renamed", "scene.cfg", Damage(header), rename_scheme(2, "Gusts"),
+             ["Object 'Winds' draws from data set 'Winds', which no loaded data file holds: it "
+              "is drawn from data set 'Anomaly' of %s and 'Gusts' of %s, which have its "
+              "variables." % (header, header)]),
+            ("the coarse wind named as the anomaly", "scene.cfg", Damage(header),
+             rename_scheme(2, "Anomaly"),
+             ["Object 'Winds' draws from data set 'Winds', which no loaded data file holds: it "
+              "is drawn from data set 'Anomaly' of %s and 'Anomaly' of %s, which have its "
+              "variables." % (header, header)]),
+            ("the first file's coarse wind left out", "two.cfg",
+             Damage(self.scratch.file("Winds.3.1")), lambda path: os.remove(path),
+             ["Object 'Winds' draws from data set 'Winds', and 'Winds' of %s is left out: it is "
+              "drawn from 'Winds' of %s." % (header, second),
+              "Object 'Plume surface' draws from data set 'Plume': 2 loaded data sets answer to "
+              "the name, and it is drawn from each, 'Plume' of %s and 'Plume' of %s."
+              % (header, second)]),
         ]
-        for what, change, said in cases:
+        for what, config, damage, change, said in cases:
             with self.subTest(what):
-                damage = Damage(header)
                 damage.change(change)
                 try:
-                    result = self.run_frames([0])
+                    result = self.run_frames([0], config=config)
                 finally:
                     damage.undo()
                 self.assertEqual(result.code, 0, result)
-                self.assertIn("quorWIN: " + said + "\n", result.stderr)
-                self.assertIn(said, result.log)
-        del other
+                for line in said:
+                    self.assertIn("quorWIN: " + line + "\n", result.stderr)
+                    self.assertIn(line, result.log)
+                self.assertTrue(os.path.exists(self.scratch.file("frame-00.gif")))
+
+    def test_an_object_drawn_from_the_data_set_it_names_is_not_told(self):
+        result = self.run_frames([0])
+        self.assertEqual((result.code, result.stderr.count("Object ")), (0, 0), result)
 
 
 if __name__ == "__main__":
