@@ -468,14 +468,17 @@ void TolixDataFile::Build() {
     }
     const int count = dataset_->GetNumSchemes();
     // A scheme that cannot be read leaves only itself out; a file none of
-    // whose schemes can be read fails, each scheme told with its reason.
+    // whose schemes can be read fails: with its one scheme's error, or
+    // naming every scheme with its reason.
     std::vector<std::pair<int, std::string>> leftOut;
+    std::exception_ptr lastFailure;
     for (int i = 0; i < count; ++i) {
         TXScheme* scheme = nullptr;
         try {
             scheme = OpenScheme(i);
         } catch (quorErr& error) {
             leftOut.emplace_back(i, static_cast<const char*>(error.GetText()));
+            lastFailure = std::current_exception();
             continue;
         }
         const std::string className = Text(scheme->GetDataClass());
@@ -488,19 +491,27 @@ void TolixDataFile::Build() {
         }
         MakeAdapter(scheme, name, dataClass, i);
     }
-    for (const auto& [i, reason] : leftOut)
-        LeaveSchemeOut(i, reason.c_str());
-    if (!leftOut.empty() && schemes_.empty()) {
+    if (lastFailure && schemes_.empty()) {
+        if (leftOut.size() == 1)
+            std::rethrow_exception(lastFailure);
         std::string names;
-        for (size_t n = 0; n < leftOut.size(); ++n)
-            names += std::string(n == 0                   ? ""
-                                 : n + 1 < leftOut.size() ? ", "
-                                                          : " and ") +
-                     "'" + Text(dataset_->GetSchemeName(leftOut[n].first)) + "'";
-        const std::string text = "none of its schemes can be read: " + names +
-                                 (leftOut.size() == 1 ? " is" : " are") + " left out";
+        std::string reasons;
+        for (size_t n = 0; n < leftOut.size(); ++n) {
+            const std::string scheme = Text(dataset_->GetSchemeName(leftOut[n].first));
+            names += std::string(n == 0 ? "" : n + 1 < leftOut.size() ? ", " : " and ") + "'" +
+                     scheme + "'";
+            std::string reason = leftOut[n].second;
+            while (!reason.empty() && reason.back() == '\n')
+                reason.pop_back();
+            reasons += "\n  Scheme '" + scheme + "' of " + GetNameText() + " is left out:\n    " +
+                       reason;
+        }
+        const std::string text =
+            "none of its schemes can be read: " + names + " are left out" + reasons;
         throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
     }
+    for (const auto& [i, reason] : leftOut)
+        LeaveSchemeOut(i, reason.c_str());
     if (auto slices = AdapterServices().makeAutomaticSlices) {
         for (int c = 0; c < Classes().Count(); ++c)
             slices(Classes()[c]);
