@@ -298,6 +298,10 @@ bool LoadMacro(Scene& scene, const char* path) {
                     .c_str());
             return false;
         }
+        // An object of the macro that could not be made was told as it was met: the rest of
+        // the macro stays loaded, and a stand-alone run tells the line as not carried out.
+        for (const std::string& told : file.ObjectsLeftOut())
+            NoteStandAloneFailure(kExitControlLineFailed, told.c_str());
         if (!cut.empty()) {
             msgprintf(0, 0, "%s\n", cut.c_str());
             puprintf(0, 0, kServerPopupFailure, "%s What it holds up to there is loaded.\n",

@@ -483,14 +483,6 @@ int StandAloneMain(const MatchedOptions& options) {
     const std::string configPath =
         server.inputFolder.empty() ? config : PathJoin(server.inputFolder.c_str(), config.c_str());
     ReadConfigFile(configPath.c_str());
-    // A data set that the configuration draws from and that was left out of its data file (its
-    // base or max/min file cannot be read) is a data file that cannot be loaded as the
-    // configuration asks: its reason is on the error stream already.
-    for (const std::string& dataSet : scene.Objects().leftOutDataSets)
-        NoteStandAloneFailure(kExitLoadFailure,
-                              ("The configuration draws from data set " + dataSet +
-                               ", which is left out. Unable to continue.")
-                                  .c_str());
     // A run whose configuration cannot be taken up whole has no work to do:
     // the cause is on the error stream, and the exit code tells the caller.
     const int failure = StandAloneFailure();

@@ -499,7 +499,8 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
             if (!KnownOperatorBlock(file, baseName.c_str(), start[1]))
                 return;
             if (!described || matches.Count() == 0)
-                throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
+                throw ErrSaveConf_NoScheme(__FILE__, __LINE__,
+                                           described ? info.unmatched : std::string());
             const size_t after = file.ReadPosition();
             // Where the operator block ends, once a made object has read it.
             size_t end = RecordFile_c::NoPosition;
@@ -541,5 +542,6 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                    ssFormatError(ServerMessageTable, 67, baseName.c_str(), file.Path()))
             .Report();
         error.Report();
+        TellObjectLeftOut(file, baseName, error);
     }
 }

@@ -103,6 +103,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
     char name[256] = {};
     ssInfArray<DataSet*> matches(10, nullptr);
     bool described = false;
+    std::string unmatched;
     try {
         for (;;) {
             int tag = 0, type = 0, length = 0;
@@ -132,14 +133,15 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                 SchemeInfo_c info;
                 info.LoadConfig(file, name);
                 info.FindDataSets(dataFile, matches, name);
+                unmatched = info.unmatched;
                 described = true;
                 if (particleSet && matches.Count() == 0)
-                    throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
+                    throw ErrSaveConf_NoScheme(__FILE__, __LINE__, unmatched);
             } else if (start[0] == kOperatorBlock) {
                 if (!KnownOperatorBlock(file, name, start[1]))
                     return;
                 if (matches.Count() == 0)
-                    throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
+                    throw ErrSaveConf_NoScheme(__FILE__, __LINE__, unmatched);
                 const size_t position = file.ReadPosition();
                 size_t end = position;
                 for (int m = 0; m < matches.Count(); ++m) {
@@ -168,6 +170,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
         quorMsgErr(__FILE__, __LINE__, 10, 67, text).Report();
         if (particleSet)
             error.Report();
+        TellObjectLeftOut(file, name, error);
     }
 }
 

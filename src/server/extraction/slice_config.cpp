@@ -200,7 +200,7 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
         ssInfArray<DataSet*> matches{10};
         info.FindDataSets(dataFile, matches, name.c_str());
         if (matches.Count() == 0)
-            throw ErrSaveConf_NoScheme(__FILE__, __LINE__);
+            throw ErrSaveConf_NoScheme(__FILE__, __LINE__, info.unmatched);
 
         // 3. The plane of an arbitrary slice.
         std::optional<ArbSliceData_t> createData;
@@ -265,6 +265,7 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
                        ssFormatError(ServerMessageTable, 67, name.c_str(), file.FileName()));
         bad.Report();
         error.Report();
+        TellObjectLeftOut(file, name, error);
     }
 }
 

@@ -513,7 +513,8 @@ void TolixDataFile::Build() {
     }
     const int count = dataset_->GetNumSchemes();
     // A scheme that cannot be read leaves only itself out; a file none of
-    // whose schemes can be read fails with the last one's error.
+    // whose schemes can be read fails: with its one scheme's error, or
+    // naming every scheme with its reason.
     std::vector<std::pair<int, std::string>> leftOut;
     std::exception_ptr lastFailure;
     for (int i = 0; i < count; ++i) {
@@ -535,8 +536,25 @@ void TolixDataFile::Build() {
         }
         MakeAdapter(scheme, name, dataClass, i);
     }
-    if (lastFailure && schemes_.empty())
-        std::rethrow_exception(lastFailure);
+    if (lastFailure && schemes_.empty()) {
+        if (leftOut.size() == 1)
+            std::rethrow_exception(lastFailure);
+        std::string names;
+        std::string reasons;
+        for (size_t n = 0; n < leftOut.size(); ++n) {
+            const std::string scheme = Text(dataset_->GetSchemeName(leftOut[n].first));
+            names += std::string(n == 0 ? "" : n + 1 < leftOut.size() ? ", " : " and ") + "'" +
+                     scheme + "'";
+            std::string reason = leftOut[n].second;
+            while (!reason.empty() && reason.back() == '\n')
+                reason.pop_back();
+            reasons += "\n  Scheme '" + scheme + "' of " + GetNameText() + " is left out:\n    " +
+                       reason;
+        }
+        const std::string text =
+            "none of its schemes can be read: " + names + " are left out" + reasons;
+        throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
+    }
     for (const auto& [i, reason] : leftOut)
         LeaveSchemeOut(i, reason.c_str());
     if (auto slices = AdapterServices().makeAutomaticSlices) {

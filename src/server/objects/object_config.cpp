@@ -11,12 +11,15 @@
 #include "server/object_names.h"
 #include "server/operators.h"
 #include "server/program_name.h"
+#include "server/server_errors.h"
+#include "server/server_link.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -146,6 +149,57 @@ int SchemeInfo_c::LoadConfig(RecordFile_c& file, const char* objectName) {
     }
 }
 
+namespace {
+
+const char* KindName(DataSetKind kind) {
+    switch (kind) {
+    case DataSetKind::Discrete:
+        return "discrete points";
+    case DataSetKind::Gridded:
+        return "a grid";
+    case DataSetKind::Map:
+        return "a map";
+    case DataSetKind::Particle:
+        return "particles";
+    case DataSetKind::TIN:
+        return "a layered mesh";
+    }
+    return "no kind of data set";
+}
+
+// A loaded data set as the user finds it: "'Anomaly' of /data/Sample.TLX".
+std::string Shown(DataSet* dataSet) {
+    std::string text = std::string("'") + Text(dataSet->GetNameText()) + "'";
+    if (Dataclass* dataClass = dataSet->GetDataClass())
+        if (DataFile* file = dataClass->GetDataFile())
+            text += std::string(" of ") + file->GetNameText();
+    return text;
+}
+
+// Tells, in the log and on a stand-alone run's error stream, and in a pop-up of the front end
+// that the run goes on from.
+void TellNotice(const std::string& text) {
+    msgprintf(0, 0, "%.900s\n", text.c_str());
+    puprintf(0, 0, kServerPopupProblem, "%.1000s", text.c_str());
+    if (StandAloneMode()) {
+        std::fprintf(stderr, "%s: %s\n", Name(), text.c_str());
+        std::fflush(stderr);
+    }
+}
+
+} // namespace
+
+std::string SchemeInfo_c::Described() const {
+    std::string text = std::string("'") + Text(dataSetName) + "'";
+    if (Text(dataClassName)[0] != '\0')
+        text += std::string(" of class '") + Text(dataClassName) + "'";
+    text +=
+        std::string(" (") + KindName(kind) + " of characteristic " + std::to_string(characteristic);
+    for (int i = 0; i < variableNames.Count(); ++i)
+        text += std::string(i == 0 ? ", with " : ", ") + Text(variableNames[i]);
+    return text + ")";
+}
+
 void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches,
                                 const char* objectName) const {
     SchemeDescription description;
@@ -155,35 +209,97 @@ void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matche
     description.dimensions = characteristic;
     description.variables = &variableNames;
     matches.Clear();
+    unmatched.clear();
     if (dataFile != nullptr)
         dataFile->FindSchemes(description, matches);
     else
         FindMatchingSchemes(description, matches);
-    if (matches.Count() > 0)
-        return;
-    // A data set of that name that its file left out is noted: what is built on it is missing,
-    // and the object is told as left out with it (the front end in a pop-up).
+    const std::string object = objectName != nullptr ? objectName : "";
+    const std::string asked = Text(dataSetName);
+    // The loaded files that left out a data set of the name the object asks for.
+    std::string leftOutBy;
     const ssInfArray<DataFile*>& files = DataFile::Loaded();
-    for (int i = 0; i < files.Count(); ++i) {
+    for (int i = 0; i < files.Count() && !asked.empty(); ++i) {
         DataFile* file = files[i];
         if (dataFile != nullptr && file != dataFile)
             continue;
         const std::vector<std::string>& leftOut = file->LeftOut();
-        if (std::find(leftOut.begin(), leftOut.end(), Text(dataSetName)) == leftOut.end())
-            continue;
-        const std::string told =
-            std::string("'") + Text(dataSetName) + "' of " + file->GetNameText();
-        std::vector<std::string>& noted = ObjectModel::Current().leftOutDataSets;
-        if (std::find(noted.begin(), noted.end(), told) == noted.end())
-            noted.push_back(told);
-        const char* object = objectName != nullptr ? objectName : "";
-        msgprintf(0, 0,
-                  "Object '%.64s' is left out: it draws from data set %.400s, which is left out\n",
-                  object, told.c_str());
-        puprintf(0, 0, kServerPopupFailure,
-                 "Object '%.64s' is left out: it draws from data set %.700s, which is left out.",
-                 object, told.c_str());
+        if (std::find(leftOut.begin(), leftOut.end(), asked) != leftOut.end())
+            leftOutBy += std::string(leftOutBy.empty() ? "" : ", and ") + "'" + asked + "' of " +
+                         file->GetNameText();
     }
+    if (matches.Count() == 0) {
+        if (!leftOutBy.empty()) {
+            unmatched = "it draws from data set " + leftOutBy + ", which is left out";
+            return;
+        }
+        unmatched = "no loaded data set matches the data set it draws from, " + Described();
+        // A loaded data set of the name that is not what the object was made on is said to be.
+        DataSet* namesake = nullptr;
+        for (int f = 0; f < files.Count() && namesake == nullptr && !asked.empty(); ++f) {
+            if (dataFile != nullptr && files[f] != dataFile)
+                continue;
+            ssInfArray<Dataclass*>& classes = files[f]->Classes();
+            for (int c = 0; c < classes.Count() && namesake == nullptr; ++c)
+                for (int d = 0; d < classes[c]->dataSets.Count() && namesake == nullptr; ++d)
+                    if (asked == Text(classes[c]->dataSets[d]->GetNameText()))
+                        namesake = classes[c]->dataSets[d];
+        }
+        if (namesake == nullptr)
+            return;
+        std::string lacks;
+        for (int i = 0; i < variableNames.Count(); ++i) {
+            ssInfArray<ssString> one{1};
+            one.Append(variableNames[i]);
+            if (namesake->HasVariables(one) != 1)
+                lacks += std::string(lacks.empty() ? "" : ", ") + Text(variableNames[i]);
+        }
+        unmatched += ": data set " + Shown(namesake) + " is " + KindName(namesake->GetKind()) +
+                     " of characteristic " + std::to_string(namesake->GetDimensions()) +
+                     (lacks.empty() ? "" : ", without " + lacks);
+        return;
+    }
+    // A data set of another name found by its variables, more than one that answers, or one of
+    // another file than a data set of the name that is left out: the user learns what the
+    // object is drawn from.
+    bool named = !asked.empty();
+    for (int i = 0; i < matches.Count(); ++i)
+        named = named && asked == Text(matches[i]->GetNameText());
+    if (named && matches.Count() == 1 && leftOutBy.empty())
+        return;
+    std::string from;
+    for (int i = 0; i < matches.Count(); ++i)
+        from += std::string(i == 0                    ? ""
+                            : i + 1 < matches.Count() ? ", "
+                                                      : " and ") +
+                Shown(matches[i]);
+    std::string text = "Object '" + object + "' draws from data set '" + asked + "'";
+    if (!named)
+        text += ", which no loaded data file holds: it is drawn from data set " + from +
+                (matches.Count() == 1 ? ", which has" : ", which have") + " its variables";
+    else if (!leftOutBy.empty())
+        text += ", and " + leftOutBy + " is left out: it is drawn from " + from;
+    else
+        text += ": " + std::to_string(matches.Count()) +
+                " loaded data sets answer to the name, and it is drawn from each, " + from;
+    TellNotice(text + ".");
+}
+
+void TellObjectLeftOut(RecordFile_c& file, const std::string& objectName, const quorErr& error) {
+    const auto* noScheme = dynamic_cast<const ErrSaveConf_NoScheme*>(&error);
+    std::string why;
+    if (noScheme != nullptr && !noScheme->Why().empty()) {
+        why = noScheme->Why();
+    } else {
+        why = Text(error.Message());
+        while (!why.empty() && (why.back() == '\n' || why.back() == '.'))
+            why.pop_back();
+    }
+    const std::string text = "Object '" + objectName + "' is left out: " + why + ".";
+    msgprintf(0, 0, "%.900s\n", text.c_str());
+    puprintf(0, 0, kServerPopupFailure, "%.1000s", text.c_str());
+    if (auto* scene = dynamic_cast<SceneFile_c*>(&file))
+        scene->NoteObjectLeftOut(text);
 }
 
 void SkipBlock(RecordFile_c& file, int kind, int id, int counter) {

@@ -17,5 +17,4 @@ void ObjectModel::Clear() {
     selectionKey = -1;
     selectedIds.Clear();
     defaultScaling = 1;
-    leftOutDataSets.clear();
 }

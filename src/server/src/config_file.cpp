@@ -156,6 +156,10 @@ void ReadConfigFile(const char* path) {
             NoteStandAloneFailure(kExitConfigUnreadable, cause);
             return;
         }
+        // Each object the configuration asks for that could not be made was told as it was met:
+        // a stand-alone run has no scene to draw without it.
+        for (const std::string& told : file.ObjectsLeftOut())
+            NoteStandAloneFailure(kExitLoadFailure, (told + " Unable to continue.").c_str());
         if (!cut.empty()) {
             msgprintf(0, 0, "%s\n", cut.c_str());
             puprintf(0, 0, kServerPopupFailure, "%s What it holds up to there is loaded.\n",

@@ -225,6 +225,11 @@ ErrPart_NoData::ErrPart_NoData(const char* file, int line)
 ErrSaveConf_NoScheme::ErrSaveConf_NoScheme(const char* file, int line)
     : quorMsgErr(file, line, 69, ServerText(69)) {}
 
+ErrSaveConf_NoScheme::ErrSaveConf_NoScheme(const char* file, int line, const std::string& why)
+    : quorMsgErr(file, line, 69,
+                 why.empty() ? ServerText(69) : (ServerText(69) + (": " + why)).c_str()),
+      why_(why) {}
+
 ErrSaveConf_NoSchemeInfo::ErrSaveConf_NoSchemeInfo(const char* file, int line)
     : quorMsgErr(file, line, 70, ServerText(70)) {}
 

@@ -10,6 +10,7 @@
 #include "data_file_fixture.h"
 #include "tolix/data_set.h"
 #include "tolix/scheme.h"
+#include "tolix/tolixc.h"
 
 namespace {
 
@@ -307,6 +308,96 @@ TEST_F(OpenDataSet, HeadersWithAttributesAndVariablesOfTheWrongShape) {
             } else {
                 EXPECT_EQ(latestMessage(dataSet.err), c.message);
             }
+        }
+    }
+}
+
+// Sets a global short attribute of the header.
+void putShort(int ncid, const char* name, short value) {
+    ASSERT_EQ(nc_put_att_short(ncid, NC_GLOBAL, name, NC_SHORT, 1, &value), NC_NOERR);
+}
+
+// Gives the scheme entries (and the variables named after them) the older form
+// "Scheme-<n>-<type>" of format 2.
+void entriesOfFormatTwo(int ncid) {
+    int count = 0;
+    ASSERT_EQ(nc_inq_nvars(ncid, &count), NC_NOERR);
+    for (int v = 0; v < count; ++v) {
+        char name[NC_MAX_NAME + 1];
+        ASSERT_EQ(nc_inq_varname(ncid, v, name), NC_NOERR);
+        const std::string text = name;
+        for (const auto& [entry, type] :
+             {std::pair{"Scheme-0", "Gridded"}, {"Scheme-1", "Discrete"}})
+            if (text.rfind(entry, 0) == 0 && (text.size() == 8 || text[8] == '-')) {
+                const std::string renamed = std::string(entry) + "-" + type + text.substr(8);
+                ASSERT_EQ(nc_rename_var(ncid, v, renamed.c_str()), NC_NOERR) << renamed;
+            }
+    }
+}
+
+TEST_F(OpenDataSet, HeadersThatDisagreeWithThemselvesAreRefusedAsDamaged) {
+    // The file and the attribute are named; the header is not read as a data file of fewer
+    // schemes, or by the names of a format it is not.
+    const std::string damaged = "Unable to Open DataSet, " + path("run.TLX") + " is damaged: ";
+    const std::string noFormat =
+        ", which names no format this library reads (1 to 7, or one of those above 100, as 2307)";
+    const struct {
+        const char* description;
+        std::function<void(int)> damage;
+        std::string message; // empty: the header opens with both schemes
+    } cases[] = {
+        {"no scheme counted", [](int ncid) { putShort(ncid, "NumberofSchemes", 0); },
+         damaged + "its attribute NumberofSchemes is 0, but it holds the entries of 2 schemes"},
+        {"one scheme counted", [](int ncid) { putShort(ncid, "NumberofSchemes", 1); },
+         damaged + "its attribute NumberofSchemes is 1, but it holds the entries of 2 schemes"},
+        {"one counted, entries of format 2",
+         [](int ncid) {
+             entriesOfFormatTwo(ncid);
+             putShort(ncid, "TXKA", 2);
+             putShort(ncid, "NumberofSchemes", 1);
+         },
+         damaged + "its attribute NumberofSchemes is 1, but it holds the entries of 2 schemes"},
+        {"format tag 0", [](int ncid) { putShort(ncid, "TXKA", 0); },
+         damaged + "its format tag (attribute TXKA) is 0" + noFormat},
+        {"format tag -5", [](int ncid) { putShort(ncid, "TXKA", -5); },
+         damaged + "its format tag (attribute TXKA) is -5" + noFormat},
+        {"format tag -32768", [](int ncid) { putShort(ncid, "TXKA", -32768); },
+         damaged + "its format tag (attribute TXKA) is -32768" + noFormat},
+        {"format tag newer than the library's", [](int ncid) { putShort(ncid, "TXKA", 8); },
+         damaged + "its format tag (attribute TXKA) is 8" + noFormat},
+        {"format tag 2399", [](int ncid) { putShort(ncid, "TXKA", 2399); },
+         damaged + "its format tag (attribute TXKA) is 2399" + noFormat},
+        {"format tag 5", [](int ncid) { putShort(ncid, "TXKA", 5); }, ""},
+        {"format tag 2407", [](int ncid) { putShort(ncid, "TXKA", 2407); }, ""},
+        {"entries of format 2 counted",
+         [](int ncid) {
+             entriesOfFormatTwo(ncid);
+             putShort(ncid, "TXKA", 2);
+         },
+         ""},
+    };
+    std::filesystem::create_directories(path("more"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        std::filesystem::remove(path("run.TLX"));
+        buildDataFile(path("run"), path("more"));
+        alterHeader(path("run.TLX"), c.damage);
+        for (const int mode : {0, 1}) {
+            TXDataSet dataSet(path("run.TLX").c_str(), mode);
+            if (c.message.empty()) {
+                ASSERT_EQ(dataSet.Is_Valid(), 1) << latestMessage(dataSet.err);
+                EXPECT_EQ(dataSet.GetNumSchemes(), 2);
+                EXPECT_STREQ(dataSet.GetSchemeName(1), "stations");
+            } else {
+                EXPECT_EQ(dataSet.Is_Valid(), -1);
+                EXPECT_EQ(latestMessage(dataSet.err), c.message);
+            }
+        }
+        // The C entry point refuses it as well.
+        if (!c.message.empty()) {
+            int id = 0;
+            EXPECT_EQ(mOpenDataSet(path("run.TLX").c_str(), 0, &id), -1);
+            EXPECT_EQ(id, -1);
         }
     }
 }

@@ -32,9 +32,13 @@ enum ServerExitCode : int {
     // operator block of a kind the server does not know) or a number outside the range its field
     // takes, or was cut short (it ends inside a block or a record)
     kExitConfigUnreadable = 3,
-    // a data file or map that a stand-alone run's configuration names cannot be loaded, or a
-    // scheme of such a data file that the configuration draws from is left out (its first data
-    // file or max/min file cannot be read, or its type is none the server reads)
+    // a data file or map that a stand-alone run's configuration names cannot be loaded (a data
+    // file whose header is damaged among them: its scheme count short of the schemes its tables
+    // hold, or a format tag that names no format of the data library), or an object that the
+    // configuration asks for cannot be made: it draws from a scheme of such a data file that is
+    // left out (its first data file or max/min file cannot be read, or its type is none the
+    // server reads), or no loaded data set matches the one it was made on; each such object is
+    // told on the standard error stream with its reason
     kExitLoadFailure = 4,
     // a stand-alone run could not make an output of its control file as asked: a picture of `Dump`
     // (a GIF picture that cannot be written, one of a format other than gif, or one drawn without
@@ -49,7 +53,8 @@ enum ServerExitCode : int {
     // a line of a stand-alone run's control file could not be carried out: an unknown command, one
     // of more than 9 words (told on the standard output) or without the words it needs, a macro of
     // `LoadMacro` that cannot be opened or loaded (no regular file, or a block a macro may not hold
-    // among them), an `UnloadMacro` of a macro that is not loaded (no such file, or not loaded); it
+    // among them) or that asks for an object that cannot be made (the rest of the macro is
+    // loaded), an `UnloadMacro` of a macro that is not loaded (no such file, or not loaded); it
     // is told on the standard error stream, and the rest of the control file ran. Of 5, 6 and 7 in
     // one run, the lowest is the exit code
     kExitControlLineFailed = 7,

@@ -9,6 +9,7 @@
 #include "link/record_file.h"
 
 #include <string>
+#include <vector>
 
 // The header shared by configuration and macro files: a magic text in 32
 // bytes and a version text in 10, the unused bytes zero. "{1.1}" is stored
@@ -31,6 +32,10 @@ public:
     // are and make their own beside them (configuring only operators that
     // are switched off).
     virtual bool AddsAlongside() const { return false; }
+    // The objects that the file asks for and that could not be made, each as told ("Object
+    // 'Winds' is left out: ..."), in the order met.
+    void NoteObjectLeftOut(const std::string& told) { objectsLeftOut_.push_back(told); }
+    const std::vector<std::string>& ObjectsLeftOut() const { return objectsLeftOut_; }
     // Ends a save: closes the file, which then takes the target's place. When the file could not
     // be written whole the target stays as it was and the user is told why, once, in the messages
     // window and a pop-up ("Unable to write configuration file. Reason: '%s'"). 1 when written.
@@ -47,6 +52,7 @@ private:
 
     const char* magic_;
     bool told_ = false;
+    std::vector<std::string> objectsLeftOut_;
 };
 
 // The configuration kind: every object and operator is written, and loading

@@ -4,6 +4,7 @@
 #include "ssclib/ss_error.h"
 
 #include <cstdint>
+#include <string>
 
 // The graphics server's message table (area 10), codes 0 to 91.
 extern const ErrorTextEntry ServerMessageTable[];
@@ -325,6 +326,14 @@ public:
 class ErrSaveConf_NoScheme : public quorMsgErr {
 public:
     ErrSaveConf_NoScheme(const char* file, int line);
+    // With why no data set was found for the object, as "it draws from data set 'Winds' of
+    // /data/Sample.TLX, which is left out": the text goes on with it after a colon.
+    ErrSaveConf_NoScheme(const char* file, int line, const std::string& why);
+
+    const std::string& Why() const { return why_; }
+
+private:
+    std::string why_;
 };
 
 // [70]

@@ -635,8 +635,9 @@ class SchemeLeftOut(SampleSceneTest):
                     out.write(kept)
                 self.assertEqual(result.code, 4, result)
                 self.assertIn("Scheme 'Anomaly' of %s is left out" % self.header, result.stderr)
-                self.assertIn("The configuration draws from data set 'Anomaly' of %s, which is "
-                              "left out. Unable to continue." % self.header, result.stderr)
+                self.assertIn("Object 'Ground temperature' is left out: it draws from data set "
+                              "'Anomaly' of %s, which is left out. Unable to continue."
+                              % self.header, result.stderr)
                 self.assertNotIn("\\", result.stderr)
                 self.assertFalse(os.path.exists(self.scratch.file("frame-00.gif")))
 

@@ -108,8 +108,9 @@ class WindsLeftOut(SampleSceneTest):
                     self.assertIn(said, result.stderr)
                 # No name that only a search tried is given as a reason.
                 self.assertNotIn("Sample.3.1", result.stderr)
-                self.assertIn("The configuration draws from data set 'Winds' of %s, which is left "
-                              "out. Unable to continue." % self.header, result.stderr)
+                self.assertIn("Object 'Winds' is left out: it draws from data set 'Winds' of %s, "
+                              "which is left out. Unable to continue." % self.header,
+                              result.stderr)
                 self.assertFalse(os.path.exists(self.scratch.file("frame-00.gif")))
 
     def shown_arrows(self, loaded):

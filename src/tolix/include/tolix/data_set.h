@@ -291,6 +291,10 @@ protected:
     // Why the header file, as it is on disk, lacks values its header promises
     // ("<path> is cut short: ..."); empty when it holds them all.
     std::string HeaderCutShort() const;
+    // Why the header, whole as it is, cannot be what this library wrote: a format tag (TXKA) of no
+    // format it reads, or entries of more schemes than NumberofSchemes counts ("<path> is
+    // damaged: ..."); empty when neither. `schemes` is the count the header states.
+    std::string HeaderDamage(int schemes) const;
 
 private:
     // Closes every scheme (deleting those the data set built, detaching the

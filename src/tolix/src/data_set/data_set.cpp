@@ -586,6 +586,8 @@ int TXDataSet::OpenTolixFile() {
         return InvalidateDataSet();
     }
 
+    if (const std::string damage = HeaderDamage(schemes); !damage.empty())
+        return UnableToOpen(damage.c_str());
     schemeCount = schemes;
     for (int i = 0; i < schemeCount; ++i)
         if (InitializeSchemeInfo(i) != 1)
@@ -607,6 +609,42 @@ std::string TXDataSet::HeaderCutShort() const {
     if (!end || *end <= status.st_size)
         return {};
     return shown + " is cut short: its tables of paths and schemes lie past its end";
+}
+
+std::string TXDataSet::HeaderDamage(int schemes) const {
+    const std::string shown =
+        std::filesystem::path(txNativePath(HeaderPath())).lexically_normal().string();
+    // The tag names the format the entries are read by: a number that names none (0, a negative
+    // number, a format newer than this library's) would have them looked up by the wrong names.
+    const int newest = TXLibraryFormatVersion % 100;
+    int stored = 0;
+    const int version = TXVerCheck(headerID, nullptr, &stored);
+    if (version < 1 || version > newest)
+        return shown + " is damaged: its format tag (attribute TXKA) is " +
+               std::to_string(stored) + ", which names no format this library reads (1 to " +
+               std::to_string(newest) + ", or one of those above 100, as " +
+               std::to_string(TXLibraryFormatVersion) + ")";
+    // A scheme's entry is written only once NumberofSchemes counts it: entries past the count
+    // are schemes the count leaves out.
+    const auto hasEntry = [&](int index) {
+        const std::string number = std::to_string(index);
+        if (TXVariableID(headerID, ("Scheme-" + number).c_str()) != -1)
+            return true;
+        std::string type;
+        if (!txReadTextRow(headerID, schemeTypesVar, index, maxNameLength + 1, type))
+            return false;
+        type = txTrimTrailingBlanks(type);
+        return !type.empty() &&
+               (TXVariableID(headerID, ("Scheme-" + number + "-" + type).c_str()) != -1 ||
+                TXVariableID(headerID, ("Scheme " + number + ":" + type).c_str()) != -1);
+    };
+    int listed = schemes;
+    while (listed <= maxSchemes && hasEntry(listed))
+        ++listed;
+    if (listed == schemes)
+        return {};
+    return shown + " is damaged: its attribute NumberofSchemes is " + std::to_string(schemes) +
+           ", but it holds the entries of " + std::to_string(listed) + " schemes";
 }
 
 int TXDataSet::ReadPaths(int from) {

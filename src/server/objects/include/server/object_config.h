@@ -17,6 +17,7 @@ class DataObject_c;
 class DataSet;
 class Operator_c;
 class RecordFile_c;
+class quorErr;
 struct CreateObjectCmd;
 
 // Record tags of the data-set description block.
@@ -48,18 +49,31 @@ public:
     int LoadConfig(RecordFile_c& file, const char* objectName = "");
     // Replaces `matches` with the data sets the description fits: among those
     // of `dataFile` when the object is loaded with that file, else among those
-    // of every loaded file. None fitting, a data set of its name that its file
-    // left out is noted in the object model (leftOutDataSets), and the object
-    // of that name is told as left out (the messages, and a pop-up).
+    // of every loaded file. None fitting, `unmatched` says why (a data set of
+    // its name left out of its file, or none that fits). Found by its variables
+    // under another name, found in several data sets, or found elsewhere than
+    // where a data set of its name is left out, the object named is told with
+    // what it is drawn from (the log, a stand-alone run's error stream and a
+    // pop-up the run goes on from).
     void FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matches,
                       const char* objectName) const;
+    // The description in words: "'Plume' of class 'Atmosphere' (a grid of
+    // characteristic 3, with Tracer)".
+    std::string Described() const;
 
     ssString dataSetName{""};
     ssString dataClassName{""};
     DataSetKind kind = kNoDataSetKind;
     int32_t characteristic = -1;
     ssInfArray<ssString> variableNames{10};
+    // Why the last FindDataSets found nothing, to go after "is left out: ".
+    mutable std::string unmatched;
 };
+
+// Tells an object of a scene file that a loader could not make, with the error that ended it
+// ("Object 'Plume surface' is left out: no loaded data set matches ..."): in the log and a
+// pop-up, and noted on the scene file, whose reader ends a stand-alone run with it.
+void TellObjectLeftOut(RecordFile_c& file, const std::string& objectName, const quorErr& error);
 
 // Reads up to and including the end of a nested block whose start
 // {kind, id, counter} was just read, or to the end of the data. An operator

@@ -41,7 +41,4 @@ public:
     // Object names in use (made on the first name).
     HashTable* names = nullptr;
     int nameCount = 0;
-    // Data sets that stored objects were to be built on and that were left out of their data
-    // files (as "'Anomaly' of /data/Sample.TLX"), each once.
-    std::vector<std::string> leftOutDataSets;
 };
