@@ -6,6 +6,7 @@
 #include "server/slice_model.h"
 
 #include "picture/geometry.h"
+#include "ssclib/angles.h"
 
 #include <cmath>
 #include <memory>
@@ -20,9 +21,7 @@ constexpr double kHalfDiagonal = 0.8660254;
 constexpr float kHalfDiagonalFloat = 0.8660253882408142f;
 constexpr double kDiagonal = 1.7320508;
 constexpr double kSliderStep = 0.0017320507999999998;
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 using SharedPlane = SharedRotatedPlane;
 
@@ -122,9 +121,9 @@ int ClipSegmentToUnitCube(float p0[3], float p1[3]) {
 
 double RotatedPlane_c::AngleDelta(double oldAngle, double newAngle) {
     const double a = std::fabs(oldAngle - newAngle);
-    if (a <= kPi)
+    if (a <= std::numbers::pi)
         return newAngle - oldAngle;
-    return newAngle >= kPi ? a - kTwoPi : kTwoPi - a;
+    return newAngle >= std::numbers::pi ? a - kTwoPi : kTwoPi - a;
 }
 
 const float* RotatedPlane_c::PlaneMatrix() {

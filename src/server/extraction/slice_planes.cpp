@@ -7,6 +7,7 @@
 #include "server/server_errors.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr double kLowestDouble = std::numeric_limits<float>::lowest();
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 // A slider position cut toward zero from a double; a value that is not a
 // number or lies beyond the slider's reach stays outside -500 .. 500 without

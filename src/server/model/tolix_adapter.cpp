@@ -15,6 +15,7 @@
 #include "ssclib/ss_error.h"
 
 #include "tolix/scheme.h"
+#include "ssclib/angles.h"
 
 #include <cmath>
 #include <cstdio>
@@ -22,7 +23,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
 
 } // namespace
 

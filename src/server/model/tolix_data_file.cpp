@@ -28,6 +28,7 @@
 #include "tolix/scheme.h"
 #include "tolix/tin.h"
 #include "tolix/variable.h"
+#include "ssclib/angles.h"
 
 #include <netcdf.h>
 
@@ -44,8 +45,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // Variable names are compared over this many characters.
 constexpr size_t kNameCompare = 256;
 // Room for a derived variable's definition as the library hands it out.

@@ -6,13 +6,13 @@
 
 #include "link/back_messages.h"
 #include "ssclib/nice_intervals.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 using bounds_box_shared::FormatTick;
-using bounds_box_shared::kRadiansPerDegree;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // The memory tag of cached reference-line lists (that of contour lists).
 constexpr int kRefLinesMemoryTag = 3;

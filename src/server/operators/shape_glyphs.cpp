@@ -5,6 +5,7 @@
 #include "server/picking.h"
 #include "server/view_settings.h"
 #include "ssclib/nanq.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr float kDegree = 0.017453292519943295f;
+constexpr float kDegree = static_cast<float>(kRadiansPerDegree);
 // Glyphs drawn between two chances for a waiting command.
 constexpr int kGlyphsPerHold = 501;
 // Points handed to the drawing layer at once.

@@ -9,6 +9,7 @@
 #include "link/back_messages.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kMostLevels = 200;
 
 // The data object under the pointer nearest the viewer, or null after the

@@ -12,6 +12,7 @@
 
 #include "link/back_messages.h"
 #include "sgl/bitmap.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // A press that moves no more than this many pixels is a click.
 constexpr int kClickSlack = 5;
 constexpr int kPickBufferSize = 500;

@@ -8,6 +8,7 @@
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "ssclib/debug_log.h"
+#include "ssclib/angles.h"
 
 #include <GL/gl.h>
 
@@ -67,7 +68,7 @@ void OGLLoadModel() {
 }
 
 void OGLPerspective(double fovy, double aspect, double nearDistance, double farDistance) {
-    const double f = 1.0 / std::tan(fovy * M_PI / 360.0);
+    const double f = 1.0 / std::tan(fovy * 0.5 * kRadiansPerDegree);
     if (aspect == 0.0 || nearDistance == farDistance)
         return;
     const double m[16] = {f / aspect,
@@ -332,7 +333,7 @@ void OGLRotate(float degrees, char axis) {
         az = 1;
     ApplyTranslation(0, 0, 1000);
     if (ax + ay + az != 0) {
-        const float radians = degrees * static_cast<float>(M_PI) / 180.0f;
+        const float radians = degrees * static_cast<float>(kRadiansPerDegree);
         const float c = std::cos(radians);
         const float s = std::sin(radians);
         float r[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
