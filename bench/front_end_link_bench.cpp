@@ -108,8 +108,8 @@ public:
             return false;
         const std::string bin = std::string(QUOR_BINARY_DIR) + "/bin/";
         if (bench::RunProgram({bin + "quor-sample-data", folder_ + "/Sample"}) != 0 ||
-            bench::RunProgram({bin + "quor-sample-scene", folder_ + "/Sample.TLX",
-                               folder_ + "/scene.cfg"}) != 0)
+            bench::RunProgram(
+                {bin + "quor-sample-scene", folder_ + "/Sample.TLX", folder_ + "/scene.cfg"}) != 0)
             return false;
         SndMsg(OpenWindowCmd{.kind = 1, .x = 177, .y = 162, .width = 923, .height = 807});
         SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = folder_ + "/scene.cfg"});

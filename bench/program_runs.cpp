@@ -101,8 +101,7 @@ ProgramEnd RunProgram(const std::vector<std::string>& words, const ProgramStart&
         sched_setaffinity(0, sizeof *start.cores, start.cores);
     }
     pid_t pid = 0;
-    const int spawned =
-        posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     if (start.cores)
         sched_setaffinity(0, sizeof own, &own);
     posix_spawnattr_destroy(&attributes);

@@ -38,7 +38,7 @@ bool EnterRunFolder(int argc, char** argv) {
     if (const char* roomy = std::getenv("QUOR_BENCH_SCRATCH"); roomy && *roomy) {
         const std::string named = FromStart(start, roomy);
         if (!fs::is_directory(named, error)) {
-            const std::string what = error                    ? "unusable: " + error.message()
+            const std::string what = error                      ? "unusable: " + error.message()
                                      : fs::exists(named, error) ? std::string("not a folder")
                                                                 : std::string("not there");
             std::fprintf(stderr, "benchmark: QUOR_BENCH_SCRATCH names %s, which is %s\n",

@@ -6,9 +6,6 @@
 
 #include <climits>
 
-namespace {
-}
-
 int dlgmap::ReadDlgHeader() {
     for (int i = 0; i < 4; ++i)
         if (!ReadKeptRecord())

@@ -2,9 +2,9 @@
 
 #include "number_fields.h"
 
+#include "ssclib/angles.h"
 #include "ssclib/regular_file.h"
 #include "ssclib/ss_error.h"
-#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <bit>

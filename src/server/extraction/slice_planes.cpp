@@ -6,8 +6,8 @@
 #include "server/interrupt_holds.h"
 #include "server/server_errors.h"
 
-#include "ssclib/debug_log.h"
 #include "ssclib/angles.h"
+#include "ssclib/debug_log.h"
 
 #include <algorithm>
 #include <cmath>

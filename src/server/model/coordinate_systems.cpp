@@ -5,8 +5,8 @@
 
 #include "link/command_messages.h"
 #include "sgl/sgl.h"
-#include "ssclib/nanq.h"
 #include "ssclib/angles.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <cmath>
@@ -526,8 +526,8 @@ void SetUserCoord(int kind, float a, float b, float c, float d, float e, float f
     Coord_c* made = nullptr;
     if (kind == kCoordinatesUnstated || kind == kCoordinatesSpherical) {
         if (a != b && c != d)
-            made = new (ML_HERE)
-                CoordGeo_c(c * kRadiansPerDegree, d * kRadiansPerDegree, b * kRadiansPerDegree, a * kRadiansPerDegree, e, f);
+            made = new (ML_HERE) CoordGeo_c(c * kRadiansPerDegree, d * kRadiansPerDegree,
+                                            b * kRadiansPerDegree, a * kRadiansPerDegree, e, f);
     } else if (kind == kCoordinatesCartesian) {
         if (a != b && c != d && e != f)
             made = new (ML_HERE) CoordCart_c(a, b, c, d, e, f);

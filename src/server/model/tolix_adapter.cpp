@@ -14,17 +14,14 @@
 #include "ssclib/nanq.h"
 #include "ssclib/ss_error.h"
 
-#include "tolix/scheme.h"
 #include "ssclib/angles.h"
+#include "tolix/scheme.h"
 
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 TolixAdapter_c::~TolixAdapter_c() {
     for (int i = 0; i < derivedSchemes.Count(); ++i) {

@@ -21,6 +21,7 @@
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
 
+#include "ssclib/angles.h"
 #include "tolix/data_set.h"
 #include "tolix/discrete.h"
 #include "tolix/grid.h"
@@ -28,7 +29,6 @@
 #include "tolix/scheme.h"
 #include "tolix/tin.h"
 #include "tolix/variable.h"
-#include "ssclib/angles.h"
 
 #include <netcdf.h>
 

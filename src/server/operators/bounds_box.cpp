@@ -9,9 +9,9 @@
 #include "link/back_messages.h"
 #include "ssclib/angles.h"
 
-#include <limits>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 using bounds_box_shared::Global;

@@ -9,16 +9,15 @@
 #include "sgl/stroke_text.h"
 #include "ssclib/angles.h"
 
-#include <limits>
 #include <cmath>
 #include <cstring>
-#include <utility>
+#include <limits>
 #include <numbers>
+#include <utility>
 
 using bounds_box_shared::FormatTick;
 
 namespace {
-
 
 std::array<float, 3> Transformed(const std::array<float, 3>& point) {
     std::array<float, 3> p = point;

@@ -5,8 +5,8 @@
 #include "server/server_state.h"
 
 #include "link/back_messages.h"
-#include "ssclib/nice_intervals.h"
 #include "ssclib/angles.h"
+#include "ssclib/nice_intervals.h"
 
 #include <algorithm>
 #include <cmath>

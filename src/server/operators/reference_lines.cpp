@@ -22,7 +22,6 @@
 
 namespace {
 
-
 // The memory tag of cached reference-line lists (that of contour lists).
 constexpr int kRefLinesMemoryTag = 3;
 

@@ -18,8 +18,8 @@
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
-#include "ssclib/nanq.h"
 #include "ssclib/angles.h"
+#include "ssclib/nanq.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,9 +7,9 @@
 #include "server/tools.h"
 
 #include "link/back_messages.h"
+#include "ssclib/angles.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
-#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 #include "link/time_zone.h"
 #include "sgl/sgl.h"
 
+#include "ssclib/angles.h"
 #include "ssclib/calendar_time.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
-#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>

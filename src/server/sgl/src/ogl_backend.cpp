@@ -7,8 +7,8 @@
 #include "picture/palette.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
-#include "ssclib/debug_log.h"
 #include "ssclib/angles.h"
+#include "ssclib/debug_log.h"
 
 #include <GL/gl.h>
 
@@ -218,9 +218,9 @@ void OGLLoadColorMaps() {
     // when the colours change while it is drawn: only the palette is loaded.
     const bool pictureApart =
         GLHaveCurrent() && std::none_of(state.windows.begin(), state.windows.end(),
-                                         [](const std::unique_ptr<GraphicsWindow_c>& each) {
-                                             return each->Context() && each->Context()->IsCurrent();
-                                         });
+                                        [](const std::unique_ptr<GraphicsWindow_c>& each) {
+                                            return each->Context() && each->Context()->IsCurrent();
+                                        });
     if (pictureApart) {
         PalSetColors(SGLServer().colorTable());
         return;

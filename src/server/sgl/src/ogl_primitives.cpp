@@ -7,8 +7,8 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <vector>
 #include <numbers>
+#include <vector>
 
 namespace {
 

@@ -26,8 +26,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
 #include <numbers>
+#include <utility>
 
 namespace {
 

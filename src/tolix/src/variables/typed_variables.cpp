@@ -2,6 +2,9 @@
 #include "tolix/typed_variables.h"
 
 #include <cmath>
+#include <limits>
+
+#include <netcdf.h>
 
 namespace {
 
@@ -44,17 +47,18 @@ int TXDoubleVar_c::SetDefaultFillValue() {
     return SetFillValue(&value);
 }
 
-TXLongVar_c::TXLongVar_c() : TXTypedVar_c<int32_t>(-2147483647, 2147483647, -2147483647) {}
+TXLongVar_c::TXLongVar_c()
+    : TXTypedVar_c<int32_t>(NC_FILL_INT, std::numeric_limits<int32_t>::max(), NC_FILL_INT) {}
 
 int TXLongVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
         return 0;
     const int32_t v = ValueOf(value);
-    return validMin <= v && v <= validMax && v != -2147483647 ? 1 : 0;
+    return validMin <= v && v <= validMax && v != NC_FILL_INT ? 1 : 0;
 }
 
 int TXLongVar_c::SetDefaultFillValue() {
-    const int32_t value = -2147483647;
+    const int32_t value = NC_FILL_INT;
     return SetFillValue(&value);
 }
 

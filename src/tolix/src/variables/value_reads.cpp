@@ -15,6 +15,8 @@
 #include "tolix/scheme.h"
 #include "tolix/variable.h"
 
+#include <netcdf.h>
+
 int TXScheme::GetNumPointsMaxMin(int32_t* maxX, int32_t* minX, int32_t* maxY, int32_t* minY,
                                  int32_t* maxZ, int32_t* minZ) {
     const std::vector<int32_t>* tables[3] = {&frameXPoints, &frameYPoints, &frameZPoints};
@@ -32,7 +34,7 @@ int TXScheme::GetNumPointsMaxMin(int32_t* maxX, int32_t* minX, int32_t* maxY, in
             const std::vector<int32_t>& table = *tables[axis];
             for (int32_t f = 0; f < frames && static_cast<size_t>(f) < table.size(); ++f) {
                 const int32_t n = table[static_cast<size_t>(f)];
-                if (n == -2147483647)
+                if (n == NC_FILL_INT)
                     continue;
                 if (n > high)
                     high = n;
