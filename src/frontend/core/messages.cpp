@@ -154,10 +154,6 @@ void SetPopupParent(QWidget* window) {
     popupParent = window;
 }
 
-QWidget* PopupParent() {
-    return popupParent;
-}
-
 void MessagesWindowCreate(QWidget* parent, const std::string& title) {
     if (messagesWindow)
         return;

@@ -33,16 +33,6 @@ SharedPlane& Shared() {
     return *plane;
 }
 
-// A whole number of slider steps from a double; out of reach or not a
-// number stays outside -500 .. 500 without being converted.
-int WholeSteps(double d) {
-    if (std::isnan(d) || d > 1.0e6)
-        return 1000000;
-    if (d < -1.0e6)
-        return -1000000;
-    return static_cast<int>(d);
-}
-
 } // namespace
 
 // ---- Segment clipping -----------------------------------------------------------------------
@@ -166,9 +156,9 @@ RotatedPlane_c::RotatedPlane_c(SliceParams_t& params, DataGrid* grid, int reques
         const double w = ValueAt(params.axis, -500.0);
         shared.last = kept;
         params.position = static_cast<double>(
-            WholeSteps(500.0 - (params.position - v) / std::fabs(w - v) * 1000.0));
+            TruncatedSlider(500.0 - (params.position - v) / std::fabs(w - v) * 1000.0));
     }
-    slider_ = WholeSteps(params.position);
+    slider_ = TruncatedSlider(params.position);
     if (shared.firstUse) {
         params.resetPlane = 1;
         shared.firstUse = 0;
@@ -190,7 +180,7 @@ RotatedPlane_c::RotatedPlane_c(SliceParams_t& params, DataGrid* grid, int reques
     MatRotateY(static_cast<float>(d2), turn);
     MatMultiply(turn, shared.matrix);
     MatCopy(shared.matrix, turn);
-    const int step = WholeSteps(oldPosition - params.position);
+    const int step = TruncatedSlider(oldPosition - params.position);
     const double distance = step * kSliderStep;
     float move[16];
     MatIdentity(move);

@@ -153,10 +153,6 @@ std::vector<float> ReferenceValues(const float* positions, int count, int axis,
 
 // ---- The operator ------------------------------------------------------------------------------
 
-RefLines_c* CreateRefLinesOperator(Slice_c* slice) {
-    return new (ML_HERE) RefLines_c(slice);
-}
-
 Operator_c* MakeRefLines(DataObject_c* object, const char* name) {
     auto* slice = dynamic_cast<Slice_c*>(object);
     return slice != nullptr ? new (ML_HERE) RefLines_c(slice, name) : nullptr;

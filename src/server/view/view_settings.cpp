@@ -47,18 +47,6 @@ void SetAutoRotation(int32_t x, int32_t y, int32_t z) {
     ViewSettings::Current().autoRotation = {x, y, z};
 }
 
-int32_t GetAutoRotationX() {
-    return ViewSettings::Current().autoRotation[0];
-}
-
-int32_t GetAutoRotationY() {
-    return ViewSettings::Current().autoRotation[1];
-}
-
-int32_t GetAutoRotationZ() {
-    return ViewSettings::Current().autoRotation[2];
-}
-
 int IsAutoRotating() {
     for (int32_t state : ViewSettings::Current().autoRotation) {
         if (state != kRotationStill)
