@@ -1,4 +1,5 @@
 #include "maplib/map_projections.h"
+#include "maplib/dlgmap.h"
 #include "ssclib/angles.h"
 
 #include <cmath>
@@ -122,7 +123,7 @@ LambertInverse_c::LambertInverse_c(int mapKind) {
     double phi2 = 45.0 * kRadiansPerDegree;
     double phi0 = 33.0 * kRadiansPerDegree;
     lon0_ = -2.2893832478041785;
-    if (mapKind == 5) {
+    if (mapKind == MapFrenchAscii) {
         phi1 = 50.0 * kRadiansPerDegree;
         phi2 = 60.0 * kRadiansPerDegree;
         phi0 = 0.8168337105331505;

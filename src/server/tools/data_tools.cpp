@@ -1,3 +1,4 @@
+#include "server/coordinate_systems.h"
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/picking.h"
@@ -107,7 +108,7 @@ ToolExecutedMsg* SkewTool_c::DoIt(EventData_t& event) {
     if (tools.haveCoordinates()) {
         double converted[3];
         tools.fromCube(point[0], point[1], point[2], converted);
-        if (tools.coordinateKind() == 0) {
+        if (tools.coordinateKind() == kCoordGeographic) {
             converted[0] *= kDegreesPerRadian;
             converted[1] *= kDegreesPerRadian;
         }

@@ -1,4 +1,5 @@
 #include "server/color_bar.h"
+#include "server/coordinate_systems.h"
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/operators.h"
@@ -172,7 +173,7 @@ ToolExecutedMsg* LocationTool_c::DoIt(EventData_t& event) {
     const ToolServices& tools = Tools();
     double data[3];
     tools.fromCube(p[0], p[1], 0.0, data);
-    if (tools.coordinateKind() == 0) {
+    if (tools.coordinateKind() == kCoordGeographic) {
         data[0] *= kDegreesPerRadian;
         data[1] *= kDegreesPerRadian;
     }
