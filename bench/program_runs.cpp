@@ -58,7 +58,7 @@ void StopPrograms(int signalNumber) {
 // Puts StopPrograms before the handler of each ending signal, unless it is there already: the
 // signals' own cleanup may have been set up again since (a link to the server sets it up).
 void StopProgramsOnSignals() {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         struct sigaction current {};
         sigaction(signalNumber, nullptr, &current);
         if (current.sa_handler == SIG_IGN || current.sa_handler == StopPrograms)

@@ -29,8 +29,8 @@ struct ProgramEnd {
 
 // Runs a program (looked up on PATH when it has no folder) from an argument array, without a
 // shell, and waits for it. It runs in a process group of its own, which an interrupt, a
-// termination request or a hang-up that ends the benchmark ends too (with whatever the program
-// started itself) before the benchmark's own cleanup runs.
+// termination request, a hang-up or a quit request that ends the benchmark ends too (with
+// whatever the program started itself) before the benchmark's own cleanup runs.
 ProgramEnd RunProgram(const std::vector<std::string>& words, const ProgramStart& start);
 
 // The same with its standard output into `output` and its errors thrown away; its exit code.
