@@ -13,12 +13,8 @@
 // numexpr's default threads, CDO with one thread per core; NCO has no
 // threads).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <netcdf.h>
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +23,9 @@
 #include <string>
 #include <vector>
 
+#include "program_runs.h"
 #include "testing/test_support.h"
 #include "tolix/tolix.h"
-
-extern char** environ;
 
 namespace {
 
@@ -117,41 +112,6 @@ cpu_set_t CoreSet(bool oneCore) {
     return one;
 }
 
-struct RunResult {
-    int status = -1;
-    long peakKilobytes = 0;
-};
-
-// Runs a program in the scratch folder on the given cores, without a shell.
-// The child takes the cores from this process, which has them back after.
-RunResult Run(const std::vector<std::string>& arguments, const cpu_set_t& cores) {
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    cpu_set_t own;
-    CPU_ZERO(&own);
-    sched_getaffinity(0, sizeof own, &own);
-    sched_setaffinity(0, sizeof cores, &cores);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, Scratch().c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    sched_setaffinity(0, sizeof own, &own);
-    RunResult result;
-    if (spawned != 0)
-        return result;
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.peakKilobytes = usage.ru_maxrss;
-    return result;
-}
-
 std::string DerivedProgram() {
     return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "derived")
         .string();
@@ -170,7 +130,11 @@ void Measure(benchmark::State& state, const std::vector<std::string>& command, i
     for (auto _ : state) {
         for (const char* output : {"out.TLX", "out.1.1", "out.1.MXM", "cdo.nc", "nco.nc", "ne.nc"})
             fs::remove(Scratch() / output);
-        const RunResult run = Run(command, cores);
+        bench::ProgramStart start;
+        start.folder = Scratch().string();
+        start.cores = &cores;
+        start.keepErrors = true;
+        const bench::ProgramEnd run = bench::RunProgram(command, start);
         if (run.status != success) {
             state.SkipWithError(("exit status " + std::to_string(run.status)).c_str());
             break;

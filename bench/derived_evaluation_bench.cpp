@@ -8,9 +8,6 @@
 // numexpr rows are timed inside Python (the median of five runs of five
 // evaluations) and reported as manual times.  Times are wall-clock times.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +23,9 @@
 #include "base_data_set.h"
 #include "definitions.h"
 #include "formula_parser.h"
+#include "program_runs.h"
 #include "testing/test_support.h"
 #include "tolix/tolix.h"
-
-extern char** environ;
 
 namespace {
 
@@ -140,19 +136,10 @@ std::map<std::string, double>& NumexprTimes() {
         const std::string output = (Scratch() / "numexpr_times.txt").string();
         const std::string data = (Scratch() / "Grid.1.1").string();
         const std::string threads = std::to_string(AllThreads());
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"), const_cast<char*>(script.c_str()),
-                        const_cast<char*>(data.c_str()), const_cast<char*>(threads.c_str()),
-                        nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        pid_t child = -1;
-        if (posix_spawn(&child, argv[0], &actions, nullptr, argv, environ) == 0) {
-            int status = 0;
-            waitpid(child, &status, 0);
-        }
-        posix_spawn_file_actions_destroy(&actions);
+        bench::ProgramStart start;
+        start.output = output;
+        start.keepErrors = true;
+        bench::RunProgram({"/usr/bin/python3", script, data, threads}, start);
         std::ifstream lines(output);
         std::string line;
         while (std::getline(lines, line)) {

@@ -11,6 +11,7 @@
 #include "core/server_link.h"
 #include "program/front_end_units.h"
 
+#include "program_runs.h"
 #include "ssclib/calendar_time.h"
 #include "ssclib/debug_log.h"
 
@@ -106,10 +107,9 @@ public:
         if (!std::getenv("DISPLAY"))
             return false;
         const std::string bin = std::string(QUOR_BINARY_DIR) + "/bin/";
-        const std::string make = bin + "quor-sample-data " + folder_ + "/Sample > /dev/null && " +
-                                 bin + "quor-sample-scene " + folder_ + "/Sample.TLX " + folder_ +
-                                 "/scene.cfg > /dev/null";
-        if (std::system(make.c_str()) != 0)
+        if (bench::RunProgram({bin + "quor-sample-data", folder_ + "/Sample"}) != 0 ||
+            bench::RunProgram(
+                {bin + "quor-sample-scene", folder_ + "/Sample.TLX", folder_ + "/scene.cfg"}) != 0)
             return false;
         SndMsg(OpenWindowCmd{.kind = 1, .x = 177, .y = 162, .width = 923, .height = 807});
         SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = folder_ + "/scene.cfg"});

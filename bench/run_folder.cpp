@@ -33,9 +33,20 @@ bool EnterRunFolder(int argc, char** argv) {
                      error.message().c_str());
         return false;
     }
-    // A roomy place the user names for the benchmarks' data, else the temporary folder.
-    if (const char* roomy = std::getenv("QUOR_BENCH_SCRATCH"); roomy && *roomy)
-        setenv("TMPDIR", FromStart(start, roomy).c_str(), 1);
+    // A roomy place the user names for the benchmarks' data, else the temporary folder. A name
+    // that is no folder is a mistake to tell, not a reason to fill the temporary folder instead.
+    if (const char* roomy = std::getenv("QUOR_BENCH_SCRATCH"); roomy && *roomy) {
+        const std::string named = FromStart(start, roomy);
+        if (!fs::is_directory(named, error)) {
+            const std::string what = error                      ? "unusable: " + error.message()
+                                     : fs::exists(named, error) ? std::string("not a folder")
+                                                                : std::string("not there");
+            std::fprintf(stderr, "benchmark: QUOR_BENCH_SCRATCH names %s, which is %s\n",
+                         named.c_str(), what.c_str());
+            return false;
+        }
+        setenv("TMPDIR", named.c_str(), 1);
+    }
     // The folder goes with the names the run makes in the system's shared namespaces (the link's
     // blocks and events): at exit, and when a signal from outside ends the run.
     platform::RemoveOwnedNamesOnSignals();

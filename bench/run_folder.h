@@ -5,8 +5,8 @@
 
 namespace bench {
 
-// Makes a folder of this run's own (in QUOR_BENCH_SCRATCH when it names a folder with room for a
-// benchmark's data, else in the temporary folder: TMPDIR, else /tmp) and works in it:
+// Makes a folder of this run's own (in QUOR_BENCH_SCRATCH, a folder with room for a benchmark's
+// data, when it is set, else in the temporary folder: TMPDIR, else /tmp) and works in it:
 // it becomes the working folder (where the libraries' logs, such as DEBUG.OUT, and the programs
 // the benchmark starts write beside themselves) and the temporary folder (TMPDIR) of this
 // process and of every program it starts, so that scratch folders lie in it too. An output file
@@ -15,7 +15,7 @@ namespace bench {
 // system's shared namespaces, when an interrupt, a termination request or a hang-up ends it
 // (platform/signal_cleanup.h); the signal then ends the program as it would have. Called first in
 // main, before any thread starts; false, with the reason on standard error, when the folder
-// cannot be made.
+// cannot be made (also when QUOR_BENCH_SCRATCH names no folder).
 bool EnterRunFolder(int argc, char** argv);
 
 } // namespace bench

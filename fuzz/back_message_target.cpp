@@ -44,7 +44,7 @@ void AnnounceScene() {
     dataSet.name = "Grid";
     dataSet.classId = kClass;
     dataSet.dataSetId = kDataSet;
-    dataSet.kind = 2;
+    dataSet.kind = DataSetSolidGrid;
     Dispatch(dataSet);
     const char* scalars[] = {"Temperature", "Pressure", "Height"};
     for (int32_t s = 0; s < 3; ++s) {

@@ -14,6 +14,7 @@
 
 #include "link/back_messages.h"
 #include "link/message_records.h"
+#include "link/object_classes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -206,21 +207,21 @@ bool BackMessageSeeds(const fs::path& folder) {
         dataSet.name = "Points";
         dataSet.classId = 10;
         dataSet.dataSetId = 21;
-        dataSet.kind = 0;
+        dataSet.kind = DataSetOfPoints;
         NewObjectMsg object;
         object.name = "Slice 2";
-        object.objectClass = 4;
+        object.objectClass = ObjectSlice;
         object.objectId = 32;
         object.dataSetId = 20;
         object.fourth = -1;
         OperatorListMsg added;
-        added.objectClass = 4;
+        added.objectClass = ObjectSlice;
         added.objectId = 32;
         added.operatorKind = 2;
         added.operatorId = 120;
         added.name = "Contours";
         OperatorStateMsg state;
-        state.objectClass = 4;
+        state.objectClass = ObjectSlice;
         state.objectId = 32;
         state.operatorKind = 2;
         state.operatorId = 120;
@@ -228,7 +229,7 @@ bool BackMessageSeeds(const fs::path& folder) {
         state.dataSetId = 20;
         state.variableId = 1;
         RemoveObjectMsg removed;
-        removed.objectClass = 4;
+        removed.objectClass = ObjectSlice;
         removed.objectId = 32;
         messages.Add(dataSet).Add(object).Add(added).Add(state);
         added.subKind = 1;
@@ -240,10 +241,10 @@ bool BackMessageSeeds(const fs::path& folder) {
         // that do not exist.
         Messages messages;
         RemoveObjectMsg removed;
-        removed.objectClass = 0;
+        removed.objectClass = ObjectIsosurface;
         removed.objectId = 999;
         OperatorStateMsg state;
-        state.objectClass = 4;
+        state.objectClass = ObjectSlice;
         state.objectId = 30;
         state.operatorId = 999;
         state.dataSetId = -1;

@@ -97,6 +97,60 @@ class RunFolder(unittest.TestCase):
                 self.assertEqual(listing(self.start), [])
                 self.assertEqual(listing(self.tmp), [])
 
+    def test_a_signal_from_outside_ends_the_programs_the_benchmark_runs(self):
+        for number in (signal.SIGTERM, signal.SIGINT):
+            with self.subTest(signal=number.name):
+                self.fresh_folders("peers-" + number.name)
+                # The contour peers run in Python for a while, started by the benchmark.
+                child = self.start_benchmark("contour_tracing_bench",
+                                             "--benchmark_filter=BM_Matplotlib/")
+                deadline = time.monotonic() + 120
+                peers = []
+                while not peers:
+                    self.assertIsNone(child.poll(), "the benchmark ended before its peers ran")
+                    self.assertLess(time.monotonic(), deadline, "no peer was started")
+                    time.sleep(0.05)
+                    with open("/proc/%d/task/%d/children" % (child.pid, child.pid)) as children:
+                        peers = [int(pid) for pid in children.read().split()]
+                child.send_signal(number)
+                code, output = self.finish()
+                self.assertEqual(code, -number, output)
+                for pid in peers:
+                    self.assertFalse(os.path.exists("/proc/%d" % pid),
+                                     "a peer outlived the benchmark")
+                self.assertEqual(listing(self.start), [])
+                self.assertEqual(listing(self.tmp), [])
+
+    def test_a_scratch_folder_that_is_not_there_is_refused(self):
+        missing = os.path.join(self.base, "no", "scratch")
+        env = dict(os.environ, TMPDIR=self.tmp, QUOR_BENCH_SCRATCH=missing,
+                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        run = subprocess.run([os.path.join(BENCH, "value_colour_bench"),
+                              "--benchmark_filter=BM_PlainLookup"], cwd=self.start, env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             timeout=120)
+        self.assertNotEqual(run.returncode, 0, run.stdout)
+        self.assertIn("QUOR_BENCH_SCRATCH names %s, which is not there" % missing, run.stdout)
+        self.assertNotIn("BM_PlainLookup", run.stdout)
+        self.assertEqual(listing(self.start), [])
+        self.assertEqual(listing(self.tmp), [])
+
+    def test_a_benchmark_that_cannot_measure_ends_with_an_error(self):
+        # Without a display the server's memory cannot be measured: told, and not a success.
+        env = dict(os.environ, TMPDIR=self.tmp,
+                   ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        env.pop("DISPLAY", None)
+        env.pop("QUOR_BENCH_SCRATCH", None)
+        run = subprocess.run([os.path.join(BENCH, "memory_limit_bench"),
+                              "--benchmark_filter=BM_SteppedLargeFrames/0"], cwd=self.start,
+                             env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                             timeout=300)
+        self.assertEqual(run.returncode, 1, run.stdout)
+        self.assertIn("1 benchmark(s) measured nothing", run.stdout)
+        self.assertIn("no display", run.stdout)
+        self.assertEqual(listing(self.start), [])
+        self.assertEqual(listing(self.tmp), [])
+
     @unittest.skipUnless(os.environ.get("DISPLAY"), "no X display")
     def test_a_benchmark_linked_to_the_server_leaves_neither_its_folder_nor_the_links_names(self):
         # The front end's link has signals remove its shared blocks and events; the run's folder

@@ -10,6 +10,7 @@
 
 #include "link/back_messages.h"
 #include "link/message_frame.h"
+#include "link/object_classes.h"
 #include "platform/private_folder.h"
 
 #include <QApplication>
@@ -43,7 +44,7 @@ TEST(BackMessageTarget, EachInputStartsFromTheSameFrontEnd) {
     std::vector<uint8_t> input;
     NewObjectMsg object;
     object.name = "Stray";
-    object.objectClass = 4;
+    object.objectClass = ObjectSlice;
     object.objectId = 77;
     object.dataSetId = 999;
     object.fourth = -1;

@@ -36,10 +36,6 @@ int AnimationState() {
     return animationState;
 }
 
-int AutoRotationState(int axis) {
-    return axis >= 0 && axis < 3 ? autoRotation[static_cast<size_t>(axis)] : kRotationStill;
-}
-
 void RegisterControlsClasses() {
     gui::RegisterControlClass("TransScrollBar_c",
                               [](QWidget* parent) { return new TransScrollBar_c(parent); });

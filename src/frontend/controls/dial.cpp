@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kCentre = 40;
 
@@ -140,7 +139,7 @@ double VDial::PointerAngle(int x, int y) {
     const int a = kCentre - x;
     const int b = kCentre - y;
     if (b == 0)
-        return a < 0 ? kPi / 2 : -kPi / 2;
+        return a < 0 ? std::numbers::pi / 2 : -std::numbers::pi / 2;
     return std::atan2(static_cast<double>(x - kCentre), static_cast<double>(kCentre - y));
 }
 
@@ -148,7 +147,7 @@ double VDial::CoarseAngle() const {
     if (range_ <= 0)
         return 0.0;
     double angle = static_cast<double>(value_ - minimum_) / range_ * kTwoPi;
-    if (angle > kPi)
+    if (angle > std::numbers::pi)
         angle -= kTwoPi;
     return angle;
 }
@@ -158,7 +157,7 @@ double VDial::FineAngle() const {
     if (span <= 0)
         return 0.0;
     double angle = static_cast<double>((value_ - minimum_) % span) / span * kTwoPi;
-    if (angle >= kPi)
+    if (angle >= std::numbers::pi)
         angle -= kTwoPi;
     return angle;
 }
@@ -247,7 +246,7 @@ bool VDial::MouseDown(int x, int y, int) {
     const double thumb = onOuterRing_ ? CoarseAngle() : FineAngle();
     const double delta = thumb - pointer;
     // Up when the pointer lies clockwise of the thumb within half a turn.
-    direction_ = (delta > kPi || (delta > -kPi && delta <= 0)) ? 1 : -1;
+    direction_ = (delta > std::numbers::pi || (delta > -std::numbers::pi && delta <= 0)) ? 1 : -1;
 
     const double tolerance =
         onOuterRing_ ? (coarseMode_ ? kCoarseGrab : kOuterFineGrab) : kInnerFineGrab;

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr size_t kMessageBuffer = 260;
-constexpr size_t kPopupBuffer = 1028;
 constexpr size_t kFirstEntryWidth = 70;
 constexpr size_t kContinuedWidth = 67;
 constexpr int kPopupBreakAfter = 30;
@@ -98,7 +96,7 @@ std::string BreakPopupText(const std::string& text) {
 int MsgPrintfAt(const char* file, int line, int, int, const char* format, ...) {
     if (!format)
         return 0;
-    char text[kMessageBuffer];
+    char text[kMessageLineBuffer];
     va_list args;
     va_start(args, format);
     const int length = std::vsnprintf(text, sizeof text, format, args);
@@ -139,7 +137,7 @@ int ServerPopupKind(int serverKind) {
 void PuPrintfAt(const char* file, int line, int, int, int kind, const char* format, ...) {
     if (!format)
         return;
-    char text[kPopupBuffer];
+    char text[kPopupTextBuffer];
     va_list args;
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
@@ -152,10 +150,6 @@ void PuPrintfAt(const char* file, int line, int, int, int kind, const char* form
 
 void SetPopupParent(QWidget* window) {
     popupParent = window;
-}
-
-QWidget* PopupParent() {
-    return popupParent;
 }
 
 void MessagesWindowCreate(QWidget* parent, const std::string& title) {

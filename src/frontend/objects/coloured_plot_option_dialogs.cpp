@@ -12,9 +12,6 @@ std::string FormatDistortion(float value) {
 }
 
 namespace {
-bool IsExtreme(float value) {
-    return value == kUnsetFloat || value == -kUnsetFloat;
-}
 
 std::string TransparencyText(int level) {
     return Format("Transparency Level = %d ", level);
@@ -56,8 +53,8 @@ ColouredPlotDialog::ColouredPlotDialog(QWidget* parent, const std::string& archi
 }
 
 void ColouredPlotDialog::ShowRange(float upper, float lower) {
-    gui::SetText(upper_, IsExtreme(upper) ? std::string() : std::string(FormatValue(upper, 3)));
-    gui::SetText(lower_, IsExtreme(lower) ? std::string() : std::string(FormatValue(lower, 3)));
+    gui::SetText(upper_, ShownBlank(upper) ? std::string() : std::string(FormatValue(upper, 3)));
+    gui::SetText(lower_, ShownBlank(lower) ? std::string() : std::string(FormatValue(lower, 3)));
 }
 
 void ColouredPlotDialog::ShowData(float maximum, float minimum) {

@@ -14,9 +14,6 @@ const char* const kOffsetBars[3] = {"XOffsetScrollBar", "YOffsetScrollBar", "ZOf
 const char* const kDirections[6] = {"XPosButton", "YPosButton", "ZPosButton",
                                     "XNegButton", "YNegButton", "ZNegButton"};
 
-bool IsExtreme(float value) {
-    return value == kUnsetFloat || value == -kUnsetFloat;
-}
 } // namespace
 
 PlacedTextDialog::PlacedTextDialog(QWidget* parent, const std::string& archivePath,
@@ -61,7 +58,7 @@ void PlacedTextDialog::Fill(const LabelOptions& block) {
         gui::SetText(lower_, ValueText(block.lower, 4, true, true));
     }
     const char* sizeFormat = labels_ ? "Label Size = %1.2f " : "Tag Size = %1.2f ";
-    if (IsExtreme(block.size)) {
+    if (ShownBlank(block.size)) {
         gui::SetText(sizeText_, Format(sizeFormat, 1.0));
         MoveBar(sizeBar_, 100);
     } else {
@@ -78,7 +75,7 @@ void PlacedTextDialog::Fill(const LabelOptions& block) {
             Check(directions_[d], d == block.orientation);
     const float offsets[3] = {block.xOffset, block.yOffset, block.zOffset};
     for (int a = 0; a < 3; ++a)
-        MoveBar(offsets_[a], IsExtreme(offsets[a])
+        MoveBar(offsets_[a], ShownBlank(offsets[a])
                                  ? 20
                                  : TruncatedPosition(static_cast<double>(offsets[a]) + 20.0));
 }

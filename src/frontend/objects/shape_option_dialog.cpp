@@ -32,9 +32,6 @@ bool IsShape(int32_t kind) {
     return kind >= kShapeCube && kind <= kShapePoint;
 }
 
-bool IsExtreme(float value) {
-    return value == kUnsetFloat || value == -kUnsetFloat;
-}
 } // namespace
 
 ColShapeOptionDialog::ColShapeOptionDialog(QWidget* parent, const std::string& archivePath,
@@ -184,7 +181,7 @@ int ColShapeOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
     Check(clip_, block.heightLimits == 1);
     gui::SetText(maxData_, ValueText(answer.maximum, 4, true, true));
     gui::SetText(minData_, ValueText(answer.minimum, 4, true, true));
-    if (IsExtreme(block.size)) {
+    if (ShownBlank(block.size)) {
         gui::SetText(sizeText_, Format("Shape Size = %1.2f ", 1.0));
         MoveBar(sizeBar_, 100);
     } else {
@@ -214,7 +211,7 @@ int ColShapeOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
     Check(showLines_, block.outline == 1);
     ShowTransparency(block.transparency >= 0 && block.transparency <= 16 ? block.transparency : 0);
     for (int a = 0; a < 3; ++a)
-        MoveBar(offsets_[a], IsExtreme(block.offset[a])
+        MoveBar(offsets_[a], ShownBlank(block.offset[a])
                                  ? 20
                                  : TruncatedPosition(static_cast<double>(block.offset[a]) + 20.0));
     return 1;

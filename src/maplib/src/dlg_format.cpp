@@ -2,12 +2,9 @@
 // system and the file-to-ground transformation, then line records each
 // followed by its coordinate pairs and attribute pairs.
 #include "maplib/dlgmap.h"
+#include "ssclib/angles.h"
 
 #include <climits>
-
-namespace {
-constexpr double kDegree = 0.017453292519943295;
-}
 
 int dlgmap::ReadDlgHeader() {
     for (int i = 0; i < 4; ++i)
@@ -118,7 +115,7 @@ int dlgmap::ReadDlgSegment(MapSegmentD& segment) {
             albers_->Inverse(groundX, groundY, point.x, point.y);
             break;
         case 8:
-            point = {groundX * kDegree, groundY * kDegree};
+            point = {groundX * kRadiansPerDegree, groundY * kRadiansPerDegree};
             break;
         default:
             break;

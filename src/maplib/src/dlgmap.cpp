@@ -2,6 +2,7 @@
 
 #include "number_fields.h"
 
+#include "ssclib/angles.h"
 #include "ssclib/regular_file.h"
 #include "ssclib/ss_error.h"
 
@@ -16,7 +17,6 @@ using namespace maplib_detail;
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kFloatMax = 3.4028234663852886e38;
 constexpr size_t kRecordSize = 1024;
@@ -575,8 +575,8 @@ int dlgmap::ReadBinarySegment(MapSegmentD& segment) {
             point.y = BigFloat(bytes + 4);
         }
         if (kind_ == MapBinarySegments && mode_ == MapSpherical) {
-            point.x *= kDegree;
-            point.y *= kDegree;
+            point.x *= kRadiansPerDegree;
+            point.y *= kRadiansPerDegree;
         }
     }
     segment.attributes.resize(static_cast<size_t>(attributes));
@@ -675,8 +675,8 @@ int dlgmap::ReadPointListSegment(MapSegmentD& segment) {
         if (result != 0)
             return result;
         if (mode_ == MapSpherical) {
-            x *= kDegree;
-            y *= kDegree;
+            x *= kRadiansPerDegree;
+            y *= kRadiansPerDegree;
         }
         segment.points.push_back({x, y});
     }

@@ -4,6 +4,7 @@
 #include "maplib/dlgmap.h"
 
 #include "number_fields.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +16,6 @@ using namespace maplib_detail;
 
 namespace {
 
-constexpr double kDegree = 0.017453292519943295;
 constexpr double kTwoPi = 6.283185307179586;
 // Points per radian of an arc: 80 points on a full circle.
 constexpr double kArcPointsPerRadian = 12.732395447351628;
@@ -393,8 +393,8 @@ int dlgmap::ReadDxfPoints(MapSegmentD& segment, int entity, bool closed) {
         StorePoint(segment, continuation_.first.x, continuation_.first.y);
     if (mode_ == MapSpherical) {
         for (MapPoint<double>& point : segment.points) {
-            point.x *= kDegree;
-            point.y *= kDegree;
+            point.x *= kRadiansPerDegree;
+            point.y *= kRadiansPerDegree;
         }
     }
     return MapReadOk;
@@ -422,8 +422,8 @@ int dlgmap::ReadDxfArc(MapSegmentD& segment, int entity) {
     if (values[3] == values[4])
         return MapReadOk;
     // Each angle within one turn first, so that the sweep stays finite.
-    const double start = std::fmod(values[3], 360.0) * kDegree;
-    double sweep = std::fmod(values[4], 360.0) * kDegree - start;
+    const double start = std::fmod(values[3], 360.0) * kRadiansPerDegree;
+    double sweep = std::fmod(values[4], 360.0) * kRadiansPerDegree - start;
     sweep = std::fmod(sweep, kTwoPi);
     if (sweep <= 0.0)
         sweep += kTwoPi;
@@ -435,8 +435,8 @@ int dlgmap::ReadDxfArc(MapSegmentD& segment, int entity) {
         double x = cx + radius * std::cos(angle);
         double y = cy + radius * std::sin(angle);
         if (mode_ == MapSpherical) {
-            x *= kDegree;
-            y *= kDegree;
+            x *= kRadiansPerDegree;
+            y *= kRadiansPerDegree;
         }
         StorePoint(segment, x, y);
     }

@@ -1,12 +1,12 @@
 #include "maplib/map_projections.h"
+#include "maplib/dlgmap.h"
+#include "ssclib/angles.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kDegree = 0.017453292519943295;
 constexpr double kSemiMajor = 6378137.0;
 
 // ---- Transverse Mercator ----
@@ -28,7 +28,7 @@ constexpr double kLambertE2 = 0.006694384999587949;
 
 double LambertT(double phi, double e) {
     const double s = e * std::sin(phi);
-    return std::tan(kPi / 4.0 - phi / 2.0) / std::pow((1.0 - s) / (1.0 + s), e / 2.0);
+    return std::tan(std::numbers::pi / 4.0 - phi / 2.0) / std::pow((1.0 - s) / (1.0 + s), e / 2.0);
 }
 
 double LambertM(double phi, double e2) {
@@ -38,7 +38,7 @@ double LambertM(double phi, double e2) {
 
 } // namespace
 
-UtmInverse_c::UtmInverse_c(int zone) : lon0_((6.0 * std::abs(zone) - 183.0) * kDegree) {}
+UtmInverse_c::UtmInverse_c(int zone) : lon0_((6.0 * std::abs(zone) - 183.0) * kRadiansPerDegree) {}
 
 void UtmInverse_c::Inverse(double northing, double easting, double& lon, double& lat) const {
     lon = 0.0;
@@ -96,7 +96,7 @@ void AlbersInverse_c::Inverse(double x, double y, double& lon, double& lat) cons
     const double theta = std::atan2(x, dy);
     lon = theta / n + kAlbersLon0;
     if (std::fabs(q) == kAlbersQLimit) {
-        lat = q > 0 ? kPi / 2.0 : -kPi / 2.0;
+        lat = q > 0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0;
         return;
     }
     const double e = kAlbersE;
@@ -119,13 +119,13 @@ void AlbersInverse_c::Inverse(double x, double y, double& lon, double& lat) cons
 LambertInverse_c::LambertInverse_c(int mapKind) {
     const double e2 = kLambertE2;
     const double e = std::sqrt(e2);
-    double phi1 = 33.0 * kDegree;
-    double phi2 = 45.0 * kDegree;
-    double phi0 = 33.0 * kDegree;
+    double phi1 = 33.0 * kRadiansPerDegree;
+    double phi2 = 45.0 * kRadiansPerDegree;
+    double phi0 = 33.0 * kRadiansPerDegree;
     lon0_ = -2.2893832478041785;
-    if (mapKind == 5) {
-        phi1 = 50.0 * kDegree;
-        phi2 = 60.0 * kDegree;
+    if (mapKind == MapFrenchAscii) {
+        phi1 = 50.0 * kRadiansPerDegree;
+        phi2 = 60.0 * kRadiansPerDegree;
         phi0 = 0.8168337105331505;
         lon0_ = 0.0406698269523604;
         kilometres_ = true;
@@ -154,11 +154,11 @@ void LambertInverse_c::Inverse(double x, double y, double& lon, double& lat) con
     const double t = std::pow(rho / (kSemiMajor * f_), 1.0 / n_);
     const double theta = std::atan(x / dy);
     lon = theta / n_ + lon0_;
-    double phi = kPi / 2.0 - 2.0 * std::atan(t);
+    double phi = std::numbers::pi / 2.0 - 2.0 * std::atan(t);
     for (int step = 0; step < 100; ++step) {
         const double s = e * std::sin(phi);
         const double next =
-            kPi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - s) / (1.0 + s), e / 2.0));
+            std::numbers::pi / 2.0 - 2.0 * std::atan(t * std::pow((1.0 - s) / (1.0 + s), e / 2.0));
         const double change = next - phi;
         phi = next;
         if (!(std::fabs(change) > 1e-8))

@@ -516,19 +516,11 @@ void SetColorAllocation(int on) {
         Colour().manager->Redistribute();
 }
 
-int ColorAllocation() {
-    return Colour().allocationOn;
-}
-
 void UpdateColorMaps() {
     if (Colour().colorTableChanged) {
         SGLLoadColorMaps();
         Colour().colorTableChanged = 0;
     }
-}
-
-int ColorTableChanged() {
-    return Colour().colorTableChanged;
 }
 
 int ColorFillCounter() {

@@ -1,4 +1,5 @@
 #include "legend_layout.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <array>
@@ -24,9 +25,9 @@ constexpr float kSmallest = 0.5f;
 constexpr float kGap = 2.0f;
 // The labels under a horizontal bar are tried flatter in steps of 5 degrees,
 // down to 10 degrees below the bar.
-constexpr float kStep = 5.0f * 0.017453293f;
-constexpr float kFlattest = 10.0f * 0.017453293f;
-constexpr float kHanging = 45.0f * 0.017453293f;
+constexpr float kStep = 5.0f * static_cast<float>(kRadiansPerDegree);
+constexpr float kFlattest = 10.0f * static_cast<float>(kRadiansPerDegree);
+constexpr float kHanging = 45.0f * static_cast<float>(kRadiansPerDegree);
 
 using Quad = std::array<Point, 4>;
 // A group's spots at a size: the origins may depend on the size (texts ending

@@ -6,6 +6,7 @@
 #include "server/data_set.h"
 #include "server/data_variables.h"
 #include "server/frame_list.h"
+#include "server/operators.h"
 #include "server/server_errors.h"
 #include "server/time_line.h"
 
@@ -40,9 +41,10 @@ ToolServices Own() {
     ToolServices services{};
     services.variableUnits = [](int32_t id, const char* name, int32_t kind) -> std::string {
         DataSet* set = DataSet::Find(id);
-        DataVar* variable = set->FindVar(name, kind == 1 ? 1 : 0);
+        DataVar* variable =
+            set->FindVar(name, kind == VariableVector ? VariableVector : VariableScalar);
         if (variable == nullptr) {
-            if (kind == 1)
+            if (kind == VariableVector)
                 throw ErrData_NoVector(__FILE__, __LINE__, name ? name : "");
             throw ErrData_NoScalar(__FILE__, __LINE__, name ? name : "");
         }

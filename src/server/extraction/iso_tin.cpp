@@ -11,6 +11,7 @@
 
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
+#include "ssclib/saturating_int.h"
 
 #include <algorithm>
 #include <climits>
@@ -18,21 +19,7 @@
 #include <memory>
 #include <new>
 
-namespace {
-
-// A float as an int for a log line: out-of-range and NaN values become the
-// nearest end of the range (NaN 0), instead of an undefined conversion.
-int LogInt(float v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return INT_MAX;
-    if (v <= -2147483648.0f)
-        return INT_MIN;
-    return static_cast<int>(v);
-}
-
-} // namespace
+namespace {} // namespace
 
 DataPoint CalcEdgePoint(const DataPoint& a, const DataPoint& b, float vA, float vB, float iso) {
     // An end without a valid value lies on the side of the nodes at or above
@@ -43,8 +30,8 @@ DataPoint CalcEdgePoint(const DataPoint& a, const DataPoint& b, float vA, float 
         return validA ? a : b;
     if ((vA > iso && vB > iso) || (vA < iso && vB < iso) || !(vA < vB || vA > vB)) {
         ssDebugSetSource(__FILE__, __LINE__);
-        ssDebugPrintf("Bad Data in CalcEdgePoint Data1 %d, Data2 %d, Isovalue %f", LogInt(vA),
-                      LogInt(vB), static_cast<double>(iso));
+        ssDebugPrintf("Bad Data in CalcEdgePoint Data1 %d, Data2 %d, Isovalue %f",
+                      SaturatingInt(vA), SaturatingInt(vB), static_cast<double>(iso));
         return {0.0f, 0.0f, 0.0f};
     }
     const float t = (iso - vB) / (vA - vB);

@@ -57,8 +57,7 @@ AnalObject_c* MakeTINIsosurface(const CreateObjectCmd& request) {
 // ---- Construction ---------------------------------------------------------------------------
 
 Isosurface::Isosurface(const CreateObjectCmd& request)
-    : DataObject_c(request.name.c_str(), request.dataClassId, ObjectIsosurface,
-                   request.dataSetId) {
+    : DataObject_c(request.name.c_str(), request.dataClassId, ObjectIsosurface, request.dataSetId) {
     Announce();
     // The render operator, made by its registered maker, attaches and
     // announces itself; the object owns it.
@@ -78,7 +77,7 @@ void Isosurface::Announce() {
     message.objectClass = ObjectIsosurface;
     message.objectId = GetId();
     message.dataSetId = GetDataSetId();
-    message.fourth = -1;
+    message.pointSetId = -1;
     SndBackMsg(message);
     DataObject_c::Announce();
 }
@@ -116,8 +115,7 @@ IsoData_c* Isosurface::Reuse(ArrayCacheRef_c& ref, double stamp) {
     return candidate;
 }
 
-IsoData_c* Isosurface::Store(ArrayCacheRef_c& ref, IsoData_c* result, double stamp,
-                             int priority) {
+IsoData_c* Isosurface::Store(ArrayCacheRef_c& ref, IsoData_c* result, double stamp, int priority) {
     std::unique_ptr<IsoData_c> owned(result);
     result->isoValue = isoValue;
     result->variable = variable;
@@ -513,7 +511,8 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                 CreateObjectCmd request;
                 request.name = candidate;
                 request.objectClass = ObjectIsosurface;
-                request.dataClassId = dataSet->GetDataClass() ? dataSet->GetDataClass()->GetId() : 0;
+                request.dataClassId =
+                    dataSet->GetDataClass() ? dataSet->GetDataClass()->GetId() : 0;
                 request.dataSetId = dataSet->GetId();
                 AnalObject_c* object = CreateObject(request);
                 if (object == nullptr)

@@ -45,7 +45,7 @@ void AnnounceObject(DataObject_c* object, int32_t objectClass) {
     message.dataSetId = object->GetDataSetId();
     // The object's own id identifies it inside the server; its address is
     // no business of the peer.
-    message.fourth = object->GetId();
+    message.pointSetId = object->GetId();
     SndBackMsg(message);
 }
 

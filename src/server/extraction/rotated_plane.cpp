@@ -6,6 +6,7 @@
 #include "server/slice_model.h"
 
 #include "picture/geometry.h"
+#include "ssclib/angles.h"
 
 #include <cmath>
 #include <memory>
@@ -20,9 +21,7 @@ constexpr double kHalfDiagonal = 0.8660254;
 constexpr float kHalfDiagonalFloat = 0.8660253882408142f;
 constexpr double kDiagonal = 1.7320508;
 constexpr double kSliderStep = 0.0017320507999999998;
-constexpr double kPi = 3.141592653589793;
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 using SharedPlane = SharedRotatedPlane;
 
@@ -32,16 +31,6 @@ SharedPlane& Shared() {
     if (!plane)
         plane = std::make_unique<SharedPlane>();
     return *plane;
-}
-
-// A whole number of slider steps from a double; out of reach or not a
-// number stays outside -500 .. 500 without being converted.
-int WholeSteps(double d) {
-    if (std::isnan(d) || d > 1.0e6)
-        return 1000000;
-    if (d < -1.0e6)
-        return -1000000;
-    return static_cast<int>(d);
 }
 
 } // namespace
@@ -122,9 +111,9 @@ int ClipSegmentToUnitCube(float p0[3], float p1[3]) {
 
 double RotatedPlane_c::AngleDelta(double oldAngle, double newAngle) {
     const double a = std::fabs(oldAngle - newAngle);
-    if (a <= kPi)
+    if (a <= std::numbers::pi)
         return newAngle - oldAngle;
-    return newAngle >= kPi ? a - kTwoPi : kTwoPi - a;
+    return newAngle >= std::numbers::pi ? a - kTwoPi : kTwoPi - a;
 }
 
 const float* RotatedPlane_c::PlaneMatrix() {
@@ -167,9 +156,9 @@ RotatedPlane_c::RotatedPlane_c(SliceParams_t& params, DataGrid* grid, int reques
         const double w = ValueAt(params.axis, -500.0);
         shared.last = kept;
         params.position = static_cast<double>(
-            WholeSteps(500.0 - (params.position - v) / std::fabs(w - v) * 1000.0));
+            TruncatedSlider(500.0 - (params.position - v) / std::fabs(w - v) * 1000.0));
     }
-    slider_ = WholeSteps(params.position);
+    slider_ = TruncatedSlider(params.position);
     if (shared.firstUse) {
         params.resetPlane = 1;
         shared.firstUse = 0;
@@ -191,7 +180,7 @@ RotatedPlane_c::RotatedPlane_c(SliceParams_t& params, DataGrid* grid, int reques
     MatRotateY(static_cast<float>(d2), turn);
     MatMultiply(turn, shared.matrix);
     MatCopy(shared.matrix, turn);
-    const int step = WholeSteps(oldPosition - params.position);
+    const int step = TruncatedSlider(oldPosition - params.position);
     const double distance = step * kSliderStep;
     float move[16];
     MatIdentity(move);

@@ -249,7 +249,7 @@ void Slice_c::Announce() {
     message.objectClass = ObjectSlice;
     message.objectId = GetId();
     message.dataSetId = GetDataSetId();
-    message.fourth = -1;
+    message.pointSetId = -1;
     SndBackMsg(message);
     DataObject_c::Announce();
 }

@@ -6,6 +6,7 @@
 #include "server/interrupt_holds.h"
 #include "server/server_errors.h"
 
+#include "ssclib/angles.h"
 #include "ssclib/debug_log.h"
 
 #include <algorithm>
@@ -18,19 +19,6 @@
 namespace {
 
 constexpr double kLowestDouble = std::numeric_limits<float>::lowest();
-constexpr double kDegreesPerRadian = 57.29577951308232;
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-// A slider position cut toward zero from a double; a value that is not a
-// number or lies beyond the slider's reach stays outside -500 .. 500 without
-// being converted.
-int TruncatedSlider(double d) {
-    if (std::isnan(d) || d > 1.0e6)
-        return 1000000;
-    if (d < -1.0e6)
-        return -1000000;
-    return static_cast<int>(d);
-}
 
 // The slider position of a distance from the range's start.
 int SliderOfOffset(double offset, double high, double low) {
@@ -182,6 +170,14 @@ void DrawGridPlane(DataContainXD_c* coords, int axis, int lower, double fraction
 
 } // namespace
 
+int TruncatedSlider(double d) {
+    if (std::isnan(d) || d > 1.0e6)
+        return 1000000;
+    if (d < -1.0e6)
+        return -1000000;
+    return static_cast<int>(d);
+}
+
 void EraseQuietly(const std::function<void()>& draw) {
     // A destructor may neither be cut short by a command nor throw: a
     // preview that cannot be drawn again goes with the next redraw.
@@ -273,16 +269,12 @@ IndexPlane_c::IndexPlane_c(DataGrid* grid) : SlicePlane_c(grid) {}
 
 IndexPlane_c::IndexPlane_c(int axis, int slider, DataGrid* grid, int setUp, SlicePlane_c* old)
     : SlicePlane_c(grid) {
-    if (setUp)
-        SetAxis(axis);
-    Finish(SetSliderPos(slider), old);
+    Place(axis, setUp, old, [&] { return SetSliderPos(slider); });
 }
 
 IndexPlane_c::IndexPlane_c(int axis, double value, DataGrid* grid, int setUp, SlicePlane_c* old)
     : SlicePlane_c(grid) {
-    if (setUp)
-        SetAxis(axis);
-    Finish(SetValue(value), old);
+    Place(axis, setUp, old, [&] { return SetValue(value); });
 }
 
 IndexPlane_c::~IndexPlane_c() {
@@ -348,16 +340,12 @@ void IndexPlane_c::Draw() {
 
 CoordPlane_c::CoordPlane_c(int axis, int slider, DataGrid* grid, int setUp, SlicePlane_c* old)
     : IndexPlane_c(grid) {
-    if (setUp)
-        SetAxis(axis);
-    Finish(SetSliderPos(slider), old);
+    Place(axis, setUp, old, [&] { return SetSliderPos(slider); });
 }
 
 CoordPlane_c::CoordPlane_c(int axis, double value, DataGrid* grid, int setUp, SlicePlane_c* old)
     : IndexPlane_c(grid) {
-    if (setUp)
-        SetAxis(axis);
-    Finish(SetValue(value), old);
+    Place(axis, setUp, old, [&] { return SetValue(value); });
 }
 
 CoordPlane_c::~CoordPlane_c() {

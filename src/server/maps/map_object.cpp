@@ -128,7 +128,7 @@ void MapObject_c::AnnounceMap() {
     message.objectClass = ObjectMap;
     message.objectId = GetId();
     message.dataSetId = GetDataSetId();
-    message.fourth = -1;
+    message.pointSetId = -1;
     SndBackMsg(message);
 }
 

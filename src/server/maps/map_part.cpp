@@ -11,6 +11,7 @@
 #include "link/path_names.h"
 #include "maplib/dlgmap.h"
 #include "sgl/sgl.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +42,10 @@ void WidenGlobalBounds(MapDataSet* dataSet) {
     current->CubeToData(b[1], b[3], b[5], x2, y2, z2);
     int degrees = 0;
     if (current->GetFamily() == kCoordGeographic) {
-        constexpr double kToDegrees = 57.29577951308232;
-        x1 *= kToDegrees;
-        x2 *= kToDegrees;
-        y1 *= kToDegrees;
-        y2 *= kToDegrees;
+        x1 *= kDegreesPerRadian;
+        x2 *= kDegreesPerRadian;
+        y1 *= kDegreesPerRadian;
+        y2 *= kDegreesPerRadian;
         degrees = 1;
     }
     global->SetExtentsXY(std::max(x1, x2), std::min(x1, x2), std::max(y1, y2), std::min(y1, y2),

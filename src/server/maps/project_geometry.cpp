@@ -144,10 +144,6 @@ void GeoProjection_c::Draw() const {
 
 // ---- The operator -------------------------------------------------------------------------------
 
-Operator_c* CreateProjectGeometryOperator(Slice_c* slice) {
-    return new (ML_HERE) ProjectGeometry_c(slice);
-}
-
 ProjectGeometry_c::ProjectGeometry_c(Slice_c* slice, const char* name)
     : PlotOperator_c(name, slice), slice_(slice) {
     SetVariableKind(VariableNone);
@@ -169,8 +165,7 @@ void ProjectGeometry_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, in
     ArrayCacheRef_c ref(&cache_, frameId, slice_->DataSetIndex(grid->GetId()), kProjectionKind);
     unsigned* slot = ref.DataSlot();
     MLHandleUnlock lock;
-    auto* projection =
-        MLLockOrMakeObject<GeoProjection_c>(kProjectionMemoryTag, slot, lock, this);
+    auto* projection = MLLockOrMakeObject<GeoProjection_c>(kProjectionMemoryTag, slot, lock, this);
     projection->Update(slice_, grid);
     MLCommitHandle(*slot);
     if (mode != OperatorPreparing)

@@ -5,6 +5,7 @@
 
 #include "link/command_messages.h"
 #include "sgl/sgl.h"
+#include "ssclib/angles.h"
 #include "ssclib/nanq.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kHalfCube = 450.0;
 constexpr double kCubeSide = 900.0;
 // Degrees of arc per metre of height, for a geographic system whose
@@ -288,7 +288,7 @@ CoordGeo_c::CoordGeo_c(double lat1, double lat2, double lon1, double lon2, doubl
         } else {
             // A range without horizontal extent becomes a square angular
             // range about its centre, as large as its largest span.
-            const double perMetre = kDegreesPerMetre * kPi / 180.0;
+            const double perMetre = kDegreesPerMetre * kRadiansPerDegree;
             const double angleHigh = hHigh * perMetre;
             const double angleLow = hLow * perMetre;
             if (latLow == latHigh && lonLow == lonHigh && angleLow == angleHigh)
@@ -324,10 +324,10 @@ CoordGeo_c::CoordGeo_c(double lat1, double lat2, double lon1, double lon2, doubl
 
 void CoordGeo_c::Project(double lat, double lon, double& px, double& py) const {
     double delta = lon - lon0_;
-    if (delta > kPi)
-        delta -= 2.0 * kPi;
-    else if (delta < -kPi)
-        delta += 2.0 * kPi;
+    if (delta > std::numbers::pi)
+        delta -= 2.0 * std::numbers::pi;
+    else if (delta < -std::numbers::pi)
+        delta += 2.0 * std::numbers::pi;
     const double cosLat = std::cos(lat);
     const double sinLat = std::sin(lat);
     const double cosDelta = std::cos(delta);
@@ -343,11 +343,11 @@ void CoordGeo_c::Project(double lat, double lon, double& px, double& py) const {
         px = k * cosLat * std::sin(delta);
         py = k * (sinLat * cosLat0_ - cosLat * cosDelta * sinLat0_);
     } else if (cosC >= 0.0) {
-        px = (lon - lon0_) / kPi;
-        py = (lat - lat0_) * 2.0 / kPi;
+        px = (lon - lon0_) / std::numbers::pi;
+        py = (lat - lat0_) * 2.0 / std::numbers::pi;
     } else {
         px = 1e12;
-        py = (lat - lat0_) * 2.0 / kPi;
+        py = (lat - lat0_) * 2.0 / std::numbers::pi;
     }
 }
 
@@ -364,9 +364,9 @@ void CoordGeo_c::Unproject(double px, double py, double& lat, double& lon) const
         lon = lon0_ + std::atan2(px * sinC, rho * cosLat0_ * cosC - py * sinLat0_ * sinC);
     }
     // Longitudes in (-pi, pi].
-    lon = std::remainder(lon, 2.0 * kPi);
-    if (lon <= -kPi)
-        lon += 2.0 * kPi;
+    lon = std::remainder(lon, 2.0 * std::numbers::pi);
+    if (lon <= -std::numbers::pi)
+        lon += 2.0 * std::numbers::pi;
 }
 
 void CoordGeo_c::WorldToCube(double lat, double lon, double h, double& cx, double& cy,
@@ -525,15 +525,14 @@ void ForgetCoordFrame() {
 }
 
 void SetUserCoord(int kind, float a, float b, float c, float d, float e, float f) {
-    constexpr double toRadians = kPi / 180.0;
     // A new user system replaces the one before, which would otherwise be
     // lost.
     DeleteUserCoord();
     Coord_c* made = nullptr;
     if (kind == kCoordinatesUnstated || kind == kCoordinatesSpherical) {
         if (a != b && c != d)
-            made = new (ML_HERE)
-                CoordGeo_c(c * toRadians, d * toRadians, b * toRadians, a * toRadians, e, f);
+            made = new (ML_HERE) CoordGeo_c(c * kRadiansPerDegree, d * kRadiansPerDegree,
+                                            b * kRadiansPerDegree, a * kRadiansPerDegree, e, f);
     } else if (kind == kCoordinatesCartesian) {
         if (a != b && c != d && e != f)
             made = new (ML_HERE) CoordCart_c(a, b, c, d, e, f);

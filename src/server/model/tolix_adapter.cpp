@@ -14,6 +14,7 @@
 #include "ssclib/nanq.h"
 #include "ssclib/ss_error.h"
 
+#include "ssclib/angles.h"
 #include "tolix/coordinate_limit.h"
 #include "tolix/scheme.h"
 
@@ -21,11 +22,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
-
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-
-} // namespace
+namespace {} // namespace
 
 TolixAdapter_c::~TolixAdapter_c() {
     for (int i = 0; i < derivedSchemes.Count(); ++i) {

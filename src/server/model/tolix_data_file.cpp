@@ -21,6 +21,7 @@
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
 
+#include "ssclib/angles.h"
 #include "tolix/data_set.h"
 #include "tolix/discrete.h"
 #include "tolix/grid.h"
@@ -45,8 +46,6 @@
 
 namespace {
 
-constexpr double kRadiansPerDegree = 0.017453292519943295;
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // Variable names are compared over this many characters.
 constexpr size_t kNameCompare = 256;
 // Room for a derived variable's definition as the library hands it out.

@@ -65,10 +65,6 @@ const char* OperatorNameForWindow(int32_t type) {
     return OperatorNameForWidth(type, width);
 }
 
-bool OperatorAllowed(int32_t objectClass, int32_t type) {
-    return FindOperatorKind(type, objectClass) != nullptr;
-}
-
 namespace {
 
 OperatorMakerFn FindOperatorMaker(int32_t type, int32_t objectClass) {

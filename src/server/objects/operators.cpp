@@ -100,8 +100,7 @@ int Operator_c::IsScalable() {
     return 0;
 }
 
-void SendOperatorState(const Operator_c& op, int32_t shown, int32_t dataSetId,
-                       int32_t variableId) {
+void SendOperatorState(const Operator_c& op, int32_t shown, int32_t dataSetId, int32_t variableId) {
     const AnalObject_c* object = op.GetObject();
     OperatorStateMsg message;
     message.objectClass = object != nullptr ? object->GetObjectClass() : 0;
@@ -112,10 +111,6 @@ void SendOperatorState(const Operator_c& op, int32_t shown, int32_t dataSetId,
     message.dataSetId = dataSetId;
     message.variableId = variableId;
     SndBackMsg(message);
-}
-
-void Operator_c::AnnouncePlaceholder() {
-    std::fputs(" Call SndBackMsg and tell folks about us\n", stderr);
 }
 
 void Operator_c::Announce(int32_t type) {
@@ -198,8 +193,4 @@ Operator_c* FindOperator(int32_t id) {
 
 int OperatorCount() {
     return OperatorList().Count();
-}
-
-Operator_c* OperatorAt(int index) {
-    return OperatorList()[index];
 }

@@ -7,19 +7,18 @@
 #include "server/server_link.h"
 
 #include "link/back_messages.h"
+#include "ssclib/angles.h"
 
-#include <limits>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <utility>
 
 using bounds_box_shared::Global;
-using bounds_box_shared::kRadiansPerDegree;
 using bounds_box_shared::List;
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kStraightNodes = 50;
 
 bool Geographic() {

@@ -7,17 +7,17 @@
 
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
+#include "ssclib/angles.h"
 
-#include <limits>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <numbers>
 #include <utility>
 
 using bounds_box_shared::FormatTick;
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 std::array<float, 3> Transformed(const std::array<float, 3>& point) {
     std::array<float, 3> p = point;
@@ -203,7 +203,7 @@ void Bounds_c::DrawTitle(const BoundsEdge_c& edge, bool billboard, float k, floa
     if (!billboard) {
         STResetTransform();
         if (edge.axis == kBoundsZ)
-            STSetOrientation(static_cast<float>(kPi / 2), 'z');
+            STSetOrientation(static_cast<float>(std::numbers::pi / 2), 'z');
         STSetOrientation(edge.turn1.angle, edge.turn1.axis);
         STSetOrientation(edge.turn2.angle, edge.turn2.axis);
         STSetPosition(base[0], base[1], base[2]);

@@ -12,8 +12,6 @@ class GlobalBounds_c;
 
 namespace bounds_box_shared {
 
-inline constexpr double kRadiansPerDegree = 0.017453292519943295;
-
 // The boxes and the global box of the scene in use.
 ssInfArray<Bounds_c*>& List();
 GlobalBounds_c*& Global();

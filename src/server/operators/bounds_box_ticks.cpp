@@ -5,6 +5,7 @@
 #include "server/server_state.h"
 
 #include "link/back_messages.h"
+#include "ssclib/angles.h"
 #include "ssclib/nice_intervals.h"
 
 #include <algorithm>
@@ -12,7 +13,6 @@
 #include <cstdio>
 
 using bounds_box_shared::FormatTick;
-using bounds_box_shared::kRadiansPerDegree;
 
 namespace {
 

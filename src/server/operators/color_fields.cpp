@@ -51,14 +51,6 @@ template <class Test> bool AnyColorField(DataObject_c* object, Test test) {
 
 } // namespace
 
-bool SliceHasColorField(DataObject_c* object) {
-    return AnyColorField(object, [](const ColorFields_c&) { return true; });
-}
-
-bool SliceColorFieldDistorted(DataObject_c* object) {
-    return AnyColorField(object, [](const ColorFields_c& f) { return f.Options().distort != 0; });
-}
-
 bool SliceHasFlatColorField(DataObject_c* object) {
     return AnyColorField(object, [](const ColorFields_c& f) { return f.Options().distort == 0; });
 }
@@ -162,10 +154,6 @@ void ColorFieldData_c::DrawForPick(const SGLTriangle* triangles, int32_t count,
 }
 
 // ---- The operator -------------------------------------------------------------------------
-
-ColorFields_c* CreateColorFieldsOperator(Slice_c* slice) {
-    return new ColorFields_c(slice);
-}
 
 ColorFields_c::ColorFields_c(Slice_c* slice, const char* name)
     : ScaledPlotOperator_c(name, slice, "ColorFields_c"), slice_(slice) {

@@ -74,7 +74,8 @@ void ColorLineData_c::Compute(const float* values, int count, const ColorLineOpt
 void ColorLineData_c::Draw(const DataEdges_t& edges, const float* xyz, int pointCount) const {
     SigHold hold;
     SGLSmoothShading(1);
-    const int width = snapshot_.width > 0.0f ? static_cast<int>(snapshot_.width) : SGLGetLineWidth();
+    const int width =
+        snapshot_.width > 0.0f ? static_cast<int>(snapshot_.width) : SGLGetLineWidth();
     const int saved = SGLGetLineWidth();
     SGLSetLineWidth(width);
     const int colourCount = static_cast<int>(colours_.size());
@@ -109,10 +110,6 @@ void ColorLineData_c::Draw(const DataEdges_t& edges, const float* xyz, int point
     }
     SGLSetLineWidth(saved);
     SGLSmoothShading(0);
-}
-
-ColorLines_c* CreateColorLinesOperator(DataObject_c* object) {
-    return new ColorLines_c(object);
 }
 
 ColorLines_c::ColorLines_c(DataObject_c* object, const char* name)

@@ -34,10 +34,6 @@ Connections_c::Connections_c(const char* name, DataObject_c* object)
 
 Connections_c::~Connections_c() = default;
 
-Operator_c* CreateConnectionsOperator(DataObject_c* object) {
-    return new (ML_HERE) Connections_c("Connections", object);
-}
-
 void Connections_c::Plot(DataSet* dataSet, const char*, PassRecord& pass, int mode) {
     FrameList_c* frames = dataSet->GetFrameList();
     const int frame = frames != nullptr ? frames->GetCurrentIndex() : -1;

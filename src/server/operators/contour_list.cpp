@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -736,7 +737,7 @@ void ContourList_c::Draw(int lineColourMode, const Point3D& offset, int fillOper
     float flip = 0.0f;
     if (ez < 0.0f) {
         shift = shift * -1.0f;
-        flip = 3.14159274f;
+        flip = static_cast<float>(std::numbers::pi);
     }
     STSetColor(lineColourMode ? 23 : 25);
 

@@ -75,10 +75,6 @@ ContourSurface SliceContourSurface(Slice_c* slice, DataGrid* grid, const float* 
     return surface;
 }
 
-Contours_c* CreateContoursOperator(Slice_c* slice) {
-    return new Contours_c(slice);
-}
-
 int FillingContourCount(DataObject_c* object) {
     if (object == nullptr)
         return 0;

@@ -21,6 +21,7 @@
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
+#include "ssclib/saturating_int.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,18 +36,6 @@ constexpr int kBatch = 1000;
 // variable's range.
 bool NothingSet(const IsoRenderOptions& settings) {
     return settings.isoValue == kUnsetFloat && settings.transparency == 0;
-}
-
-// A float to an int, truncated; NaN gives 0 and values out of range the
-// nearest end, instead of an undefined conversion.
-int TruncateToInt(double v) {
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int>(v);
 }
 
 // Locks the surface for one use and gives it back however the use ends.
@@ -87,15 +76,15 @@ void IsoShading_c::Build(int mid, int half, double updateStamp, float viewStretc
     if (!surface.Usable())
         return;
     const float f = viewStretch == 0.0f ? 100000.0f : 1.0f / viewStretch;
-    colours = static_cast<int*>(MLmalloc(static_cast<size_t>(surface.vertexCount) * sizeof(int),
-                                         __FILE__, __LINE__));
+    colours = static_cast<int*>(
+        MLmalloc(static_cast<size_t>(surface.vertexCount) * sizeof(int), __FILE__, __LINE__));
     colourCount = surface.vertexCount;
     for (int i = 0; i < surface.vertexCount; ++i) {
         const float* n = surface.normals + 3 * i;
         const float nz = f * n[2];
         const float r = std::sqrt(n[0] * n[0] + n[1] * n[1] + nz * nz);
         const float up = r > 0.0f ? nz / r : 0.0f;
-        colours[i] = mid + TruncateToInt(static_cast<double>(half) * up);
+        colours[i] = mid + SaturatingInt(static_cast<double>(half) * up);
     }
     stamp = updateStamp;
     stretch = viewStretch;
@@ -234,22 +223,22 @@ void IsoRender_c::SetIsoColour(DataGrid& grid, float iso) {
         scale.ColorRGB(iso, &red, &green, &blue);
     } else {
         const double h = (static_cast<double>(iso) - min) / (static_cast<double>(max) - min);
-        const int q = TruncateToInt(std::ceil(4.0 * h));
+        const int q = SaturatingInt(std::ceil(4.0 * h));
         const int m = q - 1;
         double t = (h - 0.25 * m) * 4.0;
         t = t + (1.0 - t) * 0.1;
         switch (m) {
         case 0:
-            red = 25, green = TruncateToInt(t * 255), blue = 255;
+            red = 25, green = SaturatingInt(t * 255), blue = 255;
             break;
         case 1:
-            red = 25, green = 255, blue = TruncateToInt((1 - t) * 255);
+            red = 25, green = 255, blue = SaturatingInt((1 - t) * 255);
             break;
         case 2:
-            red = TruncateToInt(t * 255), green = 255, blue = 25;
+            red = SaturatingInt(t * 255), green = 255, blue = 25;
             break;
         case 3:
-            red = 255, green = TruncateToInt((1 - t) * 255), blue = 25;
+            red = 255, green = SaturatingInt((1 - t) * 255), blue = 25;
             break;
         default:
             break;
@@ -306,8 +295,8 @@ void IsoRender_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass,
         !DrawsInPass(pass, settings.transparency != 0 && pass.count > 1))
         return;
     const int first = First(), last = Last();
-    const int mid = TruncateToInt(first + (last - first) * 0.5);
-    const int half = TruncateToInt((last - first) * 0.5);
+    const int mid = SaturatingInt(first + (last - first) * 0.5);
+    const int half = SaturatingInt((last - first) * 0.5);
     const double stamp = grid->GetVarUpdateTime(scalar);
 
     if (shading == nullptr) {
@@ -346,7 +335,8 @@ void IsoRender_c::SaveConfig(RecordFile_c& file, int) {
     const int32_t on = 1;
     file.WriteRecord(kIsoRenderOn, RecordInt32, 4, &on);
     const char* text = name ? name : "";
-    file.WriteRecord(kIsoRenderVariable, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
+    file.WriteRecord(kIsoRenderVariable, RecordBytes, static_cast<int>(std::strlen(text) + 1),
+                     text);
     file.WriteRecord(kIsoRenderTransparency, RecordInt32, 4, &settings.transparency);
     file.WriteRecord(kIsoRenderIsoValue, RecordFloat, 4, &settings.isoValue);
     SaveColors(file);
@@ -376,7 +366,8 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             if (resolved != nullptr && dataSet->GetScalarId(resolved) >= 0) {
                 SetVariableName(resolved);
                 SetVariableKind(VariableScalar);
-                SendOperatorState(*this, 1, object_->GetDataSetId(), dataSet->GetScalarId(resolved));
+                SendOperatorState(*this, 1, object_->GetDataSetId(),
+                                  dataSet->GetScalarId(resolved));
             }
             break;
         }
@@ -409,8 +400,9 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 ssDebugPrintf("Loaded LightedBlock for IsoSurface.");
             } else {
                 file.SetErrorFlag();
-                msgprintf(0, 0, "Unknown Start code in render isosurface block of configuration "
-                                "file \n");
+                msgprintf(0, 0,
+                          "Unknown Start code in render isosurface block of configuration "
+                          "file \n");
                 RefuseNestedOperatorBlock(file, *this, start[0]);
             }
             break;

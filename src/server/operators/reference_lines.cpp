@@ -14,14 +14,13 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-constexpr double kDegreesPerRadian = 57.29577951308232;
 
 // The memory tag of cached reference-line lists (that of contour lists).
 constexpr int kRefLinesMemoryTag = 3;
@@ -153,10 +152,6 @@ std::vector<float> ReferenceValues(const float* positions, int count, int axis,
 }
 
 // ---- The operator ------------------------------------------------------------------------------
-
-RefLines_c* CreateRefLinesOperator(Slice_c* slice) {
-    return new (ML_HERE) RefLines_c(slice);
-}
 
 Operator_c* MakeRefLines(DataObject_c* object, const char* name) {
     auto* slice = dynamic_cast<Slice_c*>(object);

@@ -4,6 +4,7 @@
 #include "server/parameter_scaling.h"
 #include "server/picking.h"
 #include "server/view_settings.h"
+#include "ssclib/angles.h"
 #include "ssclib/nanq.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 namespace {
 
-constexpr float kDegree = 0.017453292519943295f;
+constexpr float kDegree = static_cast<float>(kRadiansPerDegree);
 // Glyphs drawn between two chances for a waiting command.
 constexpr int kGlyphsPerHold = 501;
 // Points handed to the drawing layer at once.
@@ -135,7 +136,8 @@ protected:
         const float ring = r * std::sin(60.0f * kDegree);
         for (int k = 0; k < 5; ++k) {
             const float a = 72.0f * static_cast<float>(k + 1) * kDegree;
-            vertices_.push_back({ring * std::cos(a), ring * std::sin(a), r * std::cos(60.0f * kDegree)});
+            vertices_.push_back(
+                {ring * std::cos(a), ring * std::sin(a), r * std::cos(60.0f * kDegree)});
         }
         const float lowRing = r * std::sin(120.0f * kDegree);
         for (int k = 0; k < 5; ++k) {
@@ -178,7 +180,8 @@ protected:
         const float ring = r * std::sin(120.0f * kDegree);
         for (int k = 0; k < 3; ++k) {
             const float a = 120.0f * static_cast<float>(k) * kDegree;
-            vertices_.push_back({ring * std::cos(a), ring * std::sin(a), r * std::cos(120.0f * kDegree)});
+            vertices_.push_back(
+                {ring * std::cos(a), ring * std::sin(a), r * std::cos(120.0f * kDegree)});
         }
         static constexpr int kFaces[4][3] = {{1, 3, 2}, {0, 1, 2}, {0, 2, 3}, {0, 3, 1}};
         for (const auto& face : kFaces)
@@ -249,9 +252,9 @@ void ShapeGlyphs_c::ScalarBytes(const ShapeOptions& options, const GlyphScalar& 
     transparencyBytes_.clear();
     sizeBytes_.clear();
     if (options.byTransparency == 1 && transparencyScalar.values != nullptr)
-        transparencyBytes_ = ScalarRampBytes(transparencyScalar.values, count_,
-                                             transparencyScalar.maximum,
-                                             transparencyScalar.minimum, true);
+        transparencyBytes_ =
+            ScalarRampBytes(transparencyScalar.values, count_, transparencyScalar.maximum,
+                            transparencyScalar.minimum, true);
     if (options.bySize == 1 && sizeScalar.values != nullptr)
         sizeBytes_ = ScalarRampBytes(sizeScalar.values, count_, sizeScalar.maximum,
                                      sizeScalar.minimum, false);
@@ -278,8 +281,8 @@ int ShapeGlyphs_c::TransparencyLevel(int ramp, int x) const {
     return static_cast<int>(std::clamp(level, 0.0f, 16.0f));
 }
 
-void ShapeGlyphs_c::Colour(const ColorScale_c* scale, const Point3D* positions,
-                           const float* values, const SceneHeightFn& sceneHeight) {
+void ShapeGlyphs_c::Colour(const ColorScale_c* scale, const Point3D* positions, const float* values,
+                           const SceneHeightFn& sceneHeight) {
     colours_.assign(static_cast<size_t>(count_), -1);
     if (options_.heightBands != 0) {
         if (count_ == 0)
@@ -429,12 +432,12 @@ void ShapeGlyphs_c::Draw(int pick, const Point3D* positions, const float* values
         if (pick) {
             PickName_c name;
             name.SetElement(i);
-            SGLColorTriangles(triangles_.data(), static_cast<int>(triangles_.size()),
-                              placed.data(), colours.data(), nullptr);
+            SGLColorTriangles(triangles_.data(), static_cast<int>(triangles_.size()), placed.data(),
+                              colours.data(), nullptr);
             name.PopNames();
         } else {
-            SGLColorTriangles(triangles_.data(), static_cast<int>(triangles_.size()),
-                              placed.data(), colours.data(), nullptr);
+            SGLColorTriangles(triangles_.data(), static_cast<int>(triangles_.size()), placed.data(),
+                              colours.data(), nullptr);
         }
         if (++drawn % kGlyphsPerHold == 0) {
             SigRelease(hold);

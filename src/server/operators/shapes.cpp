@@ -5,8 +5,8 @@
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
-#include "server/operators.h"
 #include "server/object_config.h"
+#include "server/operators.h"
 #include "server/parameter_scaling.h"
 #include "server/scale_color_block.h"
 #include "server/server_errors.h"
@@ -114,10 +114,6 @@ void ShapeData_c::Store(const ShapeBuildKey& key, std::unique_ptr<ShapeGlyphs_c>
 }
 
 // ---- The operator ---------------------------------------------------------------------------
-
-Shapes_c* CreateShapesOperator(DataObject_c* slice) {
-    return new SliceShapes_c(slice, OperatorNameForWindow(OperatorShapes));
-}
 
 float SliceShapes_c::BaseSize(DataSet* dataSet) {
     auto* grid = dynamic_cast<DataGrid*>(dataSet);
@@ -245,8 +241,12 @@ void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
     const auto [upper, lower] = LimitsOf(name);
     const ShapeOptions& o = options_;
     const int counter = SaveOperatorStart(file, OperatorShapes, kCommonTags);
-    const auto writeInt = [&](int tag, const int32_t& v) { file.WriteRecord(tag, RecordInt32, 4, &v); };
-    const auto writeFloat = [&](int tag, const float& v) { file.WriteRecord(tag, RecordFloat, 4, &v); };
+    const auto writeInt = [&](int tag, const int32_t& v) {
+        file.WriteRecord(tag, RecordInt32, 4, &v);
+    };
+    const auto writeFloat = [&](int tag, const float& v) {
+        file.WriteRecord(tag, RecordFloat, 4, &v);
+    };
     const auto writeText = [&](int tag, const char* text) {
         file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
     };

@@ -8,26 +8,21 @@
 SliceArrows_c::SliceArrows_c(const char* name, Slice_c* slice)
     : Arrows_c(name, slice), slice_(slice) {}
 
-Operator_c* CreateArrowsOperator(Slice_c* slice) {
-    return new (ML_HERE) SliceArrows_c("Arrows", slice);
-}
-
 float SliceArrows_c::LengthUnit(DataSet* dataSet) {
     const DataSetKind kind = dataSet->GetKind();
     if (kind != DataSetKind::Gridded && kind != DataSetKind::TIN)
         throw ErrData_BadDataType(__FILE__, __LINE__);
     auto* grid = static_cast<DataGrid*>(dataSet);
     FrameList_c* frames = grid->GetFrameList();
-    const int frame = frames != nullptr && frames->GetCurrentIndex() >= 0
-                          ? frames->GetCurrentIndex()
-                          : 0;
+    const int frame =
+        frames != nullptr && frames->GetCurrentIndex() >= 0 ? frames->GetCurrentIndex() : 0;
     return 1.5f * grid->GetCellSize(frame);
 }
 
 void SliceArrows_c::AdjustComponentMask(float off[3], float* onX, float* onY, float* onZ) {
     const int axis = slice_->GetAxis();
-    const int code = static_cast<int>(off[0]) + 2 * static_cast<int>(off[1]) +
-                     4 * static_cast<int>(off[2]);
+    const int code =
+        static_cast<int>(off[0]) + 2 * static_cast<int>(off[1]) + 4 * static_cast<int>(off[2]);
     float* on[3] = {onX, onY, onZ};
     switch (code) {
     case 0:

@@ -60,10 +60,6 @@ StreamLines_c::StreamLines_c(const char* name, Slice_c* slice)
 
 StreamLines_c::~StreamLines_c() = default;
 
-Operator_c* CreateStreamLinesOperator(Slice_c* slice) {
-    return new (ML_HERE) StreamLines_c("Plot StreamLines", slice);
-}
-
 StreamOptions StreamLines_c::OptionsFor(const char* variable) const {
     const auto found = optionsByVariable_.find(variable ? variable : "");
     return found != optionsByVariable_.end() ? found->second : UnsetStreamOptions();
@@ -247,7 +243,8 @@ void StreamLines_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pas
                     slice->ReleaseTriangles(key, triangles);
             }
         } taken{slice_, key};
-        const int first = indexes[0] >= 0 ? indexes[0] : (indexes[1] >= 0 ? indexes[1] : indexes[2]);
+        const int first =
+            indexes[0] >= 0 ? indexes[0] : (indexes[1] >= 0 ? indexes[1] : indexes[2]);
         StreamSurface surface;
         surface.triangles = slice_->AcquireTriangles(key, first);
         taken.triangles = first;
@@ -324,7 +321,8 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             DataSet* dataSet = DataSet::Find(slice_->GetDataSetId());
             const std::string resolved = dataSet->ResolveVectorName(stored);
             SetVariableName(resolved.c_str());
-            SendOperatorState(*this, 1, slice_->GetDataSetId(), dataSet->GetVectorId(resolved.c_str()));
+            SendOperatorState(*this, 1, slice_->GetDataSetId(),
+                              dataSet->GetVectorId(resolved.c_str()));
             break;
         }
         case kRecordEnabled: {

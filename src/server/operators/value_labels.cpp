@@ -18,6 +18,7 @@
 #include "link/record_file.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
+#include "ssclib/angles.h"
 #include "ssclib/nanq.h"
 
 #include <algorithm>
@@ -29,7 +30,6 @@
 namespace {
 
 constexpr int kYieldEvery = 2000;
-constexpr double kPi = 3.14159265358979323846;
 
 // Record codes of the operator's block.
 enum LabelRecord : int {
@@ -51,7 +51,7 @@ int CurrentFrame(DataSet* dataSet) {
 }
 
 void Turn(float degrees, char axis) {
-    STSetOrientation(static_cast<float>(degrees * kPi / 180.0), axis);
+    STSetOrientation(static_cast<float>(degrees * kRadiansPerDegree), axis);
 }
 
 // Restores the stroke-text draw mode when the drawing ends or unwinds.

@@ -13,11 +13,9 @@
 
 namespace {
 
-constexpr size_t kMessageSize = 260;
-constexpr size_t kPopupSize = 1028;
-
-// The source position the debug log gives to both routines' records.
-constexpr int kLogLine = 41;
+// The line the debug log gives every record of both routines, whatever called them: a fixed
+// position, so that the log's "msgprintf(41):" and "puprintf(41):" records are found as such.
+constexpr int kLoggedSourceLine = 41;
 
 class ConsoleSink : public MessageOutputSink {
 public:
@@ -50,7 +48,7 @@ MessageOutputSink* SetMessageOutputSink(MessageOutputSink* sink) {
 }
 
 void msgprintf(int, int, const char* format, ...) {
-    char text[kMessageSize] = "";
+    char text[kMessageLineBuffer] = "";
     if (format != nullptr) {
         va_list args;
         va_start(args, format);
@@ -58,12 +56,12 @@ void msgprintf(int, int, const char* format, ...) {
         va_end(args);
     }
     Sink().Message(text);
-    ssDebugSetSource("msgprintf", kLogLine);
+    ssDebugSetSource("msgprintf", kLoggedSourceLine);
     ssDebugPrintf("%s", text);
 }
 
 void puprintf(int, int, int kind, const char* format, ...) {
-    char text[kPopupSize] = "";
+    char text[kPopupTextBuffer] = "";
     if (format != nullptr) {
         va_list args;
         va_start(args, format);
@@ -71,7 +69,7 @@ void puprintf(int, int, int kind, const char* format, ...) {
         va_end(args);
     }
     Sink().Popup(kind, text);
-    ssDebugSetSource("puprintf", kLogLine);
+    ssDebugSetSource("puprintf", kLoggedSourceLine);
     ssDebugPrintf("%s", text);
 }
 

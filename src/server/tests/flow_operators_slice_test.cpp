@@ -37,8 +37,7 @@ using glyph_test::Shape;
 // T = -y, S = x.
 class TurningGrid : public slice_test::SliceGrid {
 public:
-    TurningGrid(Dataclass* dataClass, int n)
-        : SliceGrid("turning", dataClass, n, n, 1), size(n) {
+    TurningGrid(Dataclass* dataClass, int n) : SliceGrid("turning", dataClass, n, n, 1), size(n) {
         point = [n](int i, int j, int, int) {
             const float step = 2.0f / static_cast<float>(n - 1);
             return DataPoint{-1.0f + step * static_cast<float>(i),
@@ -169,7 +168,7 @@ TEST_F(SliceFlowOperators, StreamlinesOverAFlatColouredFieldTakeTheContrastColou
         return seen;
     };
     EXPECT_EQ(colours(), std::vector<int>{28});
-    ColorFields_c* field = CreateColorFieldsOperator(slice);
+    auto* field = dynamic_cast<ColorFields_c*>(slice->AddOperator(OperatorColorFields));
     ASSERT_NE(field, nullptr);
     field->SetVariableName("T");
     field->Enable();

@@ -7,14 +7,14 @@
 #include "object_model_fixture.h"
 
 #include "server/config_blocks.h"
-#include "server/interrupt_holds.h"
-#include "server/server_link.h"
 #include "server/data_objects.h"
+#include "server/interrupt_holds.h"
 #include "server/iso_render.h"
 #include "server/isosurface.h"
 #include "server/object_config.h"
 #include "server/object_names.h"
 #include "server/operators.h"
+#include "server/server_link.h"
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
@@ -83,7 +83,7 @@ TEST_F(IsosurfaceObjects, CommandFortyMakesAGridIsosurfaceWithItsRenderOperator)
     EXPECT_EQ(made[0].objectClass, ObjectIsosurface);
     EXPECT_EQ(made[0].objectId, object->GetId());
     EXPECT_EQ(made[0].dataSetId, grid->GetId());
-    EXPECT_EQ(made[0].fourth, -1);
+    EXPECT_EQ(made[0].pointSetId, -1);
     const std::vector<int32_t> types = Types(frames);
     const auto first19 = std::find(types.begin(), types.end(), 19);
     const auto first27 = std::find(types.begin(), types.end(), 27);
@@ -151,8 +151,9 @@ TEST_F(IsosurfaceObjects, SurfacesAreCachedUntilTheIsoValueOrTheDataChange) {
     object->isoValue = 9.0f;
     float centre[3];
     object->GetDataXYZ(0, centre);
-    const float r = std::sqrt((centre[0] + 96) * (centre[0] + 96) + (centre[1] - 4) * (centre[1] - 4) +
-                              (centre[2] - 4) * (centre[2] - 4));
+    const float r =
+        std::sqrt((centre[0] + 96) * (centre[0] + 96) + (centre[1] - 4) * (centre[1] - 4) +
+                  (centre[2] - 4) * (centre[2] - 4));
     EXPECT_NEAR(r, 3.0f, 0.5f);
     object->GetDataXYZ(triangles + 1000000, centre);
     EXPECT_TRUE(std::isnan(centre[1]));

@@ -159,7 +159,7 @@ TEST_F(Maps, ALoadedMapIsAnObjectWithItsOperatorOn) {
     EXPECT_EQ(objects[0].objectClass, ObjectMap);
     EXPECT_EQ(objects[0].objectId, map->GetId());
     EXPECT_EQ(objects[0].dataSetId, sets[0].dataSetId);
-    EXPECT_EQ(objects[0].fourth, -1);
+    EXPECT_EQ(objects[0].pointSetId, -1);
     const auto state = Of<OperatorStateMsg>(frames)[0];
     EXPECT_EQ(state.operatorKind, OperatorMap);
     EXPECT_EQ(state.shown, 1);

@@ -449,7 +449,8 @@ TEST_F(RefLinesOnSlices, TheConfigurationBlockRoundTrips) {
     const std::string saved = Save(lines, "lines.cfg");
     EXPECT_GT(saved.size(), empty);
 
-    RefLines_c* other = CreateRefLinesOperator(slice);
+    auto* other = dynamic_cast<RefLines_c*>(slice->AddOperator(OperatorRefLines));
+    ASSERT_NE(other, nullptr);
     BackMessages();
     EXPECT_FALSE(Load(other, "lines.cfg"));
     EXPECT_TRUE(other->IsEnabled());

@@ -65,7 +65,7 @@ TEST_F(SlicerTest, SetUpQueueTwiceAndBuildMakesOneSlice) {
     EXPECT_EQ(made[0].name, "Cut");
     EXPECT_EQ(made[0].objectClass, ObjectSlice);
     EXPECT_EQ(made[0].dataSetId, grid->GetId());
-    EXPECT_EQ(made[0].fourth, -1);
+    EXPECT_EQ(made[0].pointSetId, -1);
     EXPECT_EQ(SliceNames(), std::vector<std::string>{"Cut"});
     EXPECT_EQ(SlicerIsActive(), 0);
     // The new slice carries the standard operators, switched off.

@@ -1,3 +1,4 @@
+#include "server/coordinate_systems.h"
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/picking.h"
@@ -7,6 +8,7 @@
 #include "server/tools.h"
 
 #include "link/back_messages.h"
+#include "ssclib/angles.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
 
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kMostLevels = 200;
 
 // The data object under the pointer nearest the viewer, or null after the
@@ -107,7 +108,7 @@ ToolExecutedMsg* SkewTool_c::DoIt(EventData_t& event) {
     if (tools.haveCoordinates()) {
         double converted[3];
         tools.fromCube(point[0], point[1], point[2], converted);
-        if (tools.coordinateKind() == 0) {
+        if (tools.coordinateKind() == kCoordGeographic) {
             converted[0] *= kDegreesPerRadian;
             converted[1] *= kDegreesPerRadian;
         }

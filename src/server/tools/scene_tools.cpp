@@ -1,4 +1,5 @@
 #include "server/color_bar.h"
+#include "server/coordinate_systems.h"
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/operators.h"
@@ -12,6 +13,7 @@
 
 #include "link/back_messages.h"
 #include "sgl/bitmap.h"
+#include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +22,6 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
 // A press that moves no more than this many pixels is a click.
 constexpr int kClickSlack = 5;
 constexpr int kPickBufferSize = 500;
@@ -172,7 +173,7 @@ ToolExecutedMsg* LocationTool_c::DoIt(EventData_t& event) {
     const ToolServices& tools = Tools();
     double data[3];
     tools.fromCube(p[0], p[1], 0.0, data);
-    if (tools.coordinateKind() == 0) {
+    if (tools.coordinateKind() == kCoordGeographic) {
         data[0] *= kDegreesPerRadian;
         data[1] *= kDegreesPerRadian;
     }

@@ -8,6 +8,7 @@
 #include "link/time_zone.h"
 #include "sgl/sgl.h"
 
+#include "ssclib/angles.h"
 #include "ssclib/calendar_time.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/ss_error.h"
@@ -44,18 +45,6 @@ SceneBoxSources& BoxSources() {
 
 void SetAutoRotation(int32_t x, int32_t y, int32_t z) {
     ViewSettings::Current().autoRotation = {x, y, z};
-}
-
-int32_t GetAutoRotationX() {
-    return ViewSettings::Current().autoRotation[0];
-}
-
-int32_t GetAutoRotationY() {
-    return ViewSettings::Current().autoRotation[1];
-}
-
-int32_t GetAutoRotationZ() {
-    return ViewSettings::Current().autoRotation[2];
 }
 
 int IsAutoRotating() {
@@ -251,7 +240,7 @@ void ViewFromModelMatrix(const float matrix[16], std::array<float, 3>& translati
     }
     const double angles[3] = {x, y, z};
     for (size_t axis = 0; axis < 3; ++axis) {
-        double degrees = angles[axis] * 180.0 / M_PI;
+        double degrees = angles[axis] * kDegreesPerRadian;
         if (degrees < 0.0)
             degrees += 360.0;
         // Rounded to what a float keeps, so that whole degrees stay whole.
@@ -267,7 +256,7 @@ bool HomeViewFit(const SceneBox& box, int width, int height, float translation[3
     if (!(box.xmax >= box.xmin && box.ymax >= box.ymin && box.zmax >= box.zmin))
         return false;
     const double aspect = width > 0 && height > 0 ? static_cast<double>(width) / height : 4.0 / 3.0;
-    const double halfTurnUp = std::tan(kFieldOfViewDegrees * 0.5 * M_PI / 180.0);
+    const double halfTurnUp = std::tan(kFieldOfViewDegrees * 0.5 * kRadiansPerDegree);
     const double halfTurnAcross = halfTurnUp * aspect;
     const double centre[3] = {(box.xmax + box.xmin) * 0.5, (box.ymax + box.ymin) * 0.5,
                               (box.zmax + box.zmin) * 0.5};

@@ -156,21 +156,21 @@ TEST_F(Paths, ReadLinkChecksFilesAndFolders) {
     char file[TXDataSet::FileNameSize], folder[TXDataSet::DirectorySize];
     const std::string dir = stored(path("dir")) + "\\";
 
-    EXPECT_EQ(probe.ReadLink(path("dir/run1.TLX").c_str(), 1, 1, file, folder), 1);
+    EXPECT_EQ(probe.ReadLink(path("dir/run1.TLX").c_str(), TXLinkFile, 1, file, folder), 1);
     EXPECT_STREQ(file, "run1.TLX");
     EXPECT_EQ(std::string(folder), dir);
-    EXPECT_EQ(probe.ReadLink(path("dir/new.TLX").c_str(), 0, 1, file, folder), 1);
+    EXPECT_EQ(probe.ReadLink(path("dir/new.TLX").c_str(), TXLinkNewFile, 1, file, folder), 1);
     EXPECT_STREQ(file, "new.TLX");
     const int before = probe.err.Is_Err();
-    EXPECT_EQ(probe.ReadLink(path("dir/run1.TLX").c_str(), 0, 1, file, folder), -1);
+    EXPECT_EQ(probe.ReadLink(path("dir/run1.TLX").c_str(), TXLinkNewFile, 1, file, folder), -1);
     EXPECT_EQ(probe.err.Is_Err(), before); // an existing file is no error here
-    EXPECT_EQ(probe.ReadLink("bare.TLX", 0, 1, file, folder), 1);
+    EXPECT_EQ(probe.ReadLink("bare.TLX", TXLinkNewFile, 1, file, folder), 1);
     EXPECT_STREQ(folder, ".\\");
 
     std::strcpy(file, "untouched");
-    EXPECT_EQ(probe.ReadLink((path("dir") + "/").c_str(), 2, 1, file, folder), 1);
+    EXPECT_EQ(probe.ReadLink((path("dir") + "/").c_str(), TXLinkFolder, 1, file, folder), 1);
     EXPECT_STREQ(file, "untouched");
-    EXPECT_EQ(probe.ReadLink("/", 2, 1, nullptr, nullptr), 1);
+    EXPECT_EQ(probe.ReadLink("/", TXLinkFolder, 1, nullptr, nullptr), 1);
 
     const struct {
         std::string path;
@@ -190,9 +190,9 @@ TEST_F(Paths, ReadLinkChecksFilesAndFolders) {
     }
     // Without reporting nothing is pushed, but a plain file as a folder is.
     const int count = probe.err.Is_Err();
-    EXPECT_EQ(probe.ReadLink(path("dir/missing").c_str(), 1, 0, nullptr, nullptr), -1);
+    EXPECT_EQ(probe.ReadLink(path("dir/missing").c_str(), TXLinkFile, 0, nullptr, nullptr), -1);
     EXPECT_EQ(probe.err.Is_Err(), count);
-    EXPECT_EQ(probe.ReadLink(path("dir/run1.TLX").c_str(), 2, 0, nullptr, nullptr), -1);
+    EXPECT_EQ(probe.ReadLink(path("dir/run1.TLX").c_str(), TXLinkFolder, 0, nullptr, nullptr), -1);
     EXPECT_EQ(probe.err.Is_Err(), count + 1);
     EXPECT_NE(latestMessage(probe.err).find("is not a valid directory"), std::string::npos);
 }

@@ -209,7 +209,7 @@ protected:
         message.objectClass = objectClass;
         message.objectId = objectId;
         message.dataSetId = dataSetId;
-        message.fourth = -1;
+        message.pointSetId = -1;
         const MsgFrame_c frame = message.ToFrame();
         ObjectAdded(NewObjectMsg::From(frame));
         return FindObjectEntry(objectId);

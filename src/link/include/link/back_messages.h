@@ -11,6 +11,7 @@
 #include "link/message_records.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -23,6 +24,11 @@ inline constexpr int32_t kLastBackMessageType = 47;
 int32_t BackMessagePayloadSize(int32_t type);
 
 // ---- Link, status and texts ---------------------------------------------------------------
+
+// The buffers a message-window line and a pop-up are formatted into, on either side: a line
+// travels as its first 256 characters (back-message 17), a pop-up as its first 1024 (30).
+inline constexpr size_t kMessageLineBuffer = 260;
+inline constexpr size_t kPopupTextBuffer = 1028;
 
 // 17: a text for the messages window (byte 256 stays zero; read up to it).
 struct MessageTextMsg {
@@ -243,9 +249,11 @@ struct NewObjectMsg {
     int32_t objectClass = 0;
     int32_t objectId = 0;
     int32_t dataSetId = 0;
-    int32_t fourth = 0; // -1 from every sender
+    // A set of points' own id (as objectId); -1 for every other object. The front end does not
+    // read it.
+    int32_t pointSetId = 0;
     QUOR_FIELDS(QUOR_FIELD(name, 0).FilledText(256), QUOR_FIELD(objectClass, 256),
-                QUOR_FIELD(objectId, 260), QUOR_FIELD(dataSetId, 264), QUOR_FIELD(fourth, 268))
+                QUOR_FIELD(objectId, 260), QUOR_FIELD(dataSetId, 264), QUOR_FIELD(pointSetId, 268))
 };
 
 // The option words of back-messages 20 and 21, after their four request words.

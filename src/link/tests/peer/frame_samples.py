@@ -136,7 +136,7 @@ BACK_MESSAGE_SAMPLES = {
     17: {"text": "quorWIN: Loading data file"},
     18: {"value": 1800},
     19: {"name": "Slice-1", "object_class": 4, "object_id": 1960, "data_set_id": 1964,
-         "fourth": -1},
+         "point_set_id": -1},
     20: {"object_class": 4, "object_id": 2004, "operator_id": 2008, "request_number": 2012,
          "words": _counting(20000, 385)},
     21: {"object_class": 4, "object_id": 2104, "operator_id": 2108, "request_number": 2112,

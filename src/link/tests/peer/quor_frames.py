@@ -320,7 +320,7 @@ BACK_MESSAGES = _layouts([
     Layout(17, "message_text", 257, [text("text", 0, 257)]),
     Layout(18, "unused_18", 4, [i32("value", 0)]),
     Layout(19, "new_object", 272, [text("name", 0, 256, "fill")] +
-           _words(["object_class", "object_id", "data_set_id", "fourth"], 256)),
+           _words(["object_class", "object_id", "data_set_id", "point_set_id"], 256)),
     Layout(20, "options_copy", 1556, _options_reply_fields()),
     Layout(21, "options_reply", 1556, _options_reply_fields()),
     Layout(22, "macro_item", 260, [i32("code", 0), text("name", 4, 256, "fill")]),

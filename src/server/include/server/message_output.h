@@ -25,15 +25,17 @@ public:
 // must stay alive while installed.
 MessageOutputSink* SetMessageOutputSink(MessageOutputSink* sink);
 
-// A text for the messages window. The two leading integers are ignored; the
-// rest is a printf format and its arguments. The text is cut at 259
-// characters. Logged with the source "msgprintf", line 41.
-void msgprintf(int, int, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// A text for the messages window: a printf format and its arguments, cut at 259 characters.
+// Logged with the source "msgprintf", line 41. The two leading integers are part of the
+// routine's form only (callers pass 0 and 0): nothing reads them.
+void msgprintf(int ignoredFirst, int ignoredSecond, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
-// A pop-up text of a kind of back-message 30 (kServerPopupFailure and the others).
-// The two leading integers are ignored. The text is cut at 1027 characters.
-// Logged with the source "puprintf", line 41.
-void puprintf(int, int, int kind, const char* format, ...) __attribute__((format(printf, 4, 5)));
+// A pop-up text of a kind of back-message 30 (kServerPopupFailure and the others), cut at 1027
+// characters. Logged with the source "puprintf", line 41. The two leading integers are ignored,
+// as msgprintf's.
+void puprintf(int ignoredFirst, int ignoredSecond, int kind, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 // The sink of a running server: messages go to the front end as back-message
 // 17 and pop-ups as back-message 30 (in stand-alone mode nothing is sent, so

@@ -7,6 +7,7 @@
 #include "picture/palette.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
+#include "ssclib/angles.h"
 #include "ssclib/debug_log.h"
 
 #include <GL/gl.h>
@@ -67,7 +68,7 @@ void OGLLoadModel() {
 }
 
 void OGLPerspective(double fovy, double aspect, double nearDistance, double farDistance) {
-    const double f = 1.0 / std::tan(fovy * M_PI / 360.0);
+    const double f = 1.0 / std::tan(fovy * 0.5 * kRadiansPerDegree);
     if (aspect == 0.0 || nearDistance == farDistance)
         return;
     const double m[16] = {f / aspect,
@@ -217,9 +218,9 @@ void OGLLoadColorMaps() {
     // when the colours change while it is drawn: only the palette is loaded.
     const bool pictureApart =
         GLHaveCurrent() && std::none_of(state.windows.begin(), state.windows.end(),
-                                         [](const std::unique_ptr<GraphicsWindow_c>& each) {
-                                             return each->Context() && each->Context()->IsCurrent();
-                                         });
+                                        [](const std::unique_ptr<GraphicsWindow_c>& each) {
+                                            return each->Context() && each->Context()->IsCurrent();
+                                        });
     if (pictureApart) {
         PalSetColors(SGLServer().colorTable());
         return;
@@ -332,7 +333,7 @@ void OGLRotate(float degrees, char axis) {
         az = 1;
     ApplyTranslation(0, 0, 1000);
     if (ax + ay + az != 0) {
-        const float radians = degrees * static_cast<float>(M_PI) / 180.0f;
+        const float radians = degrees * static_cast<float>(kRadiansPerDegree);
         const float c = std::cos(radians);
         const float s = std::sin(radians);
         float r[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};

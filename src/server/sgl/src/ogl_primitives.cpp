@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -150,7 +151,7 @@ void DiskAt(float x, float y, float radius, bool outline) {
     if (!outline)
         glVertex3f(0, 0, 0);
     for (int i = 0; i <= slices; ++i) {
-        const double angle = 2.0 * M_PI * (i == slices ? 0 : i) / slices;
+        const double angle = 2.0 * std::numbers::pi * (i == slices ? 0 : i) / slices;
         glVertex3f(static_cast<float>(radius * std::sin(angle)),
                    static_cast<float>(radius * std::cos(angle)), 0.0f);
     }

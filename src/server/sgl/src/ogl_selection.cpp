@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <utility>
 
 namespace {
@@ -405,7 +406,7 @@ void SelectDisk(float x, float y, float radius, bool outline) {
     constexpr int slices = 32;
     const float* m = Matrix();
     auto at = [&](int i) {
-        const double angle = 2.0 * M_PI * (i == slices ? 0 : i) / slices;
+        const double angle = 2.0 * std::numbers::pi * (i == slices ? 0 : i) / slices;
         return Transform(m, x + static_cast<float>(radius * std::sin(angle)),
                          y + static_cast<float>(radius * std::cos(angle)), 0.0f);
     };

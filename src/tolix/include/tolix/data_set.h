@@ -68,6 +68,19 @@ public:
     float spaceUsed = -1.0f;         // not known yet
 };
 
+// What ReadLink expects to find at a path.
+enum TXLinkKind : int {
+    TXLinkNewFile = 0, // nothing yet: a file to be created
+    TXLinkFile = 1,    // an existing file
+    TXLinkFolder = 2,  // an existing directory
+};
+
+// How CreateDerivedDataset makes a scheme derived from its parent.
+enum TXDerivedKind : int {
+    TXDerivedVariables = 1,   // derived variables on the parent's grid
+    TXDerivedOffBaseGrid = 2, // a grid of its own derived from the parent's
+};
+
 class TXDataSet {
 public:
     // An empty, not valid object.
@@ -199,6 +212,7 @@ public:
                        int32_t ny, int32_t nz, const char* source, const char* model);
     TXParticle* CreateParticle(const char* name, char* schemeFileName, const char* dataClass,
                                int32_t numPoints, const char* source, const char* model);
+    // derivedKind: a TXDerivedKind.
     TXScheme* CreateDerivedDataset(const char* name, TXScheme* parent, int fileFromParent,
                                    int derivedKind);
 
@@ -267,8 +281,7 @@ protected:
     int OpenTolixFile();
     int OpenSchemeFile(const std::string& schemeFilePath);
     int DetermineSchemeFileType(std::string& typeOut);
-    // kind 0: a file to be created, 1 an existing file, 2 an existing
-    // directory.  outFile and outDir need FileNameSize and DirectorySize bytes.
+    // kind: a TXLinkKind.  outFile and outDir need FileNameSize and DirectorySize bytes.
     int ReadLink(const char* path, int kind, int report, char* outFile, char* outDir);
     int ReadLinkParts(const char* path, int kind, int report, std::string* outFile,
                       std::string* outDir);

@@ -15,12 +15,14 @@
 // (code 3) or the equator at longitude 0 (code 4); along the reference
 // meridian Y grows towards the North Pole.
 
+#include "ssclib/angles.h"
+
 #include <cstdint>
 
 // Degrees to radians, radians to degrees and the sphere's radius in metres,
 // at single precision.
-inline constexpr float DTR = 0.0174532924f;
-inline constexpr float RTD = 57.29578f;
+inline constexpr float DTR = static_cast<float>(kRadiansPerDegree);
+inline constexpr float RTD = static_cast<float>(kDegreesPerRadian);
 inline constexpr float EarthRadius = 6.371e6f;
 
 // Sets the projection: code (negative for the southern hemisphere), scale

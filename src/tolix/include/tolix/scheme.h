@@ -510,9 +510,11 @@ public:
     int TXSetTime(int ncid, int32_t index, double time);
 
     // ---- File size limits and file breaks -----------------------------------
-    // Bytes of a frame's time-varying data; *fixed gets what a new file needs
-    // besides (kind 2 data file, 4 max/min file); -1.0 on failure.
-    float CalculateDataSize(int32_t frame, float* fixed, int kind);
+    // The file whose size CalculateDataSize estimates.
+    enum SizedFile : int { SizeOfDataFile = 2, SizeOfMaxMinFile = 4 };
+    // Bytes of a frame's time-varying data; *fixed gets what a new file of the kind needs
+    // besides; -1.0 on failure.
+    float CalculateDataSize(int32_t frame, float* fixed, SizedFile kind);
     int SetMaxFileSize(float kilobytes);
     float GetMaxFileSize() const { return maximumFileSize; }
     float GetCurrentFileSize() const { return currentFileSize; }
@@ -1104,8 +1106,15 @@ protected:
     int StartNextFrame(int32_t nx) { return StartNextFrame(nx, 0, 0); }
     int StartNextFrameWrite();
     int PointUpdate(int32_t frame, int32_t nx, int32_t ny, int32_t nz);
-    int CleanupBadFrameInfo(int kind, int32_t frame, int32_t savedFrames, int32_t savedLast,
-                            float savedFileSize);
+    // How far a failed frame start is rolled back: the frame counts and file size; also the write
+    // frame; also the frame's entries in the frame tables.
+    enum FrameRollback : int {
+        RollBackCounts = 1,
+        RollBackWriteFrame = 2,
+        RollBackFrameTables = 3
+    };
+    int CleanupBadFrameInfo(FrameRollback kind, int32_t frame, int32_t savedFrames,
+                            int32_t savedLast, float savedFileSize);
     int PrepNewFile(const char* path, int fileNumber, int32_t frame);
     // Takes back the data file just made for a frame whose start failed.
     void DropNewFile(int fileNumber);

@@ -261,7 +261,7 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     std::snprintf(directory, sizeof directory, "%s", dir.c_str());
     std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
 
-    if (ReadLinkParts(formed, 0, 0, nullptr, nullptr) != 1 && overwrite == 0) {
+    if (ReadLinkParts(formed, TXLinkNewFile, 0, nullptr, nullptr) != 1 && overwrite == 0) {
         TX_FAIL(20, "File %s already exists", formed);
         return InvalidateDataSet();
     }
@@ -401,7 +401,8 @@ int TXDataSet::Open(const char* dataSetName, int mode) {
             if (!exists) {
                 // A folder, a FIFO or a loop of links in the data file's place is told as what
                 // it is.
-                const std::string refusal = ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
+                const std::string refusal =
+                    ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
                 if (refusal.empty())
                     TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
                 else
@@ -431,7 +432,8 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     }
     std::string found;
     if (!findNameForm(dataSetName, fileNameFlags & 1, found)) {
-        const std::string refusal = ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
+        const std::string refusal =
+            ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
         if (refusal.empty())
             TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
         else

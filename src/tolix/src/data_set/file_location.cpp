@@ -24,7 +24,8 @@ int TXDataSet::ReadLinkParts(const char* path, int kind, int report, std::string
     for (char& c : copy)
         if (c == '/')
             c = '\\';
-    if (kind == 2 && copy.size() > 2 && copy.back() == '\\' && copy[copy.size() - 2] != ':')
+    if (kind == TXLinkFolder && copy.size() > 2 && copy.back() == '\\' &&
+        copy[copy.size() - 2] != ':')
         copy.pop_back();
 
     // Messages are pushed when reporting, otherwise only formatted.
@@ -40,9 +41,9 @@ int TXDataSet::ReadLinkParts(const char* path, int kind, int report, std::string
     if (!statOf(copy, status)) {
         const int cause = errno;
         if (cause == ENOENT) {
-            if (kind == 2)
+            if (kind == TXLinkFolder)
                 return problem(19, "Path %s does not exist");
-            if (kind == 1)
+            if (kind == TXLinkFile)
                 return problem(19, "File/Link %s does not exist");
         } else if (cause == EACCES) {
             return problem(19, "File permissions do not allow %s to be read");
@@ -55,9 +56,9 @@ int TXDataSet::ReadLinkParts(const char* path, int kind, int report, std::string
         } else {
             return problem(19, "Error reading %s");
         }
-    } else if (kind == 0) {
+    } else if (kind == TXLinkNewFile) {
         result = -1; // the file exists already
-    } else if (kind == 2) {
+    } else if (kind == TXLinkFolder) {
         if (S_ISDIR(status.st_mode))
             return 1;
         std::snprintf(messageText, sizeof messageText, "%s is not a valid directory", copy.c_str());

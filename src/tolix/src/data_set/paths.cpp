@@ -108,7 +108,7 @@ int TXDataSet::ChangePath(short pathId, const char* newPath) {
     std::string folder = copy;
     if (IsPathAbsolute(folder.data()) == 0 && std::strcmp(directory, ".\\") != 0)
         folder = std::string(directory) + copy;
-    if (ReadLinkParts(folder.c_str(), 2, 1, nullptr, nullptr) != 1)
+    if (ReadLinkParts(folder.c_str(), TXLinkFolder, 1, nullptr, nullptr) != 1)
         return -1;
 
     pathTable[static_cast<size_t>(pathId)]->path = copy;

@@ -203,7 +203,7 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     std::string chosen = " ";
     if (schemeFileName != nullptr) {
         std::string file, dir;
-        ReadLinkParts(schemeFileName, 0, 0, &file, &dir);
+        ReadLinkParts(schemeFileName, TXLinkNewFile, 0, &file, &dir);
         if (dir != ".\\") {
             int pathId = -1;
             if (AddPath(dir.c_str(), &pathId) < 0)
@@ -437,9 +437,9 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
 
     // A scheme that could not be made derived is not handed out as if it were.
     int configured = 1;
-    if (derivedKind == 1)
+    if (derivedKind == TXDerivedVariables)
         configured = scheme->ConfigureDatasetAsDerivedVariables(parent);
-    else if (derivedKind == 2)
+    else if (derivedKind == TXDerivedOffBaseGrid)
         configured = scheme->ConfigureDatasetAsDerivedOffBaseGrid(parent);
     if (configured != -1 && scheme->Is_Valid() == 1)
         return scheme;

@@ -41,12 +41,12 @@ int32_t unwrittenFrame(TXScheme& scheme, char (&message)[Size], int32_t frame, i
 
 } // namespace
 
-float TXScheme::CalculateDataSize(int32_t frame, float* fixed, int kind) {
+float TXScheme::CalculateDataSize(int32_t frame, float* fixed, SizedFile kind) {
     float data = 0.0f;
     float extra = 1.0f;
     const float nameLength =
         dataSet != nullptr ? static_cast<float>(dataSet->GetMaxEntryLength()) : 256.0f;
-    if (kind == 2) {
+    if (kind == SizeOfDataFile) {
         for (auto& record : variables) {
             if (!record)
                 continue;
@@ -73,7 +73,7 @@ float TXScheme::CalculateDataSize(int32_t frame, float* fixed, int kind) {
         }
         const float n = static_cast<float>(GetNumVars());
         extra += (n + 1.0f) * nameLength + (n + 9.0f) * 128.0f;
-    } else if (kind == 4) {
+    } else if (kind == SizeOfMaxMinFile) {
         for (auto& record : variables) {
             if (!record)
                 continue;
@@ -130,7 +130,7 @@ int TXScheme::UpdateFileSize(int file, float kilobytes) {
     for (int32_t f = 0; f < totalFrames && static_cast<size_t>(f) < frameFileNumbers.size(); ++f) {
         if (frameFileNumbers[static_cast<size_t>(f)] != file)
             continue;
-        const float data = CalculateDataSize(f, &fixed, 2);
+        const float data = CalculateDataSize(f, &fixed, SizeOfDataFile);
         if (data < 0.0f)
             return -1;
         total += data;

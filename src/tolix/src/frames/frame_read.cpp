@@ -16,6 +16,8 @@
 #include "tolix/suppress_options.h"
 #include "tolix/variable.h"
 
+#include <netcdf.h>
+
 int TXScheme::ReadFrame(int32_t frame, int mode) {
     if (frame < 0) {
         ErrorHandler("Read Frame Can Not Be < 0", "scheme", __LINE__, 3);
@@ -53,7 +55,7 @@ int TXScheme::ReadFrame(int32_t frame, int mode) {
     auto count = [f](const std::vector<int32_t>& table) {
         if (f >= table.size())
             return 1;
-        return table[f] == -2147483647 ? 1 : table[f];
+        return table[f] == NC_FILL_INT ? 1 : table[f];
     };
     readXPoints = count(frameXPoints);
     readYPoints = numberOfDimensions >= 2 ? count(frameYPoints) : 1;

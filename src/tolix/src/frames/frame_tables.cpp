@@ -12,6 +12,8 @@
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
 
+#include <netcdf.h>
+
 namespace {
 
 template <class T> void growTo(std::vector<T>& table, size_t n, T value) {
@@ -218,7 +220,7 @@ int TXScheme::AdoptFramePointCounts(int32_t from) {
             int32_t stored = GetDimLength(dims[axis], f);
             int32_t count =
                 static_cast<size_t>(f) < table.size() ? table[static_cast<size_t>(f)] : stored;
-            if (count == -2147483647) // never set: the files' own
+            if (count == NC_FILL_INT) // never set: the files' own
                 count = stored;
             // Only the points of a point scheme vary from frame to frame:
             // a grid's axes keep the lengths of their files.

@@ -106,15 +106,15 @@ int TXScheme::StartNextFrameWrite() {
         frameFileNumbers[0] = 0;
 
     float fixed = 0.0f;
-    const float data = CalculateDataSize(f, &fixed, 2);
+    const float data = CalculateDataSize(f, &fixed, SizeOfDataFile);
     if (data < 0.0f)
-        return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+        return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
 
     auto length = [this, f](int d) { return d >= 0 ? dimensions.GetLength(d, f) : 0; };
     if (PointUpdate(f, length(xDimension), length(yDimension), length(zDimension)) == -1 ||
         FrameAlloc() == -1) {
         ErrorHandler("Unable to Start Next Frame", "scheme1", __LINE__, 24);
-        return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+        return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
     }
 
     int newFile = 0;
@@ -122,7 +122,7 @@ int TXScheme::StartNextFrameWrite() {
     if (f > 0) {
         const int lastFile = frameFileNumbers[static_cast<size_t>(f) - 1];
         if (CheckFileBreaks(data + 256.0f, data + fixed, lastFile, f, &newFile, &path) == -1)
-            return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+            return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
         // A file numbers its records in 16 bits: a full file is broken too.
         if (frameInternalNumbers[static_cast<size_t>(f) - 1] >= lastInternalFrame)
             newFile = 1;
@@ -133,13 +133,13 @@ int TXScheme::StartNextFrameWrite() {
         writeFileID = baseFileID;
         writeInternalFrame = 0;
         if (WriteBuffers() == -1)
-            return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+            return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
         writeFrame = -1;
         writeFileID = -1;
         for (auto& record : variables) {
             if (record && record->IsScalar() != 0 && record->SetWriteBuffer(f) == -1) {
                 ErrorHandler("Buffer Creation Failed.", "scheme1", __LINE__, 34);
-                return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+                return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
             }
         }
     }
@@ -148,7 +148,7 @@ int TXScheme::StartNextFrameWrite() {
     float kilobytes;
     if (breaks) {
         if (NewFile(f, path) == -1)
-            return CleanupBadFrameInfo(1, f, savedFrames, savedLast, savedSize);
+            return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
         currentFileSize = -1.0f;
         kilobytes = (data + fixed) / 1024.0f;
     } else if (f == 0) {
@@ -169,7 +169,7 @@ int TXScheme::StartNextFrameWrite() {
     auto fail = [&]() {
         if (breaks)
             DropNewFile(file);
-        return CleanupBadFrameInfo(3, f, savedFrames, savedLast, savedSize);
+        return CleanupBadFrameInfo(RollBackFrameTables, f, savedFrames, savedLast, savedSize);
     };
     if (UpdateFileSize(file, kilobytes) == -1 || UpdatePathSize(filePath, kilobytes) == -1)
         return fail();
@@ -208,7 +208,8 @@ int TXScheme::StartOldFrame(int32_t frame) {
     const int32_t nz = numberOfDimensions >= 3 && f < frameZPoints.size() ? frameZPoints[f] : 1;
     if (PointUpdate(frame, nx, ny, nz) == -1 || FrameAlloc() == -1) {
         ErrorHandler("Unable to Start Next Frame", "scheme1", __LINE__, 24);
-        return CleanupBadFrameInfo(2, frame, totalFrames, lastFrameWritten, currentFileSize);
+        return CleanupBadFrameInfo(RollBackWriteFrame, frame, totalFrames, lastFrameWritten,
+                                   currentFileSize);
     }
     if (bufferedWrite == 1) {
         writeFileID = baseFileID;
@@ -220,7 +221,7 @@ int TXScheme::StartOldFrame(int32_t frame) {
             if (record && record->IsScalar() != 0 &&
                 record->AllocateSpace(nx * ny * nz + 10) == -1) {
                 ErrorHandler("Alloc Failed", "scheme1", __LINE__, 34);
-                return CleanupBadFrameInfo(2, frame, totalFrames, lastFrameWritten,
+                return CleanupBadFrameInfo(RollBackWriteFrame, frame, totalFrames, lastFrameWritten,
                                            currentFileSize);
             }
         }
@@ -236,7 +237,8 @@ int TXScheme::StartOldFrame(int32_t frame) {
     if (writeFileID < 0)
         writeFileID = OpenFile(file);
     if (writeFileID < 0)
-        return CleanupBadFrameInfo(2, frame, totalFrames, lastFrameWritten, currentFileSize);
+        return CleanupBadFrameInfo(RollBackWriteFrame, frame, totalFrames, lastFrameWritten,
+                                   currentFileSize);
     return 1;
 }
 
@@ -264,19 +266,19 @@ int TXScheme::PointUpdate(int32_t frame, int32_t nx, int32_t ny, int32_t nz) {
     return 1;
 }
 
-int TXScheme::CleanupBadFrameInfo(int kind, int32_t frame, int32_t savedFrames, int32_t savedLast,
-                                  float savedFileSize) {
+int TXScheme::CleanupBadFrameInfo(FrameRollback kind, int32_t frame, int32_t savedFrames,
+                                  int32_t savedLast, float savedFileSize) {
     const bool newFrame = frame >= savedFrames;
-    if (kind != 2 || newFrame) {
+    if (kind != RollBackWriteFrame || newFrame) {
         totalFrames = savedFrames;
         lastFrameWritten = savedLast;
         currentFileSize = savedFileSize;
     }
-    if (kind >= 2) {
+    if (kind >= RollBackWriteFrame) {
         writeFrame = -1;
         writeInternalFrame = -1;
     }
-    if (kind == 3) {
+    if (kind == RollBackFrameTables) {
         const size_t f = static_cast<size_t>(frame);
         if (f < frameFileNumbers.size())
             frameFileNumbers.erase(frameFileNumbers.begin() + static_cast<long>(f));

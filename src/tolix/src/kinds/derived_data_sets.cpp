@@ -60,7 +60,7 @@ TXScheme* TXScheme::CreateDerivedDataset(TXDataSet* set, const char* derivedName
         ErrorHandler("Datafile must be opened for WRITE to add a dataset", unit, __LINE__, 44);
         return nullptr;
     }
-    return set->CreateDerivedDataset(derivedName, this, ownFile, 1);
+    return set->CreateDerivedDataset(derivedName, this, ownFile, TXDerivedVariables);
 }
 
 int TXScheme::ConfigureDatasetAsDerivedVariables(TXScheme* parent) {

@@ -37,7 +37,7 @@ int TXScheme::CreateOldStyleMaxMinFile() {
 
 int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
     float fixed = 0.0f;
-    const float estimate = CalculateDataSize(0, &fixed, 4) + fixed;
+    const float estimate = CalculateDataSize(0, &fixed, SizeOfMaxMinFile) + fixed;
     if (maxMinPath < 0 && totalFiles > 0 && !filePaths.empty())
         maxMinPath = filePaths[0];
     short found = -1;

@@ -19,6 +19,8 @@
 #include "tolix/variable.h"
 #include "variables/attribute_values.h"
 
+#include <netcdf.h>
+
 namespace {
 
 // Copies a text into a fixed field when it fits whole; a text that does not
@@ -46,7 +48,7 @@ int TXScheme::OpenScheme(const char*, int headerId, int number, const char*, TXD
     // of frame 0.
     if (readFrame < 0) {
         auto first = [](const std::vector<int32_t>& table, bool present) -> int32_t {
-            return present && !table.empty() && table[0] != -2147483647 ? table[0] : 1;
+            return present && !table.empty() && table[0] != NC_FILL_INT ? table[0] : 1;
         };
         readXPoints = first(frameXPoints, true);
         readYPoints = first(frameYPoints, numberOfDimensions >= 2);

@@ -10,6 +10,8 @@
 #include "tolix/suppress_options.h"
 #include "tolix/variable.h"
 
+#include <netcdf.h>
+
 namespace {
 
 // Text of the container's bad-entry error, carried in "...: %s" messages.
@@ -46,7 +48,7 @@ int TXScheme::GetNumPoints(int32_t frame, int32_t* nx, int32_t* ny, int32_t* nz)
         if (!present || frame >= static_cast<int32_t>(table.size()))
             return 1;
         const int32_t n = table[static_cast<size_t>(frame)];
-        return n == -2147483647 ? 1 : n;
+        return n == NC_FILL_INT ? 1 : n;
     };
     if (nx != nullptr)
         *nx = count(frameXPoints, true);

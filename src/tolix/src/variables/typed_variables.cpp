@@ -2,6 +2,9 @@
 #include "tolix/typed_variables.h"
 
 #include <cmath>
+#include <limits>
+
+#include <netcdf.h>
 
 namespace {
 
@@ -45,7 +48,8 @@ int TXDoubleVar_c::SetDefaultFillValue() {
     return SetFillValue(&value);
 }
 
-TXLongVar_c::TXLongVar_c() : TXTypedVar_c<int32_t>(-2147483647, 2147483647, -2147483647) {}
+TXLongVar_c::TXLongVar_c()
+    : TXTypedVar_c<int32_t>(NC_FILL_INT, std::numeric_limits<int32_t>::max(), NC_FILL_INT) {}
 
 int TXLongVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
@@ -55,7 +59,7 @@ int TXLongVar_c::IsValueValid(const void* value) {
 }
 
 int TXLongVar_c::SetDefaultFillValue() {
-    const int32_t value = -2147483647;
+    const int32_t value = NC_FILL_INT;
     return SetFillValue(&value);
 }
 

@@ -17,6 +17,8 @@
 #include "tolix/typed_variables.h"
 #include "tolix/variable.h"
 
+#include <netcdf.h>
+
 namespace {
 
 // Values that a float variable's own declarations mark as missing (its
@@ -74,7 +76,7 @@ int TXScheme::GetNumPointsMaxMin(int32_t* maxX, int32_t* minX, int32_t* maxY, in
             const std::vector<int32_t>& table = *tables[axis];
             for (int32_t f = 0; f < frames && static_cast<size_t>(f) < table.size(); ++f) {
                 const int32_t n = table[static_cast<size_t>(f)];
-                if (n == -2147483647)
+                if (n == NC_FILL_INT)
                     continue;
                 if (n > high)
                     high = n;

@@ -21,8 +21,6 @@ class ControlPanelDialog;
 
 // Animation state of the panel's unit: kAnimateBackward, kAnimateForward or kAnimationStopped.
 int AnimationState();
-// Automatic rotation of axis 0-2: kRotateBackward (clockwise), kRotationStill or kRotateForward.
-int AutoRotationState(int axis);
 // Registers the class names that the panel's layout and the dials use ("TransScrollBar_c").
 void RegisterControlsClasses();
 

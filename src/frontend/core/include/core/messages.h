@@ -28,7 +28,6 @@ void PuPrintfAt(const char* file, int line, int, int, int kind, const char* form
 #define msgprintf(...) MsgPrintfAt(__FILE_NAME__, __LINE__, __VA_ARGS__)
 #define puprintf(...) PuPrintfAt(__FILE_NAME__, __LINE__, __VA_ARGS__)
 void SetPopupParent(QWidget* window);
-QWidget* PopupParent();
 
 // The messages window: made once by start-up, shown and hidden by the main menu.
 void MessagesWindowCreate(QWidget* parent, const std::string& title);

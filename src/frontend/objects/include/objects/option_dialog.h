@@ -114,6 +114,9 @@ protected:
     // FormatValue of the value with the width, or empty for the float maximum (and, when
     // `emptyBelow`, for minus the float maximum).
     static std::string ValueText(float value, int width, bool emptyAbove, bool emptyBelow);
+    // Whether a value is shown as a blank field: the not-set marker, or its negative at the low
+    // end of a range.
+    static bool ShownBlank(float value) { return value == kUnsetFloat || value == -kUnsetFloat; }
 
 private:
     // Sends command 43 with its words under the ids of the dialog's object and operator.

@@ -150,10 +150,8 @@ ColorManager_c* TheColorManager();
 
 ColorBlock_c* ReturnColBlock(int blockId);
 void SetColorAllocation(int on);
-int ColorAllocation();
 // Before a redraw: loads the colour maps when the table changed.
 void UpdateColorMaps();
-int ColorTableChanged();
 // Incremented after every successful fill of any block.
 int ColorFillCounter();
 

@@ -17,6 +17,10 @@
 class DataContainXD_c;
 class DataGrid;
 
+// A slider position cut toward zero from a double; a value that is not a number or lies beyond
+// the slider's reach stays outside -500 .. 500 without being converted.
+int TruncatedSlider(double d);
+
 class SlicePlane_c {
 public:
     explicit SlicePlane_c(DataGrid* grid);
@@ -93,6 +97,13 @@ public:
 protected:
     // For the coordinate plane, which sets itself up.
     explicit IndexPlane_c(DataGrid* grid);
+    // What the constructors share: sets the plane up on the axis when asked, places it by the
+    // slider's or the value's setter (the constructing class's own) and finishes.
+    template <typename Setter> void Place(int axis, int setUp, SlicePlane_c* old, Setter place) {
+        if (setUp)
+            SetAxis(axis);
+        Finish(place(), old);
+    }
 
     int axis_ = 0;
     int lower_ = 0;

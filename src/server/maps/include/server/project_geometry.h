@@ -86,8 +86,6 @@ private:
     ssInfArray<int32_t> drapeList_{10, 0};
     int computations_ = 0;
 };
-
-Operator_c* CreateProjectGeometryOperator(Slice_c* slice);
 // Makes the operator on a slice under a name; named in the table of operator
 // kinds.
 Operator_c* MakeProjectGeometry(DataObject_c* object, const char* name);

@@ -69,7 +69,6 @@ public:
     // Command 42: fills the option words after the four request words and
     // sends the reply as back-message 21.
     virtual void SendOptions(OperatorOptionsReply& reply) = 0;
-    virtual void AnnouncePlaceholder();
     // Reads the operator's block (kind 6) after its start record.
     virtual void LoadConfig(RecordFile_c& file, int32_t type, int counter) = 0;
     virtual void SaveConfig(RecordFile_c& file, int context) = 0;
@@ -130,9 +129,8 @@ void SendOperatorState(const Operator_c& op, int32_t shown, int32_t dataSetId = 
 
 // The first operator of the global list with the id, or null.
 Operator_c* FindOperator(int32_t id);
-// Every operator in creation order.
+// How many operators there are.
 int OperatorCount();
-Operator_c* OperatorAt(int index);
 
 // The display name of an operator type ("" for a type no kind has); the
 // shapes name depends on the graphics window's width at the time.
@@ -140,8 +138,6 @@ const char* OperatorDisplayName(int32_t type);
 // The name a kind is listed under (link/operator_names.h), long or short by
 // the graphics window's width at the time.
 const char* OperatorNameForWindow(int32_t type);
-// Whether the factory makes an operator of the type on an object class.
-bool OperatorAllowed(int32_t objectClass, int32_t type);
 
 // Makes an operator of a kind on an object of one of the kind's classes,
 // under the display name the factory hands it; null when the object is not

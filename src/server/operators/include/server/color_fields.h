@@ -75,11 +75,6 @@ private:
     ColorFieldOptions options_;
 };
 
-ColorFields_c* CreateColorFieldsOperator(Slice_c* slice);
-
-// Whether a switched-on coloured-field operator paints the object, and
-// whether one of them distorts it; and the flat case the line colours of
-// contours and streamlines follow.
-bool SliceHasColorField(DataObject_c* object);
-bool SliceColorFieldDistorted(DataObject_c* object);
+// Whether a switched-on coloured-field operator paints the object flat (without distorting it):
+// the line colours of contours and streamlines follow it then.
 bool SliceHasFlatColorField(DataObject_c* object);

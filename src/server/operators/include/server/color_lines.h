@@ -58,5 +58,3 @@ private:
     ArrayCache_c cache_{64};
     ColorLineOptions options_;
 };
-
-ColorLines_c* CreateColorLinesOperator(DataObject_c* object);

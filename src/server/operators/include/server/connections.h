@@ -35,6 +35,3 @@ private:
     DataObject_c* object_;
     float lineWidth_ = 0.0f;
 };
-
-// A connections operator on the data object (a slice's standard set).
-Operator_c* CreateConnectionsOperator(DataObject_c* object);

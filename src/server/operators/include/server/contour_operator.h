@@ -41,8 +41,6 @@ private:
     std::map<std::string, ContourOptions> options_;
 };
 
-// Made by the operator factory for a slice.
-Contours_c* CreateContoursOperator(Slice_c* slice);
 // The contour operators of the object that fill between levels.
 int FillingContourCount(DataObject_c* object);
 

@@ -73,9 +73,6 @@ private:
     std::array<float, 3> minimum_{-1.7014117e37f, -1.7014117e37f, -1.7014117e37f};
 };
 
-// Makes the reference-line operator of a slice (switched off).
-RefLines_c* CreateRefLinesOperator(Slice_c* slice);
-
 // Makes the reference-line operator of a slice under a name; named in the
 // table of operator kinds.
 Operator_c* MakeRefLines(DataObject_c* object, const char* name);

@@ -89,6 +89,3 @@ public:
     PointShapes_c(DataObject_c* object, const char* name) : Shapes_c(object, name) {}
     float BaseSize(DataSet*) override { return 10.0f; }
 };
-
-// Made for a slice's standard operators: named by the graphics window's width.
-Shapes_c* CreateShapesOperator(DataObject_c* slice);

@@ -19,6 +19,3 @@ public:
 private:
     Slice_c* slice_;
 };
-
-// An arrows operator on the slice (the slice's standard set).
-Operator_c* CreateArrowsOperator(Slice_c* slice);

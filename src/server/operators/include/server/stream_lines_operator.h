@@ -42,6 +42,3 @@ private:
     ArrayCache_c cache_{64};
     std::map<std::string, StreamOptions> optionsByVariable_;
 };
-
-// A streamline operator on the slice (the slice's standard set).
-Operator_c* CreateStreamLinesOperator(Slice_c* slice);

@@ -71,9 +71,6 @@ struct ViewSettings : ScenePart<ViewSettings> {
 // Automatic rotation of the three axes (0 turns -5 degrees a step, 1 still,
 // any other value +5).
 void SetAutoRotation(int32_t x, int32_t y, int32_t z);
-int32_t GetAutoRotationX();
-int32_t GetAutoRotationY();
-int32_t GetAutoRotationZ();
 // Nonzero when any axis turns.
 int IsAutoRotating();
 // One step of the automatic rotation: each turning axis by 5 degrees about
