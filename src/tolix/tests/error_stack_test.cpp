@@ -21,9 +21,9 @@ TEST(ErrorStack, KeepsTenEntriesAndRefusesTheEleventh) {
     TXErr err;
     for (int i = 0; i < 10; ++i) {
         const std::string message = "entry " + std::to_string(i);
-        EXPECT_EQ(err.AddErr(message.c_str(), "unit", i, 7, 0), i);
+        EXPECT_EQ(err.AddErr(message.c_str(), "unit", i, TXInvalidParameter, 0), i);
     }
-    EXPECT_EQ(err.AddErr("eleventh", "unit", 11, 1, 0), -1);
+    EXPECT_EQ(err.AddErr("eleventh", "unit", 11, TXNetCDFWriteError, 0), -1);
     EXPECT_EQ(err.Is_Err(), 10);
     EXPECT_EQ(latestMessage(err), "entry 9");
     ASSERT_NE(TXGlobalErrorString, nullptr);
@@ -32,11 +32,11 @@ TEST(ErrorStack, KeepsTenEntriesAndRefusesTheEleventh) {
 
 TEST(ErrorStack, GlobalTextJoinsCodeTextAndMessageWithinEightyCharacters) {
     TXErr err;
-    err.AddErr("bare message", TXUser_Passed, 44, 0);
+    err.AddErr("bare message", TXUser_Passed, TXGeneralError, 0);
     EXPECT_STREQ(TXGlobalErrorString, " - bare message");
 
     const std::string longMessage(100, 'x');
-    err.AddErr(longMessage.c_str(), TXUser_Passed, 2, 0);
+    err.AddErr(longMessage.c_str(), TXUser_Passed, TXNetCDFReadError, 0);
     EXPECT_EQ(latestMessage(err), longMessage);
     const std::string expected = ("NetCDF Read Error - " + longMessage).substr(0, 80);
     EXPECT_EQ(std::string(TXGlobalErrorString), expected);
@@ -46,9 +46,9 @@ TEST(ErrorStack, GlobalTextJoinsCodeTextAndMessageWithinEightyCharacters) {
 TEST(ErrorStack, PushRecordsEveryFieldAndClearsNcerr) {
     TXErr err;
     ncerr = NC_ENOTVAR;
-    EXPECT_EQ(err.AddErr("missing", TXScheme_Open, 18, ncerr), 0);
+    EXPECT_EQ(err.AddErr("missing", TXScheme_Open, TXVariableNotFound, ncerr), 0);
     EXPECT_EQ(ncerr, 0);
-    err.AddErr(nullptr, nullptr, 5, 3, 0); // null texts count as empty
+    err.AddErr(nullptr, nullptr, 5, TXInvalidIdOrIndex, 0); // null texts count as empty
 
     char text[TXErrMessageBufferSize];
     int origin = -1, code = -1, netcdfCode = 0;
@@ -78,7 +78,7 @@ TEST(ErrorStack, ReadingABadIndexExplainsItself) {
     for (const auto& c : cases) {
         TXErr err;
         for (int i = 0; i < c.entries; ++i)
-            err.AddErr("e", TXUnknown_Orig, 44, 0);
+            err.AddErr("e", TXUnknown_Orig, TXGeneralError, 0);
         char text[TXErrMessageBufferSize] = "untouched";
         EXPECT_EQ(err.GetErr(text, nullptr, nullptr, nullptr, c.index), -1);
         EXPECT_STREQ(text, c.text);
@@ -90,9 +90,9 @@ TEST(ErrorStack, ClearingEntries) {
     TXErr err;
     EXPECT_EQ(err.KillErr(-2), -1);
     EXPECT_EQ(err.KillErr(-9), -1);
-    err.AddErr("first", TXUnknown_Orig, 44, 0);
-    err.AddErr("second", TXUnknown_Orig, 44, 0);
-    err.AddErr("third", TXUnknown_Orig, 44, 0);
+    err.AddErr("first", TXUnknown_Orig, TXGeneralError, 0);
+    err.AddErr("second", TXUnknown_Orig, TXGeneralError, 0);
+    err.AddErr("third", TXUnknown_Orig, TXGeneralError, 0);
 
     EXPECT_EQ(err.KillErr(3), -1);
     EXPECT_EQ(err.KillErr(-5), -1);
@@ -109,7 +109,7 @@ TEST(ErrorStack, ClearingEntries) {
 TEST(ErrorStack, LongMessagesAreCutToTheCallersBuffer) {
     TXErr err;
     const std::string huge(2000, 'm');
-    err.AddErr(huge.c_str(), TXUnknown_Orig, 44, 0);
+    err.AddErr(huge.c_str(), TXUnknown_Orig, TXGeneralError, 0);
     char text[TXErrMessageBufferSize + 8];
     std::memset(text, '#', sizeof text);
     ASSERT_EQ(err.GetErr(text, nullptr, nullptr, nullptr, -1), 1);
@@ -133,9 +133,9 @@ TEST(ErrorStack, EchoesPushedErrorsToTheDebugLogWhenSwitchedOn) {
     ssDebugWriteTo(log.c_str());
     TXErr err;
     mSetErr(1);
-    err.AddErr("first echo", "reporter.cpp", 12, 7, -49);
+    err.AddErr("first echo", "reporter.cpp", 12, TXInvalidParameter, -49);
     mSetErr(0);
-    err.AddErr("silent", "reporter.cpp", 13, 7, 0);
+    err.AddErr("silent", "reporter.cpp", 13, TXInvalidParameter, 0);
     ssDebugClose();
     ncopts = NC_VERBOSE;
 

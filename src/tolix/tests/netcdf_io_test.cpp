@@ -202,11 +202,11 @@ TEST(NetcdfAccess, AWriteOnAFullDiskNamesTheFileAndTheSystemsReason) {
         EXPECT_EQ(printed, "");
         EXPECT_EQ(ncerr, ENOSPC);
         TXErr stack;
-        stack.AddErr("Unable to sync file", "test", 1, 10, ncerr);
+        stack.AddErr("Unable to sync file", "test", 1, TXFrameInvalidReferences, ncerr);
         EXPECT_EQ(tolix_test::latestMessage(stack),
                   "Unable to sync file (" + path + ": No space left on device)");
         // The reason is told once, with the error pushed for it.
-        stack.AddErr("Unable to end current frame", "test", 2, 10, ENOSPC);
+        stack.AddErr("Unable to end current frame", "test", 2, TXFrameInvalidReferences, ENOSPC);
         EXPECT_EQ(tolix_test::latestMessage(stack), "Unable to end current frame");
 
         TXCloseFile(ncid);

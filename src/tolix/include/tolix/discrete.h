@@ -142,12 +142,12 @@ public:
     // A count below 1 is refused: a last element below 0 would mean them all.
     int WriteVarPoint(const char* varName, int32_t point, int n, const void* values) {
         if (n < 1)
-            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
+            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, TXGeneralError);
         return WriteVarArray(varName, point, point, 0, n - 1, 0, 0, 0, 0, values);
     }
     int WriteVarPoint(int varId, int32_t point, int n, const void* values) {
         if (n < 1)
-            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
+            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, TXGeneralError);
         return WriteVarArray(varId, point, point, 0, n - 1, 0, 0, 0, 0, values);
     }
     int WriteVarCell(const char* varName, int32_t point, int cell, const void* value) {

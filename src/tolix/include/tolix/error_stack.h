@@ -46,8 +46,58 @@ enum TXErrorOrigins {
     TXFileLock_Unlock
 };
 
-// Number of error codes; code 44 is the general code with an empty text.
-inline constexpr int TXErrorCodeCount = 45;
+// The error codes by name, each the index of its text in TXErrorTexts. The numbers are what the
+// entry points report, so they never change.
+enum TXErrorCode : int {
+    TXNoError = 0,
+    TXNetCDFWriteError = 1,
+    TXNetCDFReadError = 2,
+    TXInvalidIdOrIndex = 3,
+    TXSchemeExists = 4,
+    TXSecurityStopped = 5,
+    TXNameNotMatched = 6,
+    TXInvalidParameter = 7,
+    TXConstructorFailed = 8,
+    TXDimensionLengthFixed = 9,
+    TXFrameInvalidReferences = 10,
+    TXFrameTooLarge = 11,
+    TXTypeMismatch = 12,
+    TXNoNewData = 13,
+    TXWriteWithoutFrame = 14,
+    TXReadWithoutFrame = 15,
+    TXStaticVariableMaxMin = 16,
+    TXCoordinatesOutOfRange = 17,
+    TXVariableNotFound = 18,
+    TXNoSuchFileOrPath = 19,
+    TXFileExists = 20,
+    TXCannotOpenFile = 21,
+    TXNoFreeSpace = 22,
+    TXDefinitionAfterFirstFrame = 23,
+    TXDerivedClassFailed = 24,
+    TXInternalDataInvalid = 25,
+    TXFileLocked = 26,
+    TXCannotUnlock = 27,
+    TXNullPointer = 28,
+    TXNotConfigured = 29,
+    TXNotDefined = 30,
+    TXAlreadyDefined = 31,
+    TXMaximumExceeded = 32,
+    TXFileSystemFailed = 33,
+    TXOutOfMemory = 34,
+    TXVersionProblem = 35,
+    TXNoMaxMinFile = 36,
+    TXFrameTooLargeForFile = 37,
+    TXInvalidValue = 38,
+    TXNoMorePaths = 39,
+    TXInvalidVariableIndex = 40,
+    TXReadFrameInvalid = 41,
+    TXWriteFrameInvalid = 42,
+    TXAttributeNotFound = 43,
+    TXGeneralError = 44,
+};
+
+// Number of error codes; TXGeneralError is the general code with an empty text.
+inline constexpr int TXErrorCodeCount = TXGeneralError + 1;
 // Text of each error code, indexed by code.
 extern const char* const TXErrorTexts[TXErrorCodeCount];
 // Texts of netCDF's classic error numbers 0 to 23, used by the debug echo.

@@ -62,7 +62,7 @@ int TXDataSet::ReOpenDS(int mode) {
                           mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
     }
     if (ncid == -1)
-        return TX_FAIL(21, "Unable to ReOpen %s", HeaderPath().c_str());
+        return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
     writeFlag = mode;
     headerID = ncid;
     for (auto& record : schemeTable)
@@ -92,7 +92,7 @@ int TXDataSet::MakeBackup() {
     copied = copied && ::rename(partial.c_str(), backup.c_str()) == 0;
     if (!copied) {
         ::unlink(partial.c_str());
-        TX_FAIL(44, "Unable to Backup the DataSet");
+        TX_FAIL(TXGeneralError, "Unable to Backup the DataSet");
     }
     const int id = ReOpenDS(-3);
     if (id == -1)
@@ -114,7 +114,7 @@ int TXDataSet::RestoreBackup() {
     const bool restored =
         ::rename((txNativePath(path) + ".bak").c_str(), txNativePath(path).c_str()) == 0;
     if (!restored)
-        TX_FAIL(44, "Unable restore Backup DataSet");
+        TX_FAIL(TXGeneralError, "Unable restore Backup DataSet");
     const int id = ReOpenDS(-3);
     if (id == -1)
         return -1;
@@ -139,7 +139,7 @@ int TXDataSet::RestoreBackup() {
 int TXDataSet::RemoveBackup() {
     const std::string backup = txNativePath(HeaderPath()) + ".bak";
     if (::unlink(backup.c_str()) != 0)
-        return TX_FAIL(44, "Unable to remove Backup DataSet");
+        return TX_FAIL(TXGeneralError, "Unable to remove Backup DataSet");
     return 1;
 }
 
@@ -152,8 +152,8 @@ int TXDataSet::Sync() {
     // flushed and reopened every time.
     const std::string nativePath = txNativePath(HeaderPath());
     const bool reading = writeFlag != 1 && !IsFloating();
-    const bool current = reading && headerID >= 0 && syncSnapshot != nullptr &&
-                         syncSnapshot->Matches(nativePath);
+    const bool current =
+        reading && headerID >= 0 && syncSnapshot != nullptr && syncSnapshot->Matches(nativePath);
     if (!current) {
         if (reading) {
             if (syncSnapshot == nullptr)
@@ -177,18 +177,18 @@ int TXDataSet::Sync() {
 
 int TXDataSet::RenameDataSetFile(const char* newName) {
     if (IsFloating())
-        return TX_FAIL(44, "Operation Not Allowed on Floating Schemes");
+        return TX_FAIL(TXGeneralError, "Operation Not Allowed on Floating Schemes");
     if (newName == nullptr)
-        return TX_FAIL(44, "Invalid NULL parameter");
+        return TX_FAIL(TXGeneralError, "Invalid NULL parameter");
     char formed[TX_HEADER_NAME_SIZE];
     if (FormatTolixFileName(formed, fileNameFlags & 1, newName, formatVersion) != 1)
-        return TX_FAIL(21, "Unable to rename %s", HeaderPath().c_str());
+        return TX_FAIL(TXCannotOpenFile, "Unable to rename %s", HeaderPath().c_str());
     std::string newFile = formed;
     const size_t cut = newFile.find_last_of("\\/");
     if (cut != std::string::npos)
         newFile.erase(0, cut + 1);
     if (newFile.empty() || newFile.size() >= FileNameSize)
-        return TX_FAIL(21, "Unable to rename %s", HeaderPath().c_str());
+        return TX_FAIL(TXCannotOpenFile, "Unable to rename %s", HeaderPath().c_str());
 
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
@@ -202,7 +202,7 @@ int TXDataSet::RenameDataSetFile(const char* newName) {
     const std::string nativeOld = txNativePath(oldPath);
     const bool caseOnly = pathExists(newPath) && txNativePath(newPath) == nativeOld;
     if (pathExists(newPath) && !caseOnly)
-        return TX_FAIL(20, "File %s already exists", newPath.c_str());
+        return TX_FAIL(TXFileExists, "File %s already exists", newPath.c_str());
     std::string folder = txNativePath(directory);
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
@@ -220,7 +220,7 @@ int TXDataSet::RenameDataSetFile(const char* newName) {
         caseOnly ? ::rename(nativeOld.c_str(), to.c_str()) == 0
                  : ::link(nativeOld.c_str(), to.c_str()) == 0 && ::unlink(nativeOld.c_str()) == 0;
     if (!renamed) {
-        TX_FAIL(21, "Unable to rename %s", oldPath.c_str());
+        TX_FAIL(TXCannotOpenFile, "Unable to rename %s", oldPath.c_str());
         std::snprintf(fileName, sizeof fileName, "%s", oldFile.c_str());
         ReOpenDS(-3);
         return -1;
@@ -228,7 +228,7 @@ int TXDataSet::RenameDataSetFile(const char* newName) {
     if (ReOpenDS(-3) == -1) {
         std::snprintf(fileName, sizeof fileName, "%s", oldFile.c_str());
         if (ReOpenDS(-3) == -1)
-            return TX_FAIL(21, "Fatal Error, Unable to ReOpen DataSet");
+            return TX_FAIL(TXCannotOpenFile, "Fatal Error, Unable to ReOpen DataSet");
     }
     return 1;
 }
@@ -243,7 +243,7 @@ int TXDataSet::ChangeFileNameFormat(int longNames) {
     for (int i = 0; i < schemeCount; ++i) {
         TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, i);
         if (record == nullptr)
-            return TX_FAIL(44, "Unable to Change Format for scheme %d : %s", i,
+            return TX_FAIL(TXGeneralError, "Unable to Change Format for scheme %d : %s", i,
                            txBadEntryText().c_str());
         const int renamed = changeScheme(*this, *record, i, [&](TXScheme& scheme) {
             char picked[TX_FILE_NAME_SIZE] = " ";
@@ -262,11 +262,11 @@ int TXDataSet::SetVL(int level) {
     if (!IsFloating() && !lock.Held())
         return -1;
     if (TXWriteAttribute(headerID, NC_GLOBAL, "TXKA", NC_SHORT, 1, &value) == -1)
-        return TX_FAIL(44, "Unable to write to file.");
+        return TX_FAIL(TXGeneralError, "Unable to write to file.");
     for (int i = 0; i < schemeCount; ++i) {
         TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, i);
         if (record == nullptr)
-            return TX_FAIL(44, "Unable to Change Format for scheme %d : %s", i,
+            return TX_FAIL(TXGeneralError, "Unable to Change Format for scheme %d : %s", i,
                            txBadEntryText().c_str());
         if (changeScheme(*this, *record, i,
                          [&](TXScheme& scheme) { return scheme.SetVL(value); }) == -1)

@@ -190,12 +190,12 @@ int TXDataSet::InvalidateDataSet() {
 }
 
 int TXDataSet::UnableToCreate(const char* reason) {
-    TX_FAIL(8, "Unable to Create DataSet, %s", reason != nullptr ? reason : "");
+    TX_FAIL(TXConstructorFailed, "Unable to Create DataSet, %s", reason != nullptr ? reason : "");
     return InvalidateDataSet();
 }
 
 int TXDataSet::UnableToOpen(const char* reason) {
-    TX_FAIL(21, "Unable to Open DataSet, %s", reason != nullptr ? reason : "");
+    TX_FAIL(TXCannotOpenFile, "Unable to Open DataSet, %s", reason != nullptr ? reason : "");
     // A header that was opened is closed again, so that no netCDF handle is
     // left behind by a failed open.
     if (headerID >= 0) {
@@ -262,7 +262,7 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
 
     if (ReadLinkParts(formed, TXLinkNewFile, 0, nullptr, nullptr) != 1 && overwrite == 0) {
-        TX_FAIL(20, "File %s already exists", formed);
+        TX_FAIL(TXFileExists, "File %s already exists", formed);
         return InvalidateDataSet();
     }
 
@@ -404,9 +404,11 @@ int TXDataSet::Open(const char* dataSetName, int mode) {
                 const std::string refusal =
                     ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
                 if (refusal.empty())
-                    TX_FAIL(44, "Unable to open Datafile: %s does not exist", dataSetName);
+                    TX_FAIL(TXGeneralError, "Unable to open Datafile: %s does not exist",
+                            dataSetName);
                 else
-                    TX_FAIL(44, "Unable to open Datafile: %s %s", dataSetName, refusal.c_str());
+                    TX_FAIL(TXGeneralError, "Unable to open Datafile: %s %s", dataSetName,
+                            refusal.c_str());
                 return InvalidateDataSet();
             }
             mode = 0;
@@ -423,11 +425,11 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         InitializeObject();
     }
     if (dataSetName == nullptr) {
-        TX_FAIL(7, "DSName may not be NULL");
+        TX_FAIL(TXInvalidParameter, "DSName may not be NULL");
         return InvalidateDataSet();
     }
     if (std::strlen(dataSetName) > LongestOpenName) {
-        TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
+        TX_FAIL(TXGeneralError, "Unable to locate DataSet: %s", dataSetName);
         return InvalidateDataSet();
     }
     std::string found;
@@ -435,9 +437,10 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         const std::string refusal =
             ssPlaceRefusal(txNativePath(dataSetName).c_str(), "a data file");
         if (refusal.empty())
-            TX_FAIL(44, "Unable to locate DataSet: %s", dataSetName);
+            TX_FAIL(TXGeneralError, "Unable to locate DataSet: %s", dataSetName);
         else
-            TX_FAIL(44, "Unable to locate DataSet: %s %s", dataSetName, refusal.c_str());
+            TX_FAIL(TXGeneralError, "Unable to locate DataSet: %s %s", dataSetName,
+                    refusal.c_str());
         return InvalidateDataSet();
     }
     std::string dir, file;
@@ -456,7 +459,7 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         std::snprintf(fileName, sizeof fileName, "%s", file.c_str());
 
     if (mode != 0 && mode != 1) {
-        TX_FAIL(7, "Read/Write flag");
+        TX_FAIL(TXInvalidParameter, "Read/Write flag");
         mode = 0;
     }
     // The header is read while no other process is changing it: a reader
@@ -509,7 +512,7 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         return OpenTolixFile();
     if (version == -3) {
         // A netCDF file that is neither a header nor a scheme file.
-        TX_FAIL(8, "Cannot Read Tolix Header");
+        TX_FAIL(TXConstructorFailed, "Cannot Read Tolix Header");
         TXQuietNetcdf quiet;
         TXCloseFile(headerID);
         return InvalidateDataSet();
@@ -554,7 +557,7 @@ int TXDataSet::OpenTolixFile() {
     for (const auto& d : dims) {
         *d.id = TXDimensionID(ncid, d.dimension);
         if (*d.id == -1 && d.id != &maxPathNameDim) {
-            TX_FAIL(8, "Cannot Read Tolix Header");
+            TX_FAIL(TXConstructorFailed, "Cannot Read Tolix Header");
             TXCloseFile(headerID);
             return InvalidateDataSet();
         }
@@ -583,7 +586,7 @@ int TXDataSet::OpenTolixFile() {
         complete = ReadPaths(0) == 1;
     }
     if (!complete) {
-        TX_FAIL(8, "Error Reading Tolix Header");
+        TX_FAIL(TXConstructorFailed, "Error Reading Tolix Header");
         TXCloseFile(headerID);
         return InvalidateDataSet();
     }
@@ -622,10 +625,9 @@ std::string TXDataSet::HeaderDamage(int schemes) const {
     int stored = 0;
     const int version = TXVerCheck(headerID, nullptr, &stored);
     if (version < 1 || version > newest)
-        return shown + " is damaged: its format tag (attribute TXKA) is " +
-               std::to_string(stored) + ", which names no format this library reads (1 to " +
-               std::to_string(newest) + ", or one of those above 100, as " +
-               std::to_string(TXLibraryFormatVersion) + ")";
+        return shown + " is damaged: its format tag (attribute TXKA) is " + std::to_string(stored) +
+               ", which names no format this library reads (1 to " + std::to_string(newest) +
+               ", or one of those above 100, as " + std::to_string(TXLibraryFormatVersion) + ")";
     // A scheme's entry is written only once NumberofSchemes counts it: entries past the count
     // are schemes the count leaves out.
     const auto hasEntry = [&](int index) {

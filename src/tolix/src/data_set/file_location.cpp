@@ -42,19 +42,20 @@ int TXDataSet::ReadLinkParts(const char* path, int kind, int report, std::string
         const int cause = errno;
         if (cause == ENOENT) {
             if (kind == TXLinkFolder)
-                return problem(19, "Path %s does not exist");
+                return problem(TXNoSuchFileOrPath, "Path %s does not exist");
             if (kind == TXLinkFile)
-                return problem(19, "File/Link %s does not exist");
+                return problem(TXNoSuchFileOrPath, "File/Link %s does not exist");
         } else if (cause == EACCES) {
-            return problem(19, "File permissions do not allow %s to be read");
+            return problem(TXNoSuchFileOrPath, "File permissions do not allow %s to be read");
         } else if (cause == ENOTDIR) {
-            return problem(19, "File/Link %s has an invalid directory");
+            return problem(TXNoSuchFileOrPath, "File/Link %s has an invalid directory");
         } else if (cause == ELOOP) {
-            return problem(19, "Too many symbolic links to evaluate");
+            return problem(TXNoSuchFileOrPath, "Too many symbolic links to evaluate");
         } else if (cause == ESTALE) {
-            return problem(19, "The root or current directory is unmounted or stale");
+            return problem(TXNoSuchFileOrPath,
+                           "The root or current directory is unmounted or stale");
         } else {
-            return problem(19, "Error reading %s");
+            return problem(TXNoSuchFileOrPath, "Error reading %s");
         }
     } else if (kind == TXLinkNewFile) {
         result = -1; // the file exists already
@@ -62,10 +63,11 @@ int TXDataSet::ReadLinkParts(const char* path, int kind, int report, std::string
         if (S_ISDIR(status.st_mode))
             return 1;
         std::snprintf(messageText, sizeof messageText, "%s is not a valid directory", copy.c_str());
-        return ErrorHandler(messageText, __FILE__, __LINE__, 19);
+        return ErrorHandler(messageText, __FILE__, __LINE__, TXNoSuchFileOrPath);
     } else if (!S_ISREG(status.st_mode)) {
-        return problem(21, S_ISDIR(status.st_mode) ? "File/Link %s is a directory"
-                                                   : "File/Link %s is not a useable file");
+        return problem(TXCannotOpenFile, S_ISDIR(status.st_mode)
+                                             ? "File/Link %s is a directory"
+                                             : "File/Link %s is not a useable file");
     }
 
     const size_t cut = copy.rfind('\\');
@@ -102,7 +104,8 @@ int TXDataSet::FindFile(const char* fileToFind, int report, const char* extensio
     if (outFullName != nullptr && found.size() >= static_cast<size_t>(ScratchTextSize)) {
         if (report == 0)
             return -1;
-        return TX_FAIL(7, "Path of %s longer than %d characters", fileToFind, ScratchTextSize - 1);
+        return TX_FAIL(TXInvalidParameter, "Path of %s longer than %d characters", fileToFind,
+                       ScratchTextSize - 1);
     }
     if (outFullName != nullptr)
         std::snprintf(outFullName, ScratchTextSize, "%s", found.c_str());
@@ -115,7 +118,7 @@ int TXDataSet::FindFile(const char* fileToFind, int report, const char* extensio
                         const char* firstFolder, int useDataDir, std::string* outFullName,
                         int* outPathId) {
     if (fileToFind == nullptr)
-        return TX_FAIL(44, "FileName parameter NULL");
+        return TX_FAIL(TXGeneralError, "FileName parameter NULL");
     const std::string prefix = useDataDir != 0 ? directory : "";
     const std::string ext = extension != nullptr ? extension : "";
     const std::string base = fileToFind;
@@ -157,5 +160,5 @@ int TXDataSet::FindFile(const char* fileToFind, int report, const char* extensio
     }
     if (report == 0)
         return -1;
-    return TX_FAIL(19, "Unable to find %s", fileToFind);
+    return TX_FAIL(TXNoSuchFileOrPath, "Unable to find %s", fileToFind);
 }

@@ -31,7 +31,7 @@ int TXDataSet::ChangeName(const char* newName) {
     if (newName == nullptr)
         return -1;
     if (IsFloating())
-        return TX_FAIL(44, "Not Available for Floating Schemes");
+        return TX_FAIL(TXGeneralError, "Not Available for Floating Schemes");
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
@@ -39,19 +39,19 @@ int TXDataSet::ChangeName(const char* newName) {
     const bool grows = std::strlen(newName) > name.size();
     name = newName;
     if (WriteGlobalText("NameOfDataSet", name, grows) == -1)
-        return TX_FAIL(1, "Write Failed");
+        return TX_FAIL(TXNetCDFWriteError, "Write Failed");
     return 1;
 }
 
 int TXDataSet::ChangeDate(const char* date) {
     if (IsFloating())
-        return TX_FAIL(44, "Not Available for Floating Schemes");
+        return TX_FAIL(TXGeneralError, "Not Available for Floating Schemes");
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
     creationDate = date != nullptr ? date : GetNCTimeUU("NoOffset", NANQ_c::Fill.d);
     if (WriteGlobalText("CreationDate", creationDate, true) == -1)
-        return TX_FAIL(1, "Cannot ChangeDate");
+        return TX_FAIL(TXNetCDFWriteError, "Cannot ChangeDate");
     return 1;
 }
 
@@ -62,7 +62,7 @@ int TXDataSet::ChangeOrganization(const char* newOrganization) {
     organization = newOrganization != nullptr ? newOrganization : "";
     const char* attribute = IsFloating() ? "Creator" : "OrganizationName";
     if (WriteGlobalText(attribute, organization, true) == -1)
-        return TX_FAIL(1, "Write Failed");
+        return TX_FAIL(TXNetCDFWriteError, "Write Failed");
     return 1;
 }
 
@@ -92,7 +92,7 @@ int TXDataSet::AddPath(const char* path, int* pathId) {
     if (!IsFloating()) {
         const short count = pathCount;
         if (TXWriteAttribute(headerID, NC_GLOBAL, "NumberofPaths", NC_SHORT, 1, &count) == -1)
-            return TX_FAIL(1, "Write Failed");
+            return TX_FAIL(TXNetCDFWriteError, "Write Failed");
         TXFileFlush(headerID);
     }
     if (pathId != nullptr)
@@ -118,17 +118,17 @@ int TXDataSet::Describe(const char* text, int append) {
     std::string next = append == 1 ? description + " " + addition : addition;
     // A description longer than its room is refused, not cut.
     if (next.size() > DescriptionRoom)
-        return TX_FAIL(32, "Description too long (%zu characters, at most %zu)", next.size(),
-                       DescriptionRoom);
+        return TX_FAIL(TXMaximumExceeded, "Description too long (%zu characters, at most %zu)",
+                       next.size(), DescriptionRoom);
     description = next;
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
     if (TXDefineToggle(1, headerID) == -1)
-        return TX_FAIL(1, "Write Failed");
+        return TX_FAIL(TXNetCDFWriteError, "Write Failed");
     if (txWriteTextAttribute(headerID, NC_GLOBAL, "Description", description) == -1) {
         TXDefineToggle(0, headerID);
-        return TX_FAIL(1, "Write Failed");
+        return TX_FAIL(TXNetCDFWriteError, "Write Failed");
     }
     TXDefineToggle(0, headerID);
     return 1;

@@ -58,7 +58,7 @@ int TXDataSet::InitializeScheme(
     if (!lock.Held())
         return -1;
     if (IsFloating())
-        return TX_FAIL(44, "Not Available for Floating Schemes");
+        return TX_FAIL(TXGeneralError, "Not Available for Floating Schemes");
 
     std::string entry;
     std::string fileForEntry = orDefault(schemeFileName, "");
@@ -80,7 +80,7 @@ int TXDataSet::InitializeScheme(
     const int entryVar = TXVariableDefine(ncid, entry.c_str(), NC_CHAR, 1, &maxNameLengthDim);
     if (entryVar == -1) {
         TXDefineToggle(0, ncid);
-        return TX_FAIL(1, "Unable to Define Scheme Header");
+        return TX_FAIL(TXNetCDFWriteError, "Unable to Define Scheme Header");
     }
 
     const auto text = [&](const char* attribute, const char* value, int length) {
@@ -146,13 +146,13 @@ int TXDataSet::InitializeScheme(
     const int pathListVar = companion("--PathidList", NC_SHORT, 1, &timeStepsDim);
     if (timeStampVar == -1 || internalVar == -1 || fileNoVar == -1 || pathListVar == -1) {
         TXDefineToggle(0, ncid);
-        return TX_FAIL(1, "Unable to Define Scheme Header");
+        return TX_FAIL(TXNetCDFWriteError, "Unable to Define Scheme Header");
     }
     const int updateDims[2] = {timeStepsDim, maxVariablesDim};
     const int updateVar = companion("--VarUpdateRecord", NC_DOUBLE, 2, updateDims);
     if (updateVar == -1) {
         TXDefineToggle(0, ncid);
-        return TX_FAIL(1, "Unable to Define Scheme Header");
+        return TX_FAIL(TXNetCDFWriteError, "Unable to Define Scheme Header");
     }
     const double never = 0.0;
     TXWriteAttribute(ncid, updateVar, "_FillValue", NC_DOUBLE, 1, &never);
@@ -167,7 +167,7 @@ int TXDataSet::InitializeScheme(
                              : static_cast<double>(std::time(nullptr));
     if (TXWriteAttribute(ncid, entryVar, "LastUpdateTime", NC_DOUBLE, 1, &stamp) == -1) {
         TXDefineToggle(0, ncid);
-        return TX_FAIL(1, "Cannot Update Meta File");
+        return TX_FAIL(TXNetCDFWriteError, "Cannot Update Meta File");
     }
     TXDefineToggle(0, ncid);
 
@@ -200,14 +200,14 @@ int TXDataSet::InitializeScheme(
     if (totalFiles > 0)
         written = written && TXWriteVariable(ncid, pathListVar, start, files, pathIds) != -1;
     if (!written)
-        return TX_FAIL(44, "Unable to Write Frame Data to Header");
+        return TX_FAIL(TXGeneralError, "Unable to Write Frame Data to Header");
     TXFileFlush(ncid);
     return entryVar;
 }
 
 int TXDataSet::InitializeSchemeInfo(int index) {
     if (index < 0)
-        return TX_FAIL(3, "Scheme %d", index);
+        return TX_FAIL(TXInvalidIdOrIndex, "Scheme %d", index);
     TXQuietNetcdf quiet;
     while (static_cast<int>(schemeTable.size()) <= index)
         schemeTable.emplace_back();
@@ -239,7 +239,8 @@ int TXDataSet::InitializeSchemeInfo(int index) {
             if (TXVariableID(ncid, record.entryName.c_str()) != -1)
                 break;
             if (version == 1)
-                TX_FAIL(2, "Unable to Find %s in DataSet", record.schemeName.c_str());
+                TX_FAIL(TXNetCDFReadError, "Unable to Find %s in DataSet",
+                        record.schemeName.c_str());
         }
     }
     if (record.entryID < 0) {
@@ -299,12 +300,12 @@ int TXDataSet::GetSchemeID(const char* schemeName) {
                 return i;
         }
     }
-    return TX_FAIL(44, "Scheme %s not found", schemeName != nullptr ? schemeName : "");
+    return TX_FAIL(TXGeneralError, "Scheme %s not found", schemeName != nullptr ? schemeName : "");
 }
 
 int TXDataSet::RemoveDeadSchemeInfo(int index) {
     if (index < 0 || index >= static_cast<int>(schemeTable.size()))
-        return TX_FAIL(44, "Invalid Scheme %d : %s", index, txBadEntryText().c_str());
+        return TX_FAIL(TXGeneralError, "Invalid Scheme %d : %s", index, txBadEntryText().c_str());
     // Out of the table before it goes, so that a scheme object it deletes
     // finds no record of itself.
     std::unique_ptr<TXSchemeInfo_c> record = std::move(schemeTable[static_cast<size_t>(index)]);
@@ -325,7 +326,7 @@ int TXDataSet::RemoveDeadSchemeInfo(int index) {
 int TXDataSet::MarkDeadScheme(int index, const char*) {
     TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, index);
     if (record == nullptr)
-        return TX_FAIL(3, "Scheme %d", index);
+        return TX_FAIL(TXInvalidIdOrIndex, "Scheme %d", index);
     record->openScheme = nullptr;
     record->ownsScheme = false;
     return 1;
@@ -361,7 +362,7 @@ int TXDataSet::RefreshFromHeader() {
         TXCloseFile(headerID);
         headerID = TXOpenFile(nativePath.c_str(), NC_WRITE | NC_SHARE);
         if (headerID == -1) {
-            TX_FAIL(21, "Unable to ReOpen %s", HeaderPath().c_str());
+            TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
             return InvalidateDataSet();
         }
         for (auto& record : schemeTable)

@@ -23,7 +23,7 @@ bool isNumberAtLeastZero(float value) {
 
 float TXDataSet::GetPathSizeUsed(int pathId) {
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size())) {
-        TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
+        TX_FAIL(TXGeneralError, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
         return -1.0f;
     }
     return pathTable[static_cast<size_t>(pathId)]->spaceUsed;
@@ -31,7 +31,7 @@ float TXDataSet::GetPathSizeUsed(int pathId) {
 
 float TXDataSet::GetMaxPathSize(int pathId) {
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size())) {
-        TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
+        TX_FAIL(TXGeneralError, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
         return -1.0f;
     }
     return pathTable[static_cast<size_t>(pathId)]->maxSpace;
@@ -41,7 +41,7 @@ int TXDataSet::SetMaxPathSize(int pathId, float maxKB) {
     if (!isNumberAtLeastZero(maxKB))
         maxKB = NoLimit;
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size()))
-        return TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
+        return TX_FAIL(TXGeneralError, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
     if (pathSpaceMaxVar < 0) {
         pathTable[static_cast<size_t>(pathId)]->maxSpace = maxKB;
         return 1;
@@ -50,7 +50,7 @@ int TXDataSet::SetMaxPathSize(int pathId, float maxKB) {
     // budget anew from the header.
     TXDataSetLockGuard lock(this);
     if (pathId >= static_cast<int>(pathTable.size()))
-        return TX_FAIL(44, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
+        return TX_FAIL(TXGeneralError, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
     pathTable[static_cast<size_t>(pathId)]->maxSpace = maxKB;
     if (!lock.Held())
         return -1;
@@ -58,13 +58,13 @@ int TXDataSet::SetMaxPathSize(int pathId, float maxKB) {
         return 1;
     const long index[1] = {pathId};
     if (TXWriteVariable1(headerID, pathSpaceMaxVar, index, &maxKB) == -1)
-        return TX_FAIL(1, "Unable to Update Path Space Max");
+        return TX_FAIL(TXNetCDFWriteError, "Unable to Update Path Space Max");
     return 1;
 }
 
 int TXDataSet::UpdatePathSizeUsed(int pathId, float addKB) {
     if (pathId < 0 || pathId >= pathCount || pathId >= static_cast<int>(pathTable.size()))
-        return TX_FAIL(3, "Path # %d", pathId);
+        return TX_FAIL(TXInvalidIdOrIndex, "Path # %d", pathId);
     if (pathSpaceUsedVar < 0) {
         TXPathInfo_c& path = *pathTable[static_cast<size_t>(pathId)];
         if (!isNumberAtLeastZero(path.spaceUsed))
@@ -76,7 +76,7 @@ int TXDataSet::UpdatePathSizeUsed(int pathId, float addKB) {
     // another process is not lost.
     TXDataSetLockGuard lock(this);
     if (pathId >= static_cast<int>(pathTable.size()))
-        return TX_FAIL(3, "Path # %d", pathId);
+        return TX_FAIL(TXInvalidIdOrIndex, "Path # %d", pathId);
     TXPathInfo_c& path = *pathTable[static_cast<size_t>(pathId)];
     if (!isNumberAtLeastZero(path.spaceUsed))
         path.spaceUsed = 0.0f;
@@ -87,23 +87,23 @@ int TXDataSet::UpdatePathSizeUsed(int pathId, float addKB) {
         return 1;
     const long index[1] = {pathId};
     if (TXWriteVariable1(headerID, pathSpaceUsedVar, index, &path.spaceUsed) == -1)
-        return TX_FAIL(1, "Unable to Update Path Space Used");
+        return TX_FAIL(TXNetCDFWriteError, "Unable to Update Path Space Used");
     return 1;
 }
 
 int TXDataSet::ChangePath(short pathId, const char* newPath) {
     std::string copy = newPath != nullptr ? newPath : "";
     if (pathId < 0 || pathId >= pathCount || pathId >= static_cast<int>(pathTable.size()))
-        return TX_FAIL(3, "Path # %d", pathId);
+        return TX_FAIL(TXInvalidIdOrIndex, "Path # %d", pathId);
     if (static_cast<int>(copy.size()) >= maxPathName)
-        return TX_FAIL(7, "Path Length > Max Path Length");
+        return TX_FAIL(TXInvalidParameter, "Path Length > Max Path Length");
     for (char& c : copy)
         if (c == '/')
             c = '\\';
     if (copy.empty() || copy.back() != '\\')
         copy += '\\';
     if (static_cast<int>(copy.size()) > maxPathName)
-        return TX_FAIL(7, "Path Length > Max Path Length");
+        return TX_FAIL(TXInvalidParameter, "Path Length > Max Path Length");
 
     std::string folder = copy;
     if (IsPathAbsolute(folder.data()) == 0 && std::strcmp(directory, ".\\") != 0)
@@ -119,7 +119,7 @@ int TXDataSet::ChangePath(short pathId, const char* newPath) {
     if (!lock.Held())
         return -1;
     if (txWriteTextRow(headerID, pathsVar, pathId, maxPathName + 1, copy.c_str()) == -1)
-        return TX_FAIL(1, "Write Failed");
+        return TX_FAIL(TXNetCDFWriteError, "Write Failed");
     TXFileFlush(headerID);
     return 1;
 }
@@ -129,12 +129,12 @@ int TXDataSet::ChangePath(const char* oldPath, const char* newPath) {
     for (int i = 0; i < pathCount && i < static_cast<int>(pathTable.size()); ++i)
         if (pathTable[static_cast<size_t>(i)]->path == old)
             return ChangePath(static_cast<short>(i), newPath);
-    return TX_FAIL(6, "%s not in PathList", old);
+    return TX_FAIL(TXNameNotMatched, "%s not in PathList", old);
 }
 
 char* TXDataSet::GetPath(int pathId) {
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size())) {
-        TX_FAIL(3, "Path %d : %s", pathId, txBadEntryText().c_str());
+        TX_FAIL(TXInvalidIdOrIndex, "Path %d : %s", pathId, txBadEntryText().c_str());
         return nullptr;
     }
     std::string& text = pathTable[static_cast<size_t>(pathId)]->path;
@@ -162,14 +162,14 @@ int TXDataSet::IsPathAbsolute(char* path) {
 int TXDataSet::GetBasePathID(int schemeNumber) {
     if (schemeNumber < 0 || schemeNumber >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
-        return TX_FAIL(44, "SchemeNumber %d invalid", schemeNumber);
+        return TX_FAIL(TXGeneralError, "SchemeNumber %d invalid", schemeNumber);
     return schemeTable[static_cast<size_t>(schemeNumber)]->basePathID;
 }
 
 void TXDataSet::UnlockThisProcess() {
     if (processLockCount <= 0) {
         processLockCount = 0;
-        TX_FAIL(44, "File not locked by this process");
+        TX_FAIL(TXGeneralError, "File not locked by this process");
         return;
     }
     --processLockCount;

@@ -19,10 +19,11 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
     ncopts &= ~NC_FATAL;
     if (schemeNumber < 0 || schemeNumber >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
-        return TX_FAIL(44, "Scheme %d Invalid : %s", schemeNumber, txBadEntryText().c_str());
+        return TX_FAIL(TXGeneralError, "Scheme %d Invalid : %s", schemeNumber,
+                       txBadEntryText().c_str());
     const TXSchemeInfo_c& record = *schemeTable[static_cast<size_t>(schemeNumber)];
     if (record.entryName.empty())
-        return TX_FAIL(44, "Scheme %d has invalid internal data", schemeNumber);
+        return TX_FAIL(TXGeneralError, "Scheme %d has invalid internal data", schemeNumber);
 
     int result = 1;
     const auto writeList = [&](const char* suffix, int count, const char* names) {
@@ -33,7 +34,7 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
         const long extent[2] = {count, maxNameLength};
         if (varId == -1 || (count > 0 && names == nullptr) ||
             (count > 0 && TXWriteVariable(headerID, varId, start, extent, names) == -1)) {
-            TX_FAIL(44, "Write Failed");
+            TX_FAIL(TXGeneralError, "Write Failed");
             result = -1;
         }
     };
@@ -51,7 +52,7 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
     writeList("--ScalarList", nScalars, scalars);
 
     if (record.entryID < 0)
-        return TX_FAIL(44, "Scheme %d has invalid internal data", schemeNumber);
+        return TX_FAIL(TXGeneralError, "Scheme %d has invalid internal data", schemeNumber);
     {
         SuppressOptions_c guard(&ncopts, &ncerr);
         const struct {
@@ -69,7 +70,7 @@ int TXDataSet::WriteSchemeVariableLists(int schemeNumber, int nGlobals, const ch
                 failed = true;
         }
         if (failed || ncerr != 0) {
-            TX_FAIL(44, "Write Failed");
+            TX_FAIL(TXGeneralError, "Write Failed");
             result = -1;
         }
     }

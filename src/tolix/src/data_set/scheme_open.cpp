@@ -27,7 +27,7 @@ int TXDataSet::OpenScheme(int schemeNumber, TXScheme* scheme, int mode) {
     if (record == nullptr)
         return -1;
     if (scheme == nullptr)
-        return TX_FAIL(28, "Passed NULL pointer for requested value");
+        return TX_FAIL(TXNullPointer, "Passed NULL pointer for requested value");
     // The caller's object is recorded but stays the caller's: the data set
     // never deletes it.  An object recorded before is not deleted either.
     if (record->openScheme != nullptr && record->openScheme != scheme && record->ownsScheme)
@@ -44,7 +44,7 @@ int TXDataSet::OpenScheme(const char* schemeName, TXScheme* scheme, int mode) {
         return -1;
     const int number = FindSchemeByName(schemeName);
     if (number < 0)
-        return TX_FAIL(6, "%s is not a SchemeName", schemeName);
+        return TX_FAIL(TXNameNotMatched, "%s is not a SchemeName", schemeName);
     return OpenScheme(number, scheme, mode);
 }
 
@@ -53,7 +53,7 @@ TXScheme* TXDataSet::OpenScheme(int schemeNumber, int mode) {
         mode = writeFlag;
     TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, schemeNumber);
     if (record == nullptr) {
-        TX_FAIL(3, "SchemeNumber %d", schemeNumber);
+        TX_FAIL(TXInvalidIdOrIndex, "SchemeNumber %d", schemeNumber);
         return nullptr;
     }
     if (record->openScheme != nullptr)
@@ -69,12 +69,13 @@ TXScheme* TXDataSet::OpenScheme(int schemeNumber, int mode) {
     }
     const TXSchemeMaker maker = bit != 0 ? TXGetSchemeMaker(bit) : nullptr;
     if (maker == nullptr) {
-        TX_FAIL(8, "Unknown Scheme Type: %s (see Tolix Prog Guide)", record->typeText.c_str());
+        TX_FAIL(TXConstructorFailed, "Unknown Scheme Type: %s (see Tolix Prog Guide)",
+                record->typeText.c_str());
         return nullptr;
     }
     TXScheme* scheme = maker(1, 1, 1);
     if (scheme == nullptr) {
-        TX_FAIL(44, "A call to allocate memory has failed");
+        TX_FAIL(TXGeneralError, "A call to allocate memory has failed");
         return nullptr;
     }
     record->openScheme = scheme;
@@ -88,7 +89,7 @@ TXScheme* TXDataSet::OpenScheme(const char* schemeName, int mode) {
         return nullptr;
     const int number = FindSchemeByName(schemeName);
     if (number < 0) {
-        TX_FAIL(6, "%s is not a SchemeName", schemeName);
+        TX_FAIL(TXNameNotMatched, "%s is not a SchemeName", schemeName);
         return nullptr;
     }
     return OpenScheme(number, mode);
@@ -97,7 +98,7 @@ TXScheme* TXDataSet::OpenScheme(const char* schemeName, int mode) {
 TXScheme* TXDataSet::OpenDiscrete(const char* schemeName) {
     const int number = FindSchemeByName(schemeName);
     if (number < 0) {
-        TX_FAIL(6, "Discrete %s", schemeName != nullptr ? schemeName : "");
+        TX_FAIL(TXNameNotMatched, "Discrete %s", schemeName != nullptr ? schemeName : "");
         return nullptr;
     }
     return OpenScheme(number, -1); // the kind is not checked
@@ -106,7 +107,7 @@ TXScheme* TXDataSet::OpenDiscrete(const char* schemeName) {
 TXScheme* TXDataSet::OpenGrid(const char* schemeName) {
     const int number = FindSchemeByName(schemeName);
     if (number < 0) {
-        TX_FAIL(6, "Grid %s", schemeName != nullptr ? schemeName : "");
+        TX_FAIL(TXNameNotMatched, "Grid %s", schemeName != nullptr ? schemeName : "");
         return nullptr;
     }
     return OpenScheme(number, -1); // the kind is not checked
@@ -115,7 +116,7 @@ TXScheme* TXDataSet::OpenGrid(const char* schemeName) {
 TXScheme* TXDataSet::OpenMesh(const char* schemeName) {
     const int number = FindSchemeByName(schemeName);
     if (number < 0) {
-        TX_FAIL(6, "Mesh %s", schemeName != nullptr ? schemeName : "");
+        TX_FAIL(TXNameNotMatched, "Mesh %s", schemeName != nullptr ? schemeName : "");
         return nullptr;
     }
     return OpenScheme(number, -1); // the kind is not checked
@@ -124,7 +125,7 @@ TXScheme* TXDataSet::OpenMesh(const char* schemeName) {
 TXScheme* TXDataSet::OpenParticle(const char* schemeName) {
     const int number = FindSchemeByName(schemeName);
     if (number < 0) {
-        TX_FAIL(6, "Particle %s", schemeName != nullptr ? schemeName : "");
+        TX_FAIL(TXNameNotMatched, "Particle %s", schemeName != nullptr ? schemeName : "");
         return nullptr;
     }
     return OpenScheme(number, -1); // the kind is not checked
@@ -132,15 +133,15 @@ TXScheme* TXDataSet::OpenParticle(const char* schemeName) {
 
 int TXDataSet::ChangeSchemeName(short schemeNumber, const char* newName) {
     if (IsFloating())
-        return TX_FAIL(44, "Not Available for Floating Schemes");
+        return TX_FAIL(TXGeneralError, "Not Available for Floating Schemes");
     if (newName == nullptr)
-        return TX_FAIL(44, "Invalid NULL parameter");
+        return TX_FAIL(TXGeneralError, "Invalid NULL parameter");
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
     TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, schemeNumber);
     if (record == nullptr)
-        return TX_FAIL(3, "SchemNum %d", schemeNumber);
+        return TX_FAIL(TXInvalidIdOrIndex, "SchemNum %d", schemeNumber);
     if (record->schemeName == newName)
         return 1;
     // Names that agree in the characters the header row keeps are one name
@@ -151,11 +152,11 @@ int TXDataSet::ChangeSchemeName(short schemeNumber, const char* newName) {
         const auto& other = schemeTable[static_cast<size_t>(i)];
         if (i != schemeNumber && other != nullptr &&
             (other->schemeName == newName || other->schemeName.substr(0, kept) == wanted))
-            return TX_FAIL(4, "SchemeName %s", newName);
+            return TX_FAIL(TXSchemeExists, "SchemeName %s", newName);
     }
     record->schemeName = newName;
     if (txWriteTextRow(headerID, schemeNamesVar, schemeNumber, maxNameLength + 1, newName) == -1)
-        return TX_FAIL(1, "Unable to ChangeSchemeName");
+        return TX_FAIL(TXNetCDFWriteError, "Unable to ChangeSchemeName");
     TXFileFlush(headerID);
     return 1;
 }
@@ -163,25 +164,25 @@ int TXDataSet::ChangeSchemeName(short schemeNumber, const char* newName) {
 int TXDataSet::ChangeSchemeName(const char* oldName, const char* newName) {
     const int number = FindSchemeByName(oldName);
     if (number < 0)
-        return TX_FAIL(6, "Scheme %s", oldName != nullptr ? oldName : "");
+        return TX_FAIL(TXNameNotMatched, "Scheme %s", oldName != nullptr ? oldName : "");
     return ChangeSchemeName(static_cast<short>(number), newName);
 }
 
 int TXDataSet::ChangeSchemeFileName(short schemeNumber, const char* newFileName, int record) {
     if (newFileName == nullptr)
-        return TX_FAIL(44, "Invalid NULL parameter");
+        return TX_FAIL(TXGeneralError, "Invalid NULL parameter");
     if (schemeNumber < 0 || schemeNumber >= schemeCount)
-        return TX_FAIL(3, "SchemNum %d", schemeNumber);
+        return TX_FAIL(TXInvalidIdOrIndex, "SchemNum %d", schemeNumber);
     if (schemeNumber >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(schemeNumber)] == nullptr)
-        return TX_FAIL(44, "Scheme has not been opened");
+        return TX_FAIL(TXGeneralError, "Scheme has not been opened");
     TXSchemeInfo_c& entry = *schemeTable[static_cast<size_t>(schemeNumber)];
     if (entry.fileName == newFileName)
         return 1;
     for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
         const auto& other = schemeTable[static_cast<size_t>(i)];
         if (i != schemeNumber && other != nullptr && other->fileName == newFileName)
-            return TX_FAIL(4, "SchemeFileName %s", newFileName);
+            return TX_FAIL(TXSchemeExists, "SchemeFileName %s", newFileName);
     }
     if (record != 1)
         return 1;

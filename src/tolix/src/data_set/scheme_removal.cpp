@@ -71,7 +71,7 @@ int TXDataSet::DecrementName(const char* oldName, char* out) {
 int TXDataSet::RemoveScheme(const char* schemeName) {
     const int number = FindSchemeByName(schemeName);
     if (number < 0)
-        return TX_FAIL(6, "Scheme %s", schemeName != nullptr ? schemeName : "");
+        return TX_FAIL(TXNameNotMatched, "Scheme %s", schemeName != nullptr ? schemeName : "");
     return RemoveScheme(number);
 }
 
@@ -80,7 +80,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     const int source = headerID;
     const int target = TXCreateFile(txNativePath(newPath).c_str(), NC_CLOBBER);
     if (target == -1)
-        return TX_FAIL(21, "Unable to Build New DataSet");
+        return TX_FAIL(TXCannotOpenFile, "Unable to Build New DataSet");
     const auto abandon = [&](int code, const char* message) {
         TXCloseFile(target);
         ::unlink(txNativePath(newPath).c_str());
@@ -89,7 +89,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
 
     int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
     if (TXFileInq(source, &ndims, &nvars, &ngatts, &recdim) == -1)
-        return abandon(2, "Unable to Read TOC");
+        return abandon(TXNetCDFReadError, "Unable to Read TOC");
 
     std::vector<long> lengths(static_cast<size_t>(ndims));
     for (int d = 0; d < ndims; ++d) {
@@ -99,7 +99,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
         if (TXDimensionInq(source, d, dimName, &lengths[static_cast<size_t>(d)]) == -1 ||
             TXDimensionDefine(target, dimName,
                               d == recdim ? NC_UNLIMITED : lengths[static_cast<size_t>(d)]) == -1)
-            return abandon(1, "Unable to Build New DataSet");
+            return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");
     }
 
     struct Copied {
@@ -115,7 +115,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
         int varDims = 0, natts = 0;
         int dimIds[NC_MAX_VAR_DIMS];
         if (TXVariableInq(source, v, varName, &type, &varDims, dimIds, &natts) == -1)
-            return abandon(2, "Unable to Build New DataSet");
+            return abandon(TXNetCDFReadError, "Unable to Build New DataSet");
         std::string newName = varName;
         size_t at = 0, length = 0;
         const int number = entryNumber(newName, formatVersion, at, length);
@@ -125,12 +125,12 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
             newName = withNumber(newName, at, length, number - 1);
         const int to = TXVariableDefine(target, newName.c_str(), type, varDims, dimIds);
         if (to == -1)
-            return abandon(1, "Unable to Build New DataSet");
+            return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");
         for (int a = 0; a < natts; ++a) {
             char attName[NC_MAX_NAME + 1];
             if (TXAttributeName(source, v, a, attName) == -1 ||
                 TXAttributeCopy(source, v, attName, target, to) == -1)
-                return abandon(1, "Unable to Build New DataSet");
+                return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");
         }
         copied.push_back({v, to, type, std::vector<int>(dimIds, dimIds + varDims)});
     }
@@ -138,13 +138,13 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
         char attName[NC_MAX_NAME + 1];
         if (TXAttributeName(source, NC_GLOBAL, a, attName) == -1 ||
             TXAttributeCopy(source, NC_GLOBAL, attName, target, NC_GLOBAL) == -1)
-            return abandon(1, "Unable to Build New DataSet");
+            return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");
     }
     const short remaining = static_cast<short>(schemeCount - 1);
     if (TXWriteAttribute(target, NC_GLOBAL, "NumberofSchemes", NC_SHORT, 1, &remaining) == -1)
-        return abandon(1, "Write Failure");
+        return abandon(TXNetCDFWriteError, "Write Failure");
     if (TXDefineToggle(0, target) == -1)
-        return abandon(1, "Unable to Build New DataSet");
+        return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");
 
     for (const Copied& variable : copied) {
         std::vector<long> start(variable.dims.size(), 0), count(variable.dims.size());
@@ -168,12 +168,13 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
         } catch (const std::bad_alloc&) {
             TXCloseFile(target);
             ::unlink(txNativePath(newPath).c_str());
-            return TX_FAIL(34, "Unable to allocate %s doubles", txCountText(values).c_str());
+            return TX_FAIL(TXOutOfMemory, "Unable to allocate %s doubles",
+                           txCountText(values).c_str());
         }
         if (TXGetVariable(source, variable.from, start.data(), count.data(), buffer.data()) == -1)
-            return abandon(2, "Unable to Prepare New DataFile");
+            return abandon(TXNetCDFReadError, "Unable to Prepare New DataFile");
         if (TXWriteVariable(target, variable.to, start.data(), count.data(), buffer.data()) == -1)
-            return abandon(1, "Unable to Build New DataSet");
+            return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");
     }
 
     // The scheme rows of the new header: the remaining schemes in order, then
@@ -181,7 +182,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     const int namesVar = TXVariableID(target, "SchemeNames");
     const int typesVar = TXVariableID(target, "SchemeTypes");
     if (namesVar == -1 || typesVar == -1)
-        return abandon(2, "Unable to re-read DataSet info");
+        return abandon(TXNetCDFReadError, "Unable to re-read DataSet info");
     int row = 0;
     for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
         if (i == removed)
@@ -199,23 +200,23 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     }
     if (TXFileFlush(target) == -1 || TXCloseFile(target) == -1) {
         ::unlink(txNativePath(newPath).c_str());
-        return TX_FAIL(1, "Unable to Build New DataSet");
+        return TX_FAIL(TXNetCDFWriteError, "Unable to Build New DataSet");
     }
     return 1;
 }
 
 int TXDataSet::RemoveScheme(int schemeNumber) {
     if (IsFloating())
-        return TX_FAIL(44, "Not Available for Floating Schemes");
+        return TX_FAIL(TXGeneralError, "Not Available for Floating Schemes");
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
     TXSchemeInfo_c* record = txSchemeRecord(schemeTable, schemeCount, schemeNumber);
     if (record == nullptr)
-        return TX_FAIL(44, "SchemeNumber out of range : %s", txBadEntryText().c_str());
+        return TX_FAIL(TXGeneralError, "SchemeNumber out of range : %s", txBadEntryText().c_str());
     // Nothing is closed or deleted when the header cannot be written.
     if (writeFlag != 1)
-        return TX_FAIL(44, "Unable to Remove Scheme (DataSet was loaded Write Only)");
+        return TX_FAIL(TXGeneralError, "Unable to Remove Scheme (DataSet was loaded Write Only)");
 
     if (record->openScheme != nullptr) {
         const auto [scheme, owned] = txTakeOpenScheme(*record);
@@ -241,14 +242,14 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
     if (::rename(txNativePath(newPath).c_str(), txNativePath(headerPath).c_str()) != 0) {
         ::unlink(txNativePath(newPath).c_str());
         headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE | NC_SHARE);
-        return TX_FAIL(21, "Unable to rename DataSet File");
+        return TX_FAIL(TXCannotOpenFile, "Unable to rename DataSet File");
     }
     {
         TXQuietNetcdf quiet;
         headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE | NC_SHARE);
     }
     if (headerID == -1)
-        return TX_FAIL(21, "Unable to re-open new DataSet");
+        return TX_FAIL(TXCannotOpenFile, "Unable to re-open new DataSet");
 
     TXQuietNetcdf quiet;
     timeStepsDim = TXDimensionID(headerID, "TimeSteps");
@@ -264,7 +265,7 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
     schemeTypesVar = TXVariableID(headerID, "SchemeTypes");
     schemeNamesVar = TXVariableID(headerID, "SchemeNames");
     if (schemeTypesVar == -1 || schemeNamesVar == -1)
-        return TX_FAIL(2, "Unable to re-read DataSet info");
+        return TX_FAIL(TXNetCDFReadError, "Unable to re-read DataSet info");
 
     // The records and open schemes behind the removed one take their new
     // numbers and entries.

@@ -40,7 +40,7 @@ TXSchemeInfo_c::~TXSchemeInfo_c() {
 TXSchemeInfo_c* TXDataSet::GetSchemeInfo(int index) {
     if (index < 0 || index >= static_cast<int>(schemeTable.size()) ||
         schemeTable[static_cast<size_t>(index)] == nullptr) {
-        TX_FAIL(44, "Invalid Scheme %d : %s", index, txBadEntryText().c_str());
+        TX_FAIL(TXGeneralError, "Invalid Scheme %d : %s", index, txBadEntryText().c_str());
         return nullptr;
     }
     return schemeTable[static_cast<size_t>(index)].get();
@@ -76,7 +76,7 @@ char* TXDataSet::GetSchemeClass(int index) {
 
 int TXDataSet::GetNumSchemesofType(unsigned int bits) {
     if (static_cast<int>(schemeTable.size()) < schemeCount)
-        return TX_FAIL(44, "DataSet corrupt : %s", txBadEntryText().c_str());
+        return TX_FAIL(TXGeneralError, "DataSet corrupt : %s", txBadEntryText().c_str());
     int count = 0;
     for (int i = 0; i < schemeCount; ++i) {
         const auto& record = schemeTable[static_cast<size_t>(i)];
@@ -145,7 +145,7 @@ int TXDataSet::PickSchemeFileName(char* buffer, int schemeNumber) {
 
 int TXDataSet::AddScheme(TXScheme* scheme) {
     if (scheme == nullptr)
-        return TX_FAIL(7, "User-allocated scheme must not be NULL");
+        return TX_FAIL(TXInvalidParameter, "User-allocated scheme must not be NULL");
     char file[TX_FILE_NAME_SIZE];
     std::snprintf(file, sizeof file, "%s", scheme->GetFileName());
     return AddScheme(scheme->GetName(), scheme->GetType(), file);
@@ -153,16 +153,16 @@ int TXDataSet::AddScheme(TXScheme* scheme) {
 
 int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeFileName) {
     if (schemeName == nullptr || type == nullptr)
-        return TX_FAIL(7, "Scheme Name and Type must be non-null");
+        return TX_FAIL(TXInvalidParameter, "Scheme Name and Type must be non-null");
     if (IsFloating())
-        return TX_FAIL(44, "Not Available for Floating Schemes");
+        return TX_FAIL(TXGeneralError, "Not Available for Floating Schemes");
     // The whole entry is made under the lock, after the table has been
     // brought up to date with what other processes entered.
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
     if (schemeCount >= maxSchemes)
-        return TX_FAIL(32, "MaxSchemes set to %d", maxSchemes);
+        return TX_FAIL(TXMaximumExceeded, "MaxSchemes set to %d", maxSchemes);
 
     std::string copy = schemeName;
     for (char& c : copy)
@@ -179,7 +179,7 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
         const auto& record = schemeTable[static_cast<size_t>(i)];
         if (record != nullptr && (record->schemeName == bare ||
                                   record->schemeName.substr(0, kept) == bare.substr(0, kept)))
-            return TX_FAIL(4, "Scheme %s", bare.c_str());
+            return TX_FAIL(TXSchemeExists, "Scheme %s", bare.c_str());
     }
 
     const int number = schemeCount;
@@ -220,7 +220,7 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     char picked[TX_FILE_NAME_SIZE];
     std::snprintf(picked, sizeof picked, "%s", chosen.c_str());
     if (chosen.size() >= sizeof picked || PickSchemeFileName(picked, number) != 1)
-        return TX_FAIL(44, "Scheme %s", bare.c_str());
+        return TX_FAIL(TXGeneralError, "Scheme %s", bare.c_str());
     record.fileName = picked;
 
     {
@@ -252,24 +252,24 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
         if (counter != nullptr &&
             TXWriteAttribute(headerID, NC_GLOBAL, counter, NC_SHORT, 1, &value) == -1 &&
             formatVersion < 5)
-            TX_FAIL(1, "Write Failed");
+            TX_FAIL(TXNetCDFWriteError, "Write Failed");
     }
     ncerr = 0;
 
     record.typeBits = TypeBitsOf(type);
     if (record.typeBits == 0)
-        return TX_FAIL(44, "SchemeType: %s not recognized.", type);
+        return TX_FAIL(TXGeneralError, "SchemeType: %s not recognized.", type);
     if (txWriteTextRow(headerID, schemeNamesVar, number, maxNameLength + 1,
                        record.schemeName.c_str()) == -1)
-        return TX_FAIL(1, "Write Failure");
+        return TX_FAIL(TXNetCDFWriteError, "Write Failure");
     record.typeText = txTrimTrailingBlanks(type);
     if (txWriteTextRow(headerID, schemeTypesVar, number, maxNameLength + 1,
                        record.typeText.c_str()) == -1)
-        return TX_FAIL(1, "Write Failure");
+        return TX_FAIL(TXNetCDFWriteError, "Write Failure");
     ++schemeCount;
     const short count = schemeCount;
     if (TXWriteAttribute(headerID, NC_GLOBAL, "NumberofSchemes", NC_SHORT, 1, &count) == -1)
-        return TX_FAIL(1, "Write Failure");
+        return TX_FAIL(TXNetCDFWriteError, "Write Failure");
     TXFileFlush(headerID);
     return schemeCount - 1;
 }
@@ -279,19 +279,21 @@ TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass, 
                                  bool (*isKind)(TXScheme*)) {
     const TXSchemeMaker maker = TXGetSchemeMaker(record->typeBits);
     if (maker == nullptr) {
-        TX_FAIL(8, "Unknown Scheme Type: %s (see Tolix Prog Guide)", record->typeText.c_str());
+        TX_FAIL(TXConstructorFailed, "Unknown Scheme Type: %s (see Tolix Prog Guide)",
+                record->typeText.c_str());
         return nullptr;
     }
     TXScheme* scheme = maker(nx, ny, nz);
     if (scheme == nullptr) {
-        TX_FAIL(44, "A call to allocate memory has failed");
+        TX_FAIL(TXGeneralError, "A call to allocate memory has failed");
         return nullptr;
     }
     // The factory hands the object out as its kind: a maker that builds
     // something else makes no scheme.
     if (!isKind(scheme)) {
         delete scheme;
-        TX_FAIL(8, "Unknown Scheme Type: %s (see Tolix Prog Guide)", record->typeText.c_str());
+        TX_FAIL(TXConstructorFailed, "Unknown Scheme Type: %s (see Tolix Prog Guide)",
+                record->typeText.c_str());
         return nullptr;
     }
     std::snprintf(scheme->name, sizeof scheme->name, "%s", record->schemeName.c_str());
@@ -387,7 +389,7 @@ TXGrid* TXDataSet::CreateGrid(const char* schemeName, char* schemeFileName, cons
 TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* parent,
                                           int fileFromParent, int derivedKind) {
     if (parent == nullptr) {
-        TX_FAIL(44, "Parent Dataset for Derived Dataset is NULL");
+        TX_FAIL(TXGeneralError, "Parent Dataset for Derived Dataset is NULL");
         return nullptr;
     }
     const std::string derivedName =
@@ -425,11 +427,12 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
                                 parentMesh->GetNumTrianglesPerLayer(0),
                                 parentMesh->GetNumLayers(0)) == -1)) {
             delete scheme; // its destructor detaches it from its record
-            TX_FAIL(24, "Unable to configure the layers of %s", derivedName.c_str());
+            TX_FAIL(TXDerivedClassFailed, "Unable to configure the layers of %s",
+                    derivedName.c_str());
             return nullptr;
         }
     } else {
-        TX_FAIL(44, "SchemeType: %s not recognized.", type.c_str());
+        TX_FAIL(TXGeneralError, "SchemeType: %s not recognized.", type.c_str());
         return nullptr;
     }
     if (scheme == nullptr)
@@ -446,6 +449,6 @@ TXScheme* TXDataSet::CreateDerivedDataset(const char* schemeName, TXScheme* pare
     char reason[TXErrMessageBufferSize] = {};
     scheme->err.GetErr(reason, nullptr, nullptr, nullptr, -1);
     delete scheme; // its destructor detaches it from its record
-    TX_FAIL(24, "Unable to make %s derived: %s", derivedName.c_str(), reason);
+    TX_FAIL(TXDerivedClassFailed, "Unable to make %s derived: %s", derivedName.c_str(), reason);
     return nullptr;
 }

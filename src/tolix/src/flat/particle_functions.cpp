@@ -52,7 +52,7 @@ extern "C" int mWriteParticles(int id, int32_t first, int32_t last, const short*
 extern "C" int mWriteParticleIDs(int id, int32_t first, int32_t last, const void* values) {
     return withParticle(id, [&](TXParticle& s) {
         if (s.GetParticleIDConfig() <= 0 || s.GetParticleIDVarID() < 0)
-            return s.ErrorHandler("No ParticleIDs in Scheme", "mpart", __LINE__, 30);
+            return s.ErrorHandler("No ParticleIDs in Scheme", "mpart", __LINE__, TXNotDefined);
         if (!txPointerGiven(values, "particle ids"))
             return -1;
         return s.WriteVarArray(s.GetParticleIDVarID(), first, last, 0, 0, 0, 0, 0, 0, values);
@@ -61,7 +61,7 @@ extern "C" int mWriteParticleIDs(int id, int32_t first, int32_t last, const void
 extern "C" int mWriteSources(int id, int32_t first, int32_t last, const void* values) {
     return withParticle(id, [&](TXParticle& s) {
         if (s.GetSourceIDVarID() < 0)
-            return s.ErrorHandler("No Sources in Scheme", "mpart", __LINE__, 30);
+            return s.ErrorHandler("No Sources in Scheme", "mpart", __LINE__, TXNotDefined);
         if (!txPointerGiven(values, "sources"))
             return -1;
         return s.WriteVarArray(s.GetSourceIDVarID(), first, last, 0, 0, 0, 0, 0, 0, values);

@@ -34,7 +34,7 @@ int32_t unwrittenFrame(TXScheme& scheme, char (&message)[Size], int32_t frame, i
     if (frame < written) {
         std::snprintf(message, Size, "FrameNumber: %d has already been set.",
                       static_cast<int>(frame));
-        return scheme.ErrorHandler(message, "scheme1", __LINE__, 44);
+        return scheme.ErrorHandler(message, "scheme1", __LINE__, TXGeneralError);
     }
     return frame;
 }
@@ -112,7 +112,7 @@ int TXScheme::CheckFileSize(float kilobytes) {
     if (kilobytes > limit) {
         std::snprintf(messageText, sizeof messageText, "new frame: %.1f Kb",
                       static_cast<double>(kilobytes));
-        ErrorHandler(messageText, "scheme1", __LINE__, 37);
+        ErrorHandler(messageText, "scheme1", __LINE__, TXFrameTooLargeForFile);
         return 0;
     }
     return kilobytes + currentFileSize <= limit ? 1 : 0;
@@ -165,7 +165,8 @@ int TXScheme::UpdatePathSize(int path, float kilobytes) {
     // the header cannot be written) fails the booking; the data set keeps
     // its own entry when it made one.
     if (dataSet->UpdatePathSizeUsed(path, kilobytes) == -1)
-        return ErrorHandler("Unable to Update Path Space Used", "scheme1", __LINE__, 1);
+        return ErrorHandler("Unable to Update Path Space Used", "scheme1", __LINE__,
+                            TXNetCDFWriteError);
     return 1;
 }
 
@@ -192,7 +193,8 @@ int TXScheme::CheckFileBreaks(float appendBytes, float newFileBytes, int file, i
             passedOver = true;
     }
     if (chosen < 0) {
-        ErrorHandler("Path maximums reached, restarting with path 0", "scheme1", __LINE__, 39);
+        ErrorHandler("Path maximums reached, restarting with path 0", "scheme1", __LINE__,
+                     TXNoMorePaths);
         chosen = 0;
     }
     short found = -1;
@@ -207,14 +209,15 @@ int TXScheme::CheckFileBreaks(float appendBytes, float newFileBytes, int file, i
 
 int TXScheme::NewFile(int32_t frame, int path) {
     if (frame == 0 && totalFrames == 0)
-        return ErrorHandler("New File May Not Be Created at Frame 0", "scheme1", __LINE__, 7);
+        return ErrorHandler("New File May Not Be Created at Frame 0", "scheme1", __LINE__,
+                            TXInvalidParameter);
     if (frame > totalFrames)
         return ErrorHandler("Tolix does not support frames out of sequence", "scheme1", __LINE__,
-                            44);
+                            TXGeneralError);
     if (frame > 100000) {
         std::snprintf(messageText, sizeof messageText, "Frame: %d > Max Frames (%d)",
                       static_cast<int>(frame), 100000);
-        return ErrorHandler(messageText, "scheme1", __LINE__, 11);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXFrameTooLarge);
     }
     const int number = totalFiles;
     const char* folder = dataSet != nullptr ? dataSet->GetPath(path) : nullptr;
@@ -223,7 +226,7 @@ int TXScheme::NewFile(int32_t frame, int path) {
     char name[TX_FILE_NAME_SIZE] = {};
     if (FormatSchemeFileName(name, fileNameFlags & 1, fileName, -10, number, nullptr,
                              schemeFormatVersion) != 1)
-        return ErrorHandler("Unable to Build New DataFile", "scheme1", __LINE__, 21);
+        return ErrorHandler("Unable to Build New DataFile", "scheme1", __LINE__, TXCannotOpenFile);
     const std::string full = std::string(folder) + name;
     const int ncid = PrepNewFile(full.c_str(), number, frame);
     if (ncid < 0)
@@ -241,7 +244,8 @@ int TXScheme::NewFile(int32_t frame, int path) {
         SuppressOptions_c quiet(&ncopts, nullptr);
         if (TXWriteAttribute(headerFileID, entryID, "TotalFiles", NC_SHORT, 1, &totalFiles) == -1) {
             DropNewFile(number);
-            return ErrorHandler("New Data File Write Failure", "scheme1", __LINE__, 1);
+            return ErrorHandler("New Data File Write Failure", "scheme1", __LINE__,
+                                TXNetCDFWriteError);
         }
     }
     CleanupFiles(number);
@@ -290,11 +294,11 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
     if (!lock.Held())
         return -1;
     if (openedForWriting != 1)
-        return ErrorHandler("Scheme Opened for Read Only", "scheme1", __LINE__, 44);
+        return ErrorHandler("Scheme Opened for Read Only", "scheme1", __LINE__, TXGeneralError);
     const std::string native = txNativePath(path);
     int ncid = TXCreateFile(native.c_str(), NC_CLOBBER);
     if (ncid < 0)
-        return ErrorHandler("Unable to Build New DataFile", "scheme1", __LINE__, 21);
+        return ErrorHandler("Unable to Build New DataFile", "scheme1", __LINE__, TXCannotOpenFile);
     auto fail = [&](const char* message, int code) {
         TXCloseFile(ncid);
         std::remove(native.c_str());
@@ -303,26 +307,26 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
     const int base = baseFileID;
     int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
     if (TXFileInq(base, &ndims, &nvars, &ngatts, &recdim) == -1)
-        return fail("Unable to Read TOC", 2);
+        return fail("Unable to Read TOC", TXNetCDFReadError);
     std::vector<long> lengths(static_cast<size_t>(ndims), 0);
     std::vector<long> baseLengths(static_cast<size_t>(ndims), 0);
     for (int d = 0; d < ndims; ++d) {
         char dimName[NC_MAX_NAME + 1] = {};
         if (TXDimensionInq(base, d, dimName, &baseLengths[static_cast<size_t>(d)]) == -1)
-            return fail("Unable to Read TOC", 2);
+            return fail("Unable to Read TOC", TXNetCDFReadError);
         long length = NC_UNLIMITED;
         if (d != recdim) {
             const int index = dimensions.GetDimID(dimName);
             if (index < 0) {
                 std::snprintf(messageText, sizeof messageText,
                               "Internal error finding Dimension %d", d);
-                return fail(messageText, 44);
+                return fail(messageText, TXGeneralError);
             }
             length = dimensions.GetLength(index, frame);
         }
         lengths[static_cast<size_t>(d)] = length;
         if (TXDimensionDefine(ncid, dimName, length) == -1)
-            return fail("Unable to Build New DataFile", 1);
+            return fail("Unable to Build New DataFile", TXNetCDFWriteError);
     }
     for (int v = 0; v < nvars; ++v) {
         char varName[NC_MAX_NAME + 1] = {};
@@ -331,22 +335,22 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
         int dims[NC_MAX_VAR_DIMS];
         if (TXVariableInq(base, v, varName, &type, &nd, dims, &natts) == -1 ||
             TXVariableDefine(ncid, varName, type, nd, dims) == -1)
-            return fail("Unable to Build New DataFile", 1);
+            return fail("Unable to Build New DataFile", TXNetCDFWriteError);
         for (int a = 0; a < natts; ++a) {
             char attName[NC_MAX_NAME + 1] = {};
             if (TXAttributeName(base, v, a, attName) == -1 ||
                 TXAttributeCopy(base, v, attName, ncid, v) == -1)
-                return fail("Unable to Build New DataFile", 2);
+                return fail("Unable to Build New DataFile", TXNetCDFReadError);
         }
     }
     for (int a = 0; a < ngatts; ++a) {
         char attName[NC_MAX_NAME + 1] = {};
         if (TXAttributeName(base, NC_GLOBAL, a, attName) == -1 ||
             TXAttributeCopy(base, NC_GLOBAL, attName, ncid, NC_GLOBAL) == -1)
-            return fail("Unable to Build New DataFile", 2);
+            return fail("Unable to Build New DataFile", TXNetCDFReadError);
     }
     if (TXDefineToggle(0, ncid) == -1)
-        return fail("Unable to Build New DataFile", 1);
+        return fail("Unable to Build New DataFile", TXNetCDFWriteError);
 
     // The static values come along.
     for (int v = 0; v < nvars; ++v) {
@@ -354,7 +358,7 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
         int nd = 0;
         int dims[NC_MAX_VAR_DIMS];
         if (TXVariableInq(base, v, nullptr, &type, &nd, dims, nullptr) == -1)
-            return fail("Unable to Prepare New DataFile", 2);
+            return fail("Unable to Prepare New DataFile", TXNetCDFReadError);
         if (nd > 0 && dims[0] == recdim)
             continue;
         long start[NC_MAX_VAR_DIMS] = {};
@@ -377,17 +381,17 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
         if (block == nullptr) {
             std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %s)",
                           txProductText({n, 8}).c_str());
-            return fail(messageText, 34);
+            return fail(messageText, TXOutOfMemory);
         }
         if (TXGetVariable(base, v, start, count, block) == -1)
-            return fail("Unable to Prepare New DataFile", 2);
+            return fail("Unable to Prepare New DataFile", TXNetCDFReadError);
         if (TXWriteVariable(ncid, v, start, count, block) == -1)
-            return fail("Unable to Build New DataFile", 2);
+            return fail("Unable to Build New DataFile", TXNetCDFReadError);
     }
     TXCloseFile(ncid);
     ncid = TXOpenFile(native.c_str(), NC_WRITE);
     if (ncid < 0)
-        return ErrorHandler("Unable to Build New DataFile", "scheme1", __LINE__, 21);
+        return ErrorHandler("Unable to Build New DataFile", "scheme1", __LINE__, TXCannotOpenFile);
     return ncid;
 }
 
@@ -407,34 +411,38 @@ int TXScheme::SetGridSize(int32_t& nx, int32_t& ny, int32_t& nz, int32_t frame) 
         else if (nx != oldX && (locationFlags & 1) == 0)
             return ErrorHandler(
                 "Num Points may not change if loc config is TX_NON_TIME_VAR (static)", "scheme1",
-                __LINE__, 38);
+                __LINE__, TXInvalidValue);
         if (yDimension >= 0) {
             const int32_t oldY = dimensions.GetLength(yDimension, before);
             if (ny <= 0)
                 ny = oldY;
             else if (ny != oldY)
-                return ErrorHandler("Num Y Points may not change", "scheme1", __LINE__, 38);
+                return ErrorHandler("Num Y Points may not change", "scheme1", __LINE__,
+                                    TXInvalidValue);
         }
         if (zDimension >= 0) {
             const int32_t oldZ = dimensions.GetLength(zDimension, before);
             if (nz <= 0)
                 nz = oldZ;
             else if (nz != oldZ)
-                return ErrorHandler("Num Z Points may not change", "scheme1", __LINE__, 38);
+                return ErrorHandler("Num Z Points may not change", "scheme1", __LINE__,
+                                    TXInvalidValue);
         }
     } else {
         const int32_t oldX = dimensions.GetLength(xDimension, 0);
         if (nx > 0 && nx != oldX) {
             std::snprintf(messageText, sizeof messageText, "NumXPoints already set. Old:%d  New:%d",
                           static_cast<int>(oldX), static_cast<int>(nx));
-            return ErrorHandler(messageText, "scheme1", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme1", __LINE__, TXGeneralError);
         }
         if (nx <= 0)
             nx = oldX;
         if (yDimension >= 0 && ny <= 0)
-            return ErrorHandler("NumYPoints may not be <= 0 for Frame 0.", "scheme1", __LINE__, 44);
+            return ErrorHandler("NumYPoints may not be <= 0 for Frame 0.", "scheme1", __LINE__,
+                                TXGeneralError);
         if (zDimension >= 0 && nz <= 0)
-            return ErrorHandler("NumZPoints may not be <= 0 for Frame 0.", "scheme1", __LINE__, 44);
+            return ErrorHandler("NumZPoints may not be <= 0 for Frame 0.", "scheme1", __LINE__,
+                                TXGeneralError);
     }
     return dimensions.SetFrame(frame, nx, ny, nz);
 }
@@ -446,12 +454,12 @@ int TXScheme::SetNumElements(int elementId, int32_t count, int32_t frame) {
     if (elementId < 0 || elementId >= GetNumElementTypes() ||
         !elements[static_cast<size_t>(elementId)]) {
         std::snprintf(messageText, sizeof messageText, "ElementID: %d is invalid.", elementId);
-        return ErrorHandler(messageText, "scheme1", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXGeneralError);
     }
     if (count <= 0) {
         std::snprintf(messageText, sizeof messageText, "NumElements may not be: %d.",
                       static_cast<int>(count));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXGeneralError);
     }
     return dimensions.SetFrame(
         frame, elements[static_cast<size_t>(elementId)]->GetNumElementsDimID(), count);

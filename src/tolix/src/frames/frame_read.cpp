@@ -20,7 +20,7 @@
 
 int TXScheme::ReadFrame(int32_t frame, int mode) {
     if (frame < 0) {
-        ErrorHandler("Read Frame Can Not Be < 0", "scheme", __LINE__, 3);
+        ErrorHandler("Read Frame Can Not Be < 0", "scheme", __LINE__, TXInvalidIdOrIndex);
         frame = 0;
     }
     if (IsEmptyDerivedDataset() == 1) {
@@ -33,16 +33,17 @@ int TXScheme::ReadFrame(int32_t frame, int mode) {
             return 1;
         std::snprintf(messageText, sizeof messageText, "Frame: %d >= TotalFrames: %d",
                       static_cast<int>(frame), static_cast<int>(totalFrames));
-        return ErrorHandler(messageText, "scheme", __LINE__, 3);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXInvalidIdOrIndex);
     }
     if (frame >= totalFrames) {
         const int updated = Update(1);
         if (updated == -1 || frame >= totalFrames) {
             if (totalFrames < 1)
-                return ErrorHandler("No Frames of data in this scheme", "scheme", __LINE__, 44);
+                return ErrorHandler("No Frames of data in this scheme", "scheme", __LINE__,
+                                    TXGeneralError);
             std::snprintf(messageText, sizeof messageText, "Frame: %d >= TotalFrames: %d",
                           static_cast<int>(frame), static_cast<int>(totalFrames));
-            ErrorHandler(messageText, "scheme", __LINE__, 3);
+            ErrorHandler(messageText, "scheme", __LINE__, TXInvalidIdOrIndex);
             frame = totalFrames - 1;
         }
     }
@@ -96,7 +97,7 @@ int TXScheme::CheckFrameInFile(int32_t frame) {
                                  (GetLocConfig() != 1 ? "the scheme's locations"
                                                       : "the values that serve all its frames") +
                                  " lie past its end";
-        return ErrorHandler(text.c_str(), "scheme", __LINE__, 2);
+        return ErrorHandler(text.c_str(), "scheme", __LINE__, TXNetCDFReadError);
     }
     if (!file.records)
         return 1;
@@ -110,16 +111,16 @@ int TXScheme::CheckFrameInFile(int32_t frame) {
         const std::string header =
             dataSet != nullptr ? " of " + ShownPathOf(dataSet->HeaderPath()) : std::string();
         const std::string text =
-            EntryItemName("--InternalFrameNo") + header + " gives frame " + std::to_string(frame) + " the record " +
-            std::to_string(frameInternalNumbers[f]) + " of " + file.name + ", which holds " +
-            std::to_string(*records) + (*records == 1 ? " record" : " records") +
+            EntryItemName("--InternalFrameNo") + header + " gives frame " + std::to_string(frame) +
+            " the record " + std::to_string(frameInternalNumbers[f]) + " of " + file.name +
+            ", which holds " + std::to_string(*records) + (*records == 1 ? " record" : " records") +
             ": the frame table points past the file's frames";
-        return ErrorHandler(text.c_str(), "scheme", __LINE__, 10);
+        return ErrorHandler(text.c_str(), "scheme", __LINE__, TXFrameInvalidReferences);
     }
     frameCutShortIn = file.name;
     std::snprintf(messageText, sizeof messageText, "%s is cut short: frame %d lies past its end",
                   file.name.c_str(), static_cast<int>(frame));
-    return ErrorHandler(messageText, "scheme", __LINE__, 2);
+    return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
 }
 
 std::string TXScheme::FileNameOfId(int ncid) const {
@@ -161,9 +162,9 @@ int32_t TXScheme::GetCurrentWriteFrame() {
 
 int TXScheme::GetFileIDForFrame(int32_t frame) {
     if (frame >= static_cast<int32_t>(frameFileNumbers.size()))
-        return ErrorHandler("FrameNumber out of range", "scheme", __LINE__, 44);
+        return ErrorHandler("FrameNumber out of range", "scheme", __LINE__, TXGeneralError);
     if (frame < 0)
-        return ErrorHandler("FrameNumber out of range", "scheme", __LINE__, 44);
+        return ErrorHandler("FrameNumber out of range", "scheme", __LINE__, TXGeneralError);
     return OpenFile(frameFileNumbers[static_cast<size_t>(frame)]);
 }
 
@@ -171,7 +172,7 @@ TXFrameInfo_c* TXScheme::GetFrameRec(int32_t frame) {
     if (frame < 0 || static_cast<size_t>(frame) >= frameRecords.size()) {
         std::snprintf(messageText, sizeof messageText, "Frame: %d : %s", static_cast<int>(frame),
                       "Attempted to access a non existent entry");
-        ErrorHandler(messageText, "scheme", __LINE__, 44);
+        ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
         return nullptr;
     }
     return frameRecords[static_cast<size_t>(frame)].get();
@@ -239,7 +240,7 @@ int TXScheme::ReadInVarUpdateTimes(TXFrameInfo_c* record) {
     if (updateRecordID < 0)
         return 1;
     if (record == nullptr)
-        return ErrorHandler("Necessary Parameter NULL", "scheme", __LINE__, 28);
+        return ErrorHandler("Necessary Parameter NULL", "scheme", __LINE__, TXNullPointer);
     const int n = GetNumVars();
     if (record->AllocUpdateTimes(n) != 1)
         return -1;
@@ -251,14 +252,14 @@ int TXScheme::ReadInVarUpdateTimes(TXFrameInfo_c* record) {
     int width = 0;
     UpdateRecordLayout(places, width);
     if (width <= 0)
-        return ErrorHandler("Read Failed", "scheme", __LINE__, 2);
+        return ErrorHandler("Read Failed", "scheme", __LINE__, TXNetCDFReadError);
     std::vector<double> row(static_cast<size_t>(width), 0.0);
     const long start[2] = {record->frameIndex < 0 ? 0 : record->frameIndex, 0};
     const long count[2] = {1, width};
     {
         SuppressOptions_c quiet(&ncopts, nullptr);
         if (TXGetVariable(headerFileID, updateRecordID, start, count, row.data()) == -1)
-            return ErrorHandler("Read Failed", "scheme", __LINE__, 2);
+            return ErrorHandler("Read Failed", "scheme", __LINE__, TXNetCDFReadError);
     }
     double* times = record->UpdateTimes();
     for (int id = 0; id < n; ++id) {
@@ -279,7 +280,7 @@ int TXScheme::ReadInVarUpdateTimes(int32_t frame) {
 
 double TXScheme::GetVarUpdateTime(TXVar_c* variable, TXFrameInfo_c* record) {
     if (variable == nullptr || record == nullptr) {
-        ErrorHandler("Necessary Parameter NULL", "scheme", __LINE__, 28);
+        ErrorHandler("Necessary Parameter NULL", "scheme", __LINE__, TXNullPointer);
         return 0.0;
     }
     const int id = variable->GetVarID();
@@ -353,7 +354,7 @@ int TXScheme::CleanupFiles(int keep) {
         static_cast<size_t>(writing) >= frameFileNumbers.size()) {
         std::snprintf(messageText, sizeof messageText, "FrameInfo Corrupt : %s",
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     const int readFile = frameFileNumbers[static_cast<size_t>(reading)];
     const int writeFile = frameFileNumbers[static_cast<size_t>(writing)];

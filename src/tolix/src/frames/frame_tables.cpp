@@ -50,7 +50,8 @@ int TXScheme::ReadInFrameInfo(int32_t from) {
         SuppressOptions_c quiet(&ncopts, nullptr);
         for (int table = 1; table <= 3; ++table)
             if (TableRows(headerFileID, headerTableIDs[table]) < n)
-                return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__, 44);
+                return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__,
+                                    TXGeneralError);
     }
     std::vector<double> stamps;
     std::vector<int32_t> files;
@@ -62,7 +63,7 @@ int TXScheme::ReadInFrameInfo(int32_t from) {
     } catch (const std::bad_alloc&) {
         std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %lld)",
                       static_cast<long long>(n) * 8 + 8);
-        return ErrorHandler(messageText, "scheme", __LINE__, 34);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXOutOfMemory);
     }
     const long start[1] = {from};
     const long count[1] = {rows};
@@ -71,7 +72,8 @@ int TXScheme::ReadInFrameInfo(int32_t from) {
         if (TXGetVariable(headerFileID, headerTableIDs[1], start, count, stamps.data()) == -1 ||
             TXGetVariable(headerFileID, headerTableIDs[2], start, count, files.data()) == -1 ||
             TXGetVariable(headerFileID, headerTableIDs[3], start, count, internals.data()) == -1)
-            return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__, 44);
+            return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__,
+                                TXGeneralError);
     }
     try {
         const size_t total = static_cast<size_t>(n);
@@ -95,7 +97,7 @@ int TXScheme::ReadInFrameInfo(int32_t from) {
             record->fileNumber = files[row];
         }
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("Alloc Failed", "scheme", __LINE__, 34);
+        return ErrorHandler("Alloc Failed", "scheme", __LINE__, TXOutOfMemory);
     }
     return 1;
 }
@@ -120,12 +122,13 @@ int TXScheme::ReadInNumPointsInfo(int32_t from) {
         } catch (const std::bad_alloc&) {
             std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbyts %lld)",
                           static_cast<long long>(n) * 4 + 4);
-            return ErrorHandler(messageText, "scheme", __LINE__, 34);
+            return ErrorHandler(messageText, "scheme", __LINE__, TXOutOfMemory);
         }
         SuppressOptions_c quiet(&ncopts, nullptr);
         if (headerPointIDs[axis] < 0 || TXGetVariable(headerFileID, headerPointIDs[axis], start,
                                                       count, counts[axis].data()) == -1)
-            return ErrorHandler("Unable to Read Tolix File", "TXScheme_Update", __LINE__, 2);
+            return ErrorHandler("Unable to Read Tolix File", "TXScheme_Update", __LINE__,
+                                TXNetCDFReadError);
     }
     for (int axis = 0; axis < axes; ++axis) {
         growTo(*tables[axis], static_cast<size_t>(n), -1);
@@ -172,7 +175,8 @@ int TXScheme::ReadInFileInfo(int from) {
     if (n > from) {
         SuppressOptions_c quiet(&ncopts, nullptr);
         if (TXGetVariable(headerFileID, headerTableIDs[0], start, count, paths.data()) == -1)
-            return ErrorHandler("Unable to Read Tolix File", "TXScheme_Update", __LINE__, 2);
+            return ErrorHandler("Unable to Read Tolix File", "TXScheme_Update", __LINE__,
+                                TXNetCDFReadError);
     }
     growTo(filePaths, static_cast<size_t>(n), short(-1));
     for (size_t i = static_cast<size_t>(from); i < static_cast<size_t>(n); ++i) {
@@ -194,7 +198,7 @@ int TXScheme::UpdateFrameDimensions(int32_t from) {
         if (ncid < 0 || dimensions.ReadInDimensionsForFrame(f, ncid) == -1) {
             std::snprintf(messageText, sizeof messageText, "Frame: %d : %s", static_cast<int>(f),
                           "dimensions not readable");
-            return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
         }
     }
     return AdoptFramePointCounts(from);
@@ -251,7 +255,7 @@ int TXScheme::AdoptFramePointCounts(int32_t from) {
                               static_cast<int>(f), static_cast<int>(count), "XYZ"[axis],
                               static_cast<int>(stored), where.empty() ? "" : " (", where.c_str(),
                               where.empty() ? "" : ")");
-                return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+                return ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
             }
             counts[axis] = count;
         }

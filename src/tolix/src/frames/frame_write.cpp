@@ -60,7 +60,7 @@ int TXScheme::StartFrameWrite(int32_t frame, int32_t nx, int32_t ny, int32_t nz)
         if (!record)
             record = std::make_unique<TXFrameInfo_c>();
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("Alloc Failed", "scheme1", __LINE__, 34);
+        return ErrorHandler("Alloc Failed", "scheme1", __LINE__, TXOutOfMemory);
     }
     if (frame == totalFrames)
         return StartNextFrame(nx, ny, nz);
@@ -69,7 +69,7 @@ int TXScheme::StartFrameWrite(int32_t frame, int32_t nx, int32_t ny, int32_t nz)
 
 int TXScheme::StartNextFrame(int32_t nx, int32_t ny, int32_t nz) {
     if (openedForWriting != 1)
-        return ErrorHandler("File was opened Read Only.", "scheme1", __LINE__, 44);
+        return ErrorHandler("File was opened Read Only.", "scheme1", __LINE__, TXGeneralError);
     if (nx > 0 || dimensions.GetNumFrames() <= totalFrames) {
         if (SetGridSize(nx, ny, nz, -1) == -1)
             return -1;
@@ -79,13 +79,13 @@ int TXScheme::StartNextFrame(int32_t nx, int32_t ny, int32_t nz) {
 
 int TXScheme::StartNextFrameWrite() {
     if (openedForWriting != 1)
-        return ErrorHandler("File was opened Read Only.", "scheme1", __LINE__, 44);
+        return ErrorHandler("File was opened Read Only.", "scheme1", __LINE__, TXGeneralError);
     // The new frame follows the last one the scheme holds, also after an
     // old frame was rewritten.
     const int32_t f = totalFrames;
     if (dimensions.GetNumFrames() < f)
         return ErrorHandler("Must set dimension lengths before starting new frame", "scheme1",
-                            __LINE__, 44);
+                            __LINE__, TXGeneralError);
     const int32_t savedFrames = totalFrames;
     const int32_t savedLast = lastFrameWritten;
     const float savedSize = currentFileSize;
@@ -113,7 +113,7 @@ int TXScheme::StartNextFrameWrite() {
     auto length = [this, f](int d) { return d >= 0 ? dimensions.GetLength(d, f) : 0; };
     if (PointUpdate(f, length(xDimension), length(yDimension), length(zDimension)) == -1 ||
         FrameAlloc() == -1) {
-        ErrorHandler("Unable to Start Next Frame", "scheme1", __LINE__, 24);
+        ErrorHandler("Unable to Start Next Frame", "scheme1", __LINE__, TXDerivedClassFailed);
         return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
     }
 
@@ -138,7 +138,7 @@ int TXScheme::StartNextFrameWrite() {
         writeFileID = -1;
         for (auto& record : variables) {
             if (record && record->IsScalar() != 0 && record->SetWriteBuffer(f) == -1) {
-                ErrorHandler("Buffer Creation Failed.", "scheme1", __LINE__, 34);
+                ErrorHandler("Buffer Creation Failed.", "scheme1", __LINE__, TXOutOfMemory);
                 return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
             }
         }
@@ -199,7 +199,7 @@ int TXScheme::StartOldFrame(int32_t frame) {
         static_cast<size_t>(frame) >= frameFileNumbers.size()) {
         std::snprintf(messageText, sizeof messageText, "Frame:%d : %s", static_cast<int>(frame),
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme1", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXGeneralError);
     }
     const size_t f = static_cast<size_t>(frame);
     const int file = frameFileNumbers[f];
@@ -207,7 +207,7 @@ int TXScheme::StartOldFrame(int32_t frame) {
     const int32_t ny = numberOfDimensions >= 2 && f < frameYPoints.size() ? frameYPoints[f] : 1;
     const int32_t nz = numberOfDimensions >= 3 && f < frameZPoints.size() ? frameZPoints[f] : 1;
     if (PointUpdate(frame, nx, ny, nz) == -1 || FrameAlloc() == -1) {
-        ErrorHandler("Unable to Start Next Frame", "scheme1", __LINE__, 24);
+        ErrorHandler("Unable to Start Next Frame", "scheme1", __LINE__, TXDerivedClassFailed);
         return CleanupBadFrameInfo(RollBackWriteFrame, frame, totalFrames, lastFrameWritten,
                                    currentFileSize);
     }
@@ -220,7 +220,7 @@ int TXScheme::StartOldFrame(int32_t frame) {
         for (auto& record : variables) {
             if (record && record->IsScalar() != 0 &&
                 record->AllocateSpace(nx * ny * nz + 10) == -1) {
-                ErrorHandler("Alloc Failed", "scheme1", __LINE__, 34);
+                ErrorHandler("Alloc Failed", "scheme1", __LINE__, TXOutOfMemory);
                 return CleanupBadFrameInfo(RollBackWriteFrame, frame, totalFrames, lastFrameWritten,
                                            currentFileSize);
             }
@@ -300,15 +300,16 @@ int TXScheme::TXSetTime(int ncid, int32_t index, double time) {
         timeVar = TXVariableID(ncid, "Time");
     }
     if (timeVar < 0)
-        return ErrorHandler("Read Failed", "scheme3", __LINE__, 2);
+        return ErrorHandler("Read Failed", "scheme3", __LINE__, TXNetCDFReadError);
     const long at[1] = {index};
     if (TXWriteVariable1(ncid, timeVar, at, &time) == -1)
-        return ErrorHandler("Write Failed", "scheme3", __LINE__, 1);
+        return ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
     return 1;
 }
 
 int TXScheme::UnableToUpdate() {
-    return ErrorHandler("Unable to Update Tolix File Info", "scheme1", __LINE__, 1);
+    return ErrorHandler("Unable to Update Tolix File Info", "scheme1", __LINE__,
+                        TXNetCDFWriteError);
 }
 
 int TXScheme::EndCurrentFrame() {
@@ -316,7 +317,7 @@ int TXScheme::EndCurrentFrame() {
     if (writeFrame < 0 || writeFrame > totalFrames) {
         std::snprintf(messageText, sizeof messageText, "Current Write Frame %d",
                       static_cast<int>(writeFrame));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 10);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXFrameInvalidReferences);
     }
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
@@ -324,7 +325,7 @@ int TXScheme::EndCurrentFrame() {
     if (writeFileID < 0) {
         std::snprintf(messageText, sizeof messageText, "Current Write Frame %d",
                       static_cast<int>(writeFrame));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 10);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXFrameInvalidReferences);
     }
     const size_t f = static_cast<size_t>(writeFrame);
     const double stamp = f < timeStamps.size() ? timeStamps[f] : -1.0;
@@ -333,7 +334,7 @@ int TXScheme::EndCurrentFrame() {
     if (bufferedWrite == 1 && WriteBuffers() == -1)
         return -1;
     if (TXFileFlush(writeFileID) == -1)
-        return ErrorHandler("Unable to sync file", "scheme1", __LINE__, 10);
+        return ErrorHandler("Unable to sync file", "scheme1", __LINE__, TXFrameInvalidReferences);
 
     if (maxMinMode == 0)
         maxMinMode = 4;
@@ -383,7 +384,7 @@ int TXScheme::EndCurrentFrame() {
             TXFrameInfo_c* record = frameRecords[static_cast<size_t>(lastFrameWritten)].get();
             const int n = GetNumVars();
             if (record->AllocUpdateTimes(n) != 1)
-                return ErrorHandler("Unable to Alloc Memory", "scheme1", __LINE__, 34);
+                return ErrorHandler("Unable to Alloc Memory", "scheme1", __LINE__, TXOutOfMemory);
             // The frame's row keeps the times of variables not written now;
             // each variable's time goes to the place readers look for it.
             std::vector<int> places;
@@ -417,7 +418,7 @@ int TXScheme::EndCurrentFrame() {
                 variable->ClearWriteState();
             }
             if (changed && TXWriteVariable(header, updateRecordID, start, count, row.data()) == -1)
-                return ErrorHandler("Write Failed", "scheme1", __LINE__, 44);
+                return ErrorHandler("Write Failed", "scheme1", __LINE__, TXGeneralError);
         } else {
             for (auto& variable : variables)
                 if (variable && variable->IsVector() == 0)
@@ -504,7 +505,7 @@ bool writeBaseRunState(int baseFile, short running) {
 
 int TXScheme::BeginModelling() {
     if (openedForWriting != 1)
-        return ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+        return ErrorHandler("File Read Only", "scheme1", __LINE__, TXGeneralError);
     if (modelRunning == 1)
         return 2;
     modelRunning = 1;
@@ -525,7 +526,7 @@ int TXScheme::BeginModelling() {
 
 int TXScheme::EndModelling() {
     if (openedForWriting != 1)
-        return ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+        return ErrorHandler("File Read Only", "scheme1", __LINE__, TXGeneralError);
     if (modelRunning == 0)
         return -1;
     modelRunning = 0;
@@ -560,16 +561,16 @@ int TXScheme::ReSetTimeStamp(int32_t frame, int year, int month, int day, int ho
 
 int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
     if (totalFrames < 1)
-        return ErrorHandler("TotalFrames < 1", "scheme1", __LINE__, 13);
+        return ErrorHandler("TotalFrames < 1", "scheme1", __LINE__, TXNoNewData);
     if (frame < 0) {
         std::snprintf(messageText, sizeof messageText, "Frame %d invalid, using 0",
                       static_cast<int>(frame));
-        ErrorHandler(messageText, "scheme1", __LINE__, 3);
+        ErrorHandler(messageText, "scheme1", __LINE__, TXInvalidIdOrIndex);
         frame = 0;
     } else if (frame >= totalFrames) {
         std::snprintf(messageText, sizeof messageText, "Frame %d invalid, using %d",
                       static_cast<int>(frame), static_cast<int>(totalFrames - 1));
-        ErrorHandler(messageText, "scheme1", __LINE__, 3);
+        ErrorHandler(messageText, "scheme1", __LINE__, TXInvalidIdOrIndex);
         frame = totalFrames - 1;
     }
     const size_t f = static_cast<size_t>(frame);
@@ -579,7 +580,8 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
     if (f < frameRecords.size() && frameRecords[f])
         frameRecords[f]->timeStamp = time;
     if (frame > 0 && !(time > timeStamps[f - 1]))
-        ErrorHandler("TimeStamps must increase to display in quor3D", "scheme1", __LINE__, 44);
+        ErrorHandler("TimeStamps must increase to display in quor3D", "scheme1", __LINE__,
+                     TXGeneralError);
     if (frame == writeFrame)
         return 1;
 
@@ -587,7 +589,7 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
     const int ncid = file >= 0 ? OpenFile(file) : -1;
     if (ncid < 0) {
         std::snprintf(messageText, sizeof messageText, "Frame %d", static_cast<int>(frame));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 10);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXFrameInvalidReferences);
     }
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
@@ -599,7 +601,8 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
         const long at[1] = {frame};
         if (TXWriteVariable1(headerFileID, headerTableIDs[1], at, &time) == -1 ||
             TXFileFlush(headerFileID) == -1)
-            return ErrorHandler("Unable to Reset TimeStamp", "scheme1", __LINE__, 1);
+            return ErrorHandler("Unable to Reset TimeStamp", "scheme1", __LINE__,
+                                TXNetCDFWriteError);
     }
     return 1;
 }

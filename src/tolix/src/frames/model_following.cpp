@@ -132,7 +132,7 @@ int TXScheme::TakeNewRun(int32_t available) {
             followedBaseFile = openedBaseFile;
             ++runRestarts;
         }
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     if (dataSet->IsFloating() == 0) {
         SuppressOptions_c quiet(&ncopts, &ncerr);
@@ -147,7 +147,7 @@ int TXScheme::TakeNewRun(int32_t available) {
         if (!same) {
             std::snprintf(messageText, sizeof messageText,
                           "%.200s was started over and its data file holds it no longer", name);
-            return ErrorHandler(messageText, "scheme", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
         }
         entryID = entry;
         LookUpHeaderTables();
@@ -165,7 +165,7 @@ int TXScheme::Update(int type) {
         if (ReOpenFile(0) == -1)
             return -1;
         if (!txatt::readNumber(baseFileID, NC_GLOBAL, "FramesAvailable", available))
-            return ErrorHandler("Read Failed", "scheme", __LINE__, 44);
+            return ErrorHandler("Read Failed", "scheme", __LINE__, TXGeneralError);
         return 1;
     };
     // The count of complete frames is read before the header is looked at
@@ -213,7 +213,7 @@ int TXScheme::Update(int type) {
         type = 0;
     }
     if (!newRun && !newRunRefusal.empty())
-        return ErrorHandler(newRunRefusal.c_str(), "scheme", __LINE__, 44);
+        return ErrorHandler(newRunRefusal.c_str(), "scheme", __LINE__, TXGeneralError);
     if (newRun) {
         const int taken = TakeNewRun(available);
         savedFrames = 0;

@@ -35,7 +35,7 @@ int TXScheme::SetRecLock(short n) {
     txatt::readNumber(headerFileID, entryID, "RecordLock", recordLock);
     recordLock = static_cast<short>(recordLock + n);
     if (!writeLock(headerFileID, entryID, recordLock))
-        return ErrorHandler("Unable to Set Record Lock", "scheme1", __LINE__, 1);
+        return ErrorHandler("Unable to Set Record Lock", "scheme1", __LINE__, TXNetCDFWriteError);
     TXFileFlush(headerFileID);
     return 1;
 }
@@ -46,7 +46,8 @@ int TXScheme::DecrementRecLock() {
         return 1;
     recordLock = static_cast<short>(recordLock - 1);
     if (!writeLock(headerFileID, entryID, recordLock))
-        return ErrorHandler("Unable to Decrement Record Lock", "scheme1", __LINE__, 1);
+        return ErrorHandler("Unable to Decrement Record Lock", "scheme1", __LINE__,
+                            TXNetCDFWriteError);
     return 1;
 }
 
@@ -61,7 +62,7 @@ int TXScheme::CheckRecLock() {
     double stamp = 0.0;
     if (!txatt::readDouble(headerFileID, entryID, "LastUpdateTime", stamp)) {
         // The age of the lock is not known: it is honoured.
-        ErrorHandler("Unable To Read LastUpdateTime", "scheme1", __LINE__, 2);
+        ErrorHandler("Unable To Read LastUpdateTime", "scheme1", __LINE__, TXNetCDFReadError);
         return 5;
     }
     if (now - stamp <= 300.0)
@@ -74,7 +75,8 @@ int TXScheme::CheckRecLock() {
 
 int TXScheme::ConfigureSubstances(int timeFlag) {
     if (substanceVarID >= 0)
-        return ErrorHandler("Substances already defined", "scheme1", __LINE__, 23);
+        return ErrorHandler("Substances already defined", "scheme1", __LINE__,
+                            TXDefinitionAfterFirstFrame);
     const int id =
         DefineVariable("SubstanceID", nullptr, NC_SHORT, 1, timeFlag, 1, TXVarPointIdentifier);
     if (id < 0)
@@ -90,7 +92,8 @@ int TXScheme::DefineSubstance(const char* substanceName, const char* longName, c
     if (substanceVarID < 0) {
         if (index != nullptr)
             *index = -1;
-        return ErrorHandler("Substance must be configured before defined", "scheme1", __LINE__, 29);
+        return ErrorHandler("Substance must be configured before defined", "scheme1", __LINE__,
+                            TXNotConfigured);
     }
     const short next = static_cast<short>(GetNumSubstances());
     const int id = DefineVariable(substanceName, longName, NC_SHORT, 1, 0, 0, TXVarSubstanceList);
@@ -99,7 +102,7 @@ int TXScheme::DefineSubstance(const char* substanceName, const char* longName, c
     if (pendingDefinitions == nullptr ||
         pendingDefinitions->AddWriteVar(baseFileID, id, 0, 0, 0, 0, 0, 0, 0, 0, 0, &next,
                                         sizeof next) == -1)
-        return ErrorHandler("Alloc Failed", "scheme1", __LINE__, 44);
+        return ErrorHandler("Alloc Failed", "scheme1", __LINE__, TXGeneralError);
     if (comment != nullptr && substanceName != nullptr)
         SetComment(substanceName, comment);
     if (index != nullptr)
@@ -117,7 +120,7 @@ int TXScheme::GetNumSubstances() {
 
 int TXScheme::GetSubstanceConfig(int* flags) {
     if (substanceVarID < 0)
-        return ErrorHandler("No Substances Defined", "scheme1", __LINE__, 30);
+        return ErrorHandler("No Substances Defined", "scheme1", __LINE__, TXNotDefined);
     TXVar_c* record = GetVarRec(substanceVarID);
     if (record == nullptr)
         return -1;
@@ -138,7 +141,7 @@ short TXScheme::SubstanceInq(short index, char* substanceName, char* units, char
         return SubstanceInq(record->GetVarName(), units, comment);
     }
     std::snprintf(messageText, sizeof messageText, "Invalid SubstanceIndex # %d", index);
-    return static_cast<short>(ErrorHandler(messageText, "scheme1", __LINE__, 44));
+    return static_cast<short>(ErrorHandler(messageText, "scheme1", __LINE__, TXGeneralError));
 }
 
 short TXScheme::SubstanceInq(const char* substanceName, char* units, char* comment) {
@@ -149,14 +152,14 @@ short TXScheme::SubstanceInq(const char* substanceName, char* units, char* comme
 int TXScheme::GetSubstance(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
                            int32_t toZ, short* ids) {
     if (substanceVarID < 0)
-        return ErrorHandler("No Substances in Scheme", "scheme1", __LINE__, 30);
+        return ErrorHandler("No Substances in Scheme", "scheme1", __LINE__, TXNotDefined);
     return GetVar(substanceVarID, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, ids);
 }
 
 int TXScheme::WriteSubstance(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
                              int32_t toZ, const short* ids) {
     if (substanceVarID < 0)
-        return ErrorHandler("No Substances in Scheme", "scheme1", __LINE__, 30);
+        return ErrorHandler("No Substances in Scheme", "scheme1", __LINE__, TXNotDefined);
     return WriteVarArray(substanceVarID, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, ids);
 }
 
@@ -181,7 +184,7 @@ int TXScheme::AddSubstancesToScalarList() {
         scalarList.push_back(id);
     } catch (const std::bad_alloc&) {
         return ErrorHandler("Unable to setup VarList : Unable to allocate space for ssInfArray",
-                            "scheme1", __LINE__, 44);
+                            "scheme1", __LINE__, TXGeneralError);
     }
     return 1;
 }

@@ -53,11 +53,13 @@ std::string textAttribute(int ncid, int varId, const char* attribute) {
 
 TXScheme* TXScheme::CreateDerivedDataset(TXDataSet* set, const char* derivedName, int ownFile) {
     if (set == nullptr) {
-        ErrorHandler("You must pass in a datafile for the derived set", unit, __LINE__, 44);
+        ErrorHandler("You must pass in a datafile for the derived set", unit, __LINE__,
+                     TXGeneralError);
         return nullptr;
     }
     if (set->GetWriteFlag() != 1) {
-        ErrorHandler("Datafile must be opened for WRITE to add a dataset", unit, __LINE__, 44);
+        ErrorHandler("Datafile must be opened for WRITE to add a dataset", unit, __LINE__,
+                     TXGeneralError);
         return nullptr;
     }
     return set->CreateDerivedDataset(derivedName, this, ownFile, TXDerivedVariables);
@@ -74,9 +76,9 @@ int TXScheme::ConfigureDatasetAsDerivedOffBaseGrid(TXScheme* parent) {
 int TXScheme::ConfigureAsDerived(TXScheme* parent, int kind) {
     if (defineState != 1 || totalFrames > 0)
         return ErrorHandler("May not make a previously created dataset a Derived Dataset", unit,
-                            __LINE__, 44);
+                            __LINE__, TXGeneralError);
     if (parent == nullptr)
-        return ErrorHandler("Parent Dataset may not be NULL", unit, __LINE__, 44);
+        return ErrorHandler("Parent Dataset may not be NULL", unit, __LINE__, TXGeneralError);
     // The header entry keeps the link in fields of fixed length: a name that
     // would not fit whole is refused rather than cut.
     const std::string parentFile = parent->GetFullDFFileName();
@@ -86,7 +88,7 @@ int TXScheme::ConfigureAsDerived(TXScheme* parent, int kind) {
                       static_cast<int>(parentFile.size()),
                       static_cast<int>(std::strlen(parent->GetName())),
                       static_cast<int>(maxParentFileName), static_cast<int>(maxParentName));
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     parentScheme = parent;
     parentDataSetName = parent->GetName();
@@ -155,14 +157,14 @@ void TXScheme::ReleaseLocationEntries() {
 
 int TXScheme::SetParentDatasetName(const char* parentName) {
     if (parentName == nullptr)
-        return ErrorHandler("Parent Name may not be NULL", unit, __LINE__, 44);
+        return ErrorHandler("Parent Name may not be NULL", unit, __LINE__, TXGeneralError);
     parentDataSetName = parentName;
     return 1;
 }
 
 int TXScheme::SetParentDatafileFileName(const char* parentFile) {
     if (parentFile == nullptr)
-        return ErrorHandler("Parent Filename may not be NULL", unit, __LINE__, 44);
+        return ErrorHandler("Parent Filename may not be NULL", unit, __LINE__, TXGeneralError);
     parentDataFileName = parentFile;
     return 1;
 }

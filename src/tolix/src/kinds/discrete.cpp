@@ -70,7 +70,7 @@ int TXDiscrete::CreateDiscrete(const char* schemeName, const char* file, int hea
                                int32_t points, const char* dataClass, const char* source,
                                const char* model, TXDataSet* set) {
     if (set == nullptr)
-        return ErrorHandler("Internal Error: Address NULL", "mdisc0", __LINE__, 44);
+        return ErrorHandler("Internal Error: Address NULL", "mdisc0", __LINE__, TXGeneralError);
     dataSet = set;
     int maxVariables = 0, maxVectors = 0, maxNameLength = 0;
     set->GetDataSetParameters(nullptr, nullptr, &maxVariables, &maxVectors, nullptr,
@@ -157,7 +157,7 @@ int TXDiscrete::Definitions() {
     if (dataSet == nullptr || dataSet->IsFloating() != 0)
         return 1;
     if (!WriteHeaderCount("NumberofGroups", &numGroups))
-        return ErrorHandler("Write Failed", "mdisc0", __LINE__, 44);
+        return ErrorHandler("Write Failed", "mdisc0", __LINE__, TXGeneralError);
     const int header = dataSet->GetTxkaID();
     for (int g = 0; g < numGroups && groupListVarID >= 0; ++g) {
         const char* groupName = groups[static_cast<size_t>(g)]->GetName();
@@ -187,7 +187,7 @@ int TXDiscrete::DefineGroup(const char* groupName, int entries, int depth, const
         return -1;
     std::unique_ptr<TXGrouping_c> record(new (std::nothrow) TXGrouping_c());
     if (!record)
-        return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, 44);
+        return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, TXGeneralError);
     char trimmed[TXGrouping_c::NameSize] = {};
     std::snprintf(trimmed, sizeof trimmed, "%s", groupName != nullptr ? groupName : "");
     cstr(trimmed, trimmed);
@@ -213,7 +213,7 @@ int TXDiscrete::DefineGroup(const char* groupName, int entries, int depth, const
     const int index = dimId < 0 ? -1 : dimensions.Add(dimName, 0, entries, dimId);
     if (index < 0) {
         dropGroup();
-        return ErrorHandler("Dimension Define Error", "mdisc0", __LINE__, 1);
+        return ErrorHandler("Dimension Define Error", "mdisc0", __LINE__, TXNetCDFWriteError);
     }
     raw->Set(trimmed, 1, &index);
     if (TXVarDefn(ncid, dimName, nullptr, NC_INT, depth, 0, 0, 0, 0, nullptr, comment,
@@ -224,14 +224,14 @@ int TXDiscrete::DefineGroup(const char* groupName, int entries, int depth, const
     if (dataSet != nullptr && dataSet->IsFloating() == 0) {
         const int header = dataSet->GetTxkaID();
         if (TXDefineToggle(1, header) == -1)
-            return ErrorHandler("Failed to Start Define", "mdisc0", __LINE__, 44);
+            return ErrorHandler("Failed to Start Define", "mdisc0", __LINE__, TXGeneralError);
         const int written =
             TXWriteAttribute(header, entryID, "NumberofGroups", NC_SHORT, 1, &numGroups);
         const int left = TXDefineToggle(0, header);
         if (left == -1)
-            return ErrorHandler("Failed to End Definition", "mdisc0", __LINE__, 44);
+            return ErrorHandler("Failed to End Definition", "mdisc0", __LINE__, TXGeneralError);
         if (written == -1)
-            return ErrorHandler("Write Failed", "mdisc0", __LINE__, 44);
+            return ErrorHandler("Write Failed", "mdisc0", __LINE__, TXGeneralError);
     }
     return dimId;
 }
@@ -241,10 +241,10 @@ int TXDiscrete::DefineGroupVar(int group, const char* varName, const char*, nc_t
     if (group < 0) {
         std::snprintf(messageText, sizeof messageText, "Invalid Group# %d : %s", group,
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "mdisc0", __LINE__, 44);
+        return ErrorHandler(messageText, "mdisc0", __LINE__, TXGeneralError);
     }
     if (group >= numGroups || static_cast<size_t>(group) >= groups.size())
-        return ErrorHandler("Invalid Group ID", "mdisc0", __LINE__, 44);
+        return ErrorHandler("Invalid Group ID", "mdisc0", __LINE__, TXGeneralError);
     const int groupDim = groups[static_cast<size_t>(group)]->GetDimIDs()[0];
     return TXVarDefn(baseFileID, varName, nullptr, valueType, depth, timeVarying, 0, 0, 0, nullptr,
                      comment, 0, groupDim, nullptr);
@@ -257,7 +257,7 @@ int TXDiscrete::DefineGroupVar(const char* group, const char* varName, const cha
         if (std::strcmp(groups[static_cast<size_t>(g)]->GetName(), wanted) == 0)
             return DefineGroupVar(g, varName, text, valueType, depth, timeVarying, comment);
     std::snprintf(messageText, sizeof messageText, "%s is not a Group", wanted);
-    return ErrorHandler(messageText, "mdisc0", __LINE__, 6);
+    return ErrorHandler(messageText, "mdisc0", __LINE__, TXNameNotMatched);
 }
 
 int TXDiscrete::GroupInq(int group, char* groupName, int* entries, int* depth, int32_t* fill) {
@@ -266,7 +266,7 @@ int TXDiscrete::GroupInq(int group, char* groupName, int* entries, int* depth, i
         return -1;
     if (group < 0 || group >= numGroups || static_cast<size_t>(group) >= groups.size()) {
         std::snprintf(messageText, sizeof messageText, "Group index %d ", group);
-        return ErrorHandler(messageText, "mdisc0", __LINE__, 3);
+        return ErrorHandler(messageText, "mdisc0", __LINE__, TXInvalidIdOrIndex);
     }
     const TXGrouping_c& record = *groups[static_cast<size_t>(group)];
     char varName[TXGrouping_c::NameSize + 8];
@@ -278,14 +278,14 @@ int TXDiscrete::GroupInq(int group, char* groupName, int* entries, int* depth, i
     }
     if (varId < 0) {
         std::snprintf(messageText, sizeof messageText, "Inquiry for group %d failed ", group);
-        return ErrorHandler(messageText, "mdisc0", __LINE__, 2);
+        return ErrorHandler(messageText, "mdisc0", __LINE__, TXNetCDFReadError);
     }
     int numDims = 0;
     int dims[NC_MAX_VAR_DIMS];
     if (TXVariableInq(ncid, varId, nullptr, nullptr, &numDims, dims, nullptr) == -1) {
         std::snprintf(messageText, sizeof messageText, "Inquiry for (%d) %s failed ", group,
                       varName);
-        return ErrorHandler(messageText, "mdisc0", __LINE__, 2);
+        return ErrorHandler(messageText, "mdisc0", __LINE__, TXNetCDFReadError);
     }
     long lengths[NC_MAX_VAR_DIMS] = {};
     int f = 0;
@@ -313,7 +313,7 @@ int TXDiscrete::GroupInq(const char* group, int* entries, int* depth, int32_t* f
         if (std::strcmp(groups[static_cast<size_t>(g)]->GetName(), wanted) == 0)
             return GroupInq(g, nullptr, entries, depth, fill);
     std::snprintf(messageText, sizeof messageText, "Group: %s not found", wanted);
-    return ErrorHandler(messageText, "mdisc0", __LINE__, 44);
+    return ErrorHandler(messageText, "mdisc0", __LINE__, TXGeneralError);
 }
 
 int TXDiscrete::ReadInDiscreteInfo() {
@@ -326,7 +326,7 @@ int TXDiscrete::ReadInDiscreteInfo() {
         record->SetVarFlags(record->GetVarFlags() | TXVarGroupFound);
         std::unique_ptr<TXGrouping_c> group(new (std::nothrow) TXGrouping_c());
         if (!group)
-            return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, 44);
+            return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, TXGeneralError);
         const char* groupName = record->GetVarName() + 6;
         char dimName[TXGrouping_c::NameSize + 24];
         std::snprintf(dimName, sizeof dimName, newNames ? "Group-%s" : "Group-%s-NumGroups",
@@ -336,7 +336,7 @@ int TXDiscrete::ReadInDiscreteInfo() {
         try {
             groups.push_back(std::move(group));
         } catch (const std::bad_alloc&) {
-            return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, 44);
+            return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, TXGeneralError);
         }
         ++numGroups;
     }
@@ -355,18 +355,18 @@ int TXDiscrete::GetGroupEntry(const char* group, int entry, int first, int last,
         return TXScheme::GetVar(varName, entry, entry, first, last, 0, 0, 0, 0, values);
     }
     std::snprintf(messageText, sizeof messageText, "%s is not a Group", wanted);
-    return ErrorHandler(messageText, "mdisc0", __LINE__, 6);
+    return ErrorHandler(messageText, "mdisc0", __LINE__, TXNameNotMatched);
 }
 
 int TXDiscrete::GetSubstance(int32_t first, int32_t last, short* ids) {
     if (substanceVarID < 0)
-        return ErrorHandler("No Substances in Scheme", "mdisc0", __LINE__, 30);
+        return ErrorHandler("No Substances in Scheme", "mdisc0", __LINE__, TXNotDefined);
     return TXScheme::GetVar(substanceVarID, first, last, 0, 0, 0, 0, 0, 0, ids);
 }
 
 int TXDiscrete::WriteSubstance(int32_t first, int32_t last, const short* ids) {
     if (substanceVarID < 0)
-        return ErrorHandler("No Substances in Scheme", "mdisc0", __LINE__, 30);
+        return ErrorHandler("No Substances in Scheme", "mdisc0", __LINE__, TXNotDefined);
     return TXScheme::WriteVarArray(substanceVarID, first, last, 0, 0, 0, 0, 0, 0, ids);
 }
 
@@ -387,14 +387,14 @@ int TXDiscrete::WriteGroup(const char* group, int firstEntry, int lastEntry, int
 int TXDiscrete::PrepareNodeElement(int elementId, const char* already, const char* what,
                                    int32_t count) {
     if (elementId >= 0)
-        return ErrorHandler(already, "mdisc0", __LINE__, 44);
+        return ErrorHandler(already, "mdisc0", __LINE__, TXGeneralError);
     const int node = GetNodeElementID();
     if (node < 0)
-        return ErrorHandler("Node ID bad, internal error", "mdisc0", __LINE__, 44);
+        return ErrorHandler("Node ID bad, internal error", "mdisc0", __LINE__, TXGeneralError);
     if (count < 1) {
         std::snprintf(messageText, sizeof messageText, "%s: %d invalid", what,
                       static_cast<int>(count));
-        return ErrorHandler(messageText, "mdisc0", __LINE__, 44);
+        return ErrorHandler(messageText, "mdisc0", __LINE__, TXGeneralError);
     }
     if (Define() == -1)
         return -1;
@@ -403,7 +403,7 @@ int TXDiscrete::PrepareNodeElement(int elementId, const char* already, const cha
 
 mElement_c* TXDiscrete::ConfiguredElement(int elementId, const char* missing) {
     if (elementId < 0) {
-        ErrorHandler(missing, "mdisc0", __LINE__, 44);
+        ErrorHandler(missing, "mdisc0", __LINE__, TXGeneralError);
         return nullptr;
     }
     return GetElement(elementId);
@@ -412,7 +412,7 @@ mElement_c* TXDiscrete::ConfiguredElement(int elementId, const char* missing) {
 int TXDiscrete::SetConfiguredCount(int elementId, const char* missing, int32_t count,
                                    int32_t frame) {
     if (elementId < 0)
-        return ErrorHandler(missing, "mdisc0", __LINE__, 44);
+        return ErrorHandler(missing, "mdisc0", __LINE__, TXGeneralError);
     return SetNumElements(elementId, count, frame);
 }
 
@@ -456,7 +456,7 @@ int TXDiscrete::GetLineVarIDs(int* ids) {
     if (element == nullptr)
         return -1;
     if (ids == nullptr)
-        return ErrorHandler("VarIDList passed as NULL", "mdisc0", __LINE__, 44);
+        return ErrorHandler("VarIDList passed as NULL", "mdisc0", __LINE__, TXGeneralError);
     return element->GetVarIDs(ids);
 }
 
@@ -513,7 +513,7 @@ mElement_c* TXDiscrete::GetTagElement() {
 
 TXVar_c* TXDiscrete::GetTagVarRec() {
     if (tagVarID < 0) {
-        ErrorHandler("No Tag variable", "mdisc0", __LINE__, 44);
+        ErrorHandler("No Tag variable", "mdisc0", __LINE__, TXGeneralError);
         return nullptr;
     }
     return GetVarRec(tagVarID);

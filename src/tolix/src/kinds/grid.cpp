@@ -55,7 +55,7 @@ int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, i
                        int32_t nx, int32_t ny, int32_t nz, const char* dataClass,
                        const char* source, const char* model, TXDataSet* set) {
     if (set == nullptr)
-        return ErrorHandler("Internal Error: Address NULL", "mgrid", __LINE__, 44);
+        return ErrorHandler("Internal Error: Address NULL", "mgrid", __LINE__, TXGeneralError);
     dataSet = set;
     int maxVariables = 0, maxVectors = 0, maxNameLength = 0;
     set->GetDataSetParameters(nullptr, nullptr, &maxVariables, &maxVectors, nullptr,
@@ -88,7 +88,8 @@ int TXGrid::CreateGrid(const char* schemeName, const char* file, int headerId, i
     {
         SuppressOptions_c quiet(&ncopts, &ncerr);
         if (TXDimensionID(ncid, "NumberXPoints") < 0 || TXDimensionID(ncid, "NumberYPoints") < 0)
-            return ErrorHandler("Dimensions not defined properly", "mgrid", __LINE__, 44);
+            return ErrorHandler("Dimensions not defined properly", "mgrid", __LINE__,
+                                TXGeneralError);
     }
     return Define();
 }

@@ -104,7 +104,7 @@ int TXParticle::ReadInParticleInfo() {
                     TXGetAttribute(header, entryID, "NumberofSources", &count) != -1;
         }
         if (!found)
-            ErrorHandler("Unable to find Source Information", unit, __LINE__, 2);
+            ErrorHandler("Unable to find Source Information", unit, __LINE__, TXNetCDFReadError);
         else
             numSources = count < 0 ? 0 : count;
     }
@@ -116,7 +116,7 @@ int TXParticle::ReadInParticleInfo() {
             sourceListVarID = TXVariableID(header, listName);
         }
         if (sourceListVarID < 0)
-            return ErrorHandler("No SourceList Found", unit, __LINE__, 2);
+            return ErrorHandler("No SourceList Found", unit, __LINE__, TXNetCDFReadError);
         const int width = dataSet->GetMaxEntryLength() + 1;
         std::string row(static_cast<size_t>(width) + 1, '\0');
         for (short i = 0; i < numSources; ++i) {
@@ -124,11 +124,12 @@ int TXParticle::ReadInParticleInfo() {
             const long count[2] = {1, width};
             std::fill(row.begin(), row.end(), '\0');
             if (TXGetVariable(header, sourceListVarID, start, count, row.data()) == -1)
-                return ErrorHandler("No SourceList Found", unit, __LINE__, 2);
+                return ErrorHandler("No SourceList Found", unit, __LINE__, TXNetCDFReadError);
             try {
                 sources.emplace_back(row.c_str());
             } catch (const std::bad_alloc&) {
-                return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+                return ErrorHandler("A call to allocate memory has failed", unit, __LINE__,
+                                    TXGeneralError);
             }
         }
     }
@@ -140,7 +141,7 @@ int TXParticle::ReadInParticleInfo() {
     errorReportFlags = savedFlags;
     particleIDConfig = particleIDVarID >= 0 ? 1 : 0;
     if (sourceIDVarID < 0 && numSources > 0)
-        return ErrorHandler("SourceID field not found", unit, __LINE__, 30);
+        return ErrorHandler("SourceID field not found", unit, __LINE__, TXNotDefined);
     return 1;
 }
 
@@ -165,14 +166,14 @@ int TXParticle::Definitions() {
     try {
         names.assign(static_cast<size_t>(rows) * static_cast<size_t>(width), '\0');
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, TXGeneralError);
     }
     int filled = 0;
     for (const auto& record : variables) {
         if (!record || (record->GetVarFlags() & TXVarParticleSource) == 0)
             continue;
         if (filled >= rows)
-            return ErrorHandler("Error in VarList- memory corrupt", unit, __LINE__, 44);
+            return ErrorHandler("Error in VarList- memory corrupt", unit, __LINE__, TXGeneralError);
         fstr(names.data() + static_cast<size_t>(filled) * static_cast<size_t>(width),
              record->GetVarName(), 0, width);
         ++filled;
@@ -180,13 +181,15 @@ int TXParticle::Definitions() {
     if (filled > 0 && !floating) {
         const short count = static_cast<short>(filled);
         if (!WriteHeaderCount("NumberofSources", &count))
-            return ErrorHandler("Unable to Write Particle Definitions", unit, __LINE__, 1);
+            return ErrorHandler("Unable to Write Particle Definitions", unit, __LINE__,
+                                TXNetCDFWriteError);
         const int header = dataSet->GetTxkaID();
         const long start[2] = {0, 0};
         const long count2[2] = {filled, width};
         if (sourceListVarID < 0 ||
             TXWriteVariable(header, sourceListVarID, start, count2, names.data()) == -1)
-            return ErrorHandler("Unable to Write Particle Definitions", unit, __LINE__, 1);
+            return ErrorHandler("Unable to Write Particle Definitions", unit, __LINE__,
+                                TXNetCDFWriteError);
     }
     return TXDiscrete::Definitions();
 }
@@ -199,7 +202,8 @@ int TXParticle::ConfigureParticles(int particleIDs, int sourceCount) {
     errorReportFlags = savedFlags;
     if (sourceCount > 0) {
         if (haveSources)
-            return ErrorHandler("Particle Sources Already Defined", unit, __LINE__, 31);
+            return ErrorHandler("Particle Sources Already Defined", unit, __LINE__,
+                                TXAlreadyDefined);
         const int id = DefineVariable("SourceID", nullptr, NC_SHORT, 1, 1, 1, TXVarPointIdentifier);
         if (id < 0)
             return -1;
@@ -210,7 +214,7 @@ int TXParticle::ConfigureParticles(int particleIDs, int sourceCount) {
     if (particleIDs <= 0)
         return 1;
     if (haveIDs)
-        return ErrorHandler("Particle ID's", unit, __LINE__, 31);
+        return ErrorHandler("Particle ID's", unit, __LINE__, TXAlreadyDefined);
     particleIDConfig = particleIDs;
     const int id = DefineVariable("ParticleID", nullptr, NC_INT, 1, 1, 1, TXVarPointIdentifier);
     if (id < 0)
@@ -225,7 +229,7 @@ int TXParticle::DefineSource(const char* sourceName, const char* longName, const
     if (Define() == -1)
         return -1;
     if (sourceIDVarID < 0)
-        return ErrorHandler("Must Configure Particles First", unit, __LINE__, 29);
+        return ErrorHandler("Must Configure Particles First", unit, __LINE__, TXNotConfigured);
     const std::string wanted = sourceName != nullptr ? sourceName : "";
     const short index = numSources < 0 ? 0 : numSources;
 
@@ -244,7 +248,8 @@ int TXParticle::DefineSource(const char* sourceName, const char* longName, const
         int length = 0;
         if (TXAttributeInq(baseFileID, NC_GLOBAL, "CoordUnits", &valueType, &length) == -1 ||
             valueType != NC_CHAR)
-            return ErrorHandler("Attribute CoordUnits Not Found", unit, __LINE__, 2);
+            return ErrorHandler("Attribute CoordUnits Not Found", unit, __LINE__,
+                                TXNetCDFReadError);
     }
     static const char* const forms[3] = {"%s-Xloc", "%s-Yloc", "%s-Zloc"};
     const float values[3] = {x, y, z};
@@ -264,7 +269,7 @@ int TXParticle::DefineSource(const char* sourceName, const char* longName, const
     try {
         sources.push_back(wanted);
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("Alloc Failed", unit, __LINE__, 44);
+        return ErrorHandler("Alloc Failed", unit, __LINE__, TXGeneralError);
     }
     if (number != nullptr)
         *number = index;
@@ -295,7 +300,7 @@ int TXParticle::SourceInq(short number, char* sourceName, char* comment, int* mo
                           char* locationComment) {
     if (number < 0 || number >= numSources || static_cast<size_t>(number) >= sources.size()) {
         std::snprintf(messageText, sizeof messageText, "SourceIndex %d", number);
-        return ErrorHandler(messageText, unit, __LINE__, 3);
+        return ErrorHandler(messageText, unit, __LINE__, TXInvalidIdOrIndex);
     }
     const std::string& entry = sources[static_cast<size_t>(number)];
     if (sourceName != nullptr)
@@ -306,7 +311,7 @@ int TXParticle::SourceInq(short number, char* sourceName, char* comment, int* mo
 int TXParticle::SourceInq(const char* sourceName, char* comment, int* moving,
                           char* locationComment) {
     if (numSources <= 0)
-        return ErrorHandler("No Sources Defined For Scheme", unit, __LINE__, 30);
+        return ErrorHandler("No Sources Defined For Scheme", unit, __LINE__, TXNotDefined);
     const int number = FindSource(sourceName);
     if (number < 0)
         return -1;
@@ -331,7 +336,7 @@ int TXParticle::SourceInq(const char* sourceName, char* comment, int* moving,
 int TXParticle::WriteSourceLoc(short number, float x, float y, float z) {
     if (number < 0 || number >= numSources || static_cast<size_t>(number) >= sources.size()) {
         std::snprintf(messageText, sizeof messageText, "SourceIndex %d", number);
-        return ErrorHandler(messageText, unit, __LINE__, 3);
+        return ErrorHandler(messageText, unit, __LINE__, TXInvalidIdOrIndex);
     }
     return WriteSourceLoc(sources[static_cast<size_t>(number)].c_str(), x, y, z);
 }
@@ -352,14 +357,14 @@ int TXParticle::WriteSourceLoc(const char* sourceName, float x, float y, float z
 int TXParticle::GetSourceLoc(short number, float* x, float* y, float* z) {
     if (number < 0 || number >= numSources || static_cast<size_t>(number) >= sources.size()) {
         std::snprintf(messageText, sizeof messageText, "SourceIndex %d", number);
-        return ErrorHandler(messageText, unit, __LINE__, 3);
+        return ErrorHandler(messageText, unit, __LINE__, TXInvalidIdOrIndex);
     }
     return GetSourceLoc(sources[static_cast<size_t>(number)].c_str(), x, y, z);
 }
 
 int TXParticle::GetSourceLoc(const char* sourceName, float* x, float* y, float* z) {
     if (numSources <= 0)
-        return ErrorHandler("No Sources Defined For Scheme", unit, __LINE__, 30);
+        return ErrorHandler("No Sources Defined For Scheme", unit, __LINE__, TXNotDefined);
     const std::string wanted = trimmed(sourceName);
     static const char* const forms[3] = {"%s-Xloc", "%s-Yloc", "%s-Zloc"};
     float* outputs[3] = {x, y, z};
@@ -389,7 +394,7 @@ int TXParticle::WriteParticle(int32_t first, int32_t last, const short* substanc
     if (particleIDConfig <= 0)
         return 1;
     if (particleIDVarID < 0)
-        return ErrorHandler("No ParticleIDs in Scheme", unit, __LINE__, 30);
+        return ErrorHandler("No ParticleIDs in Scheme", unit, __LINE__, TXNotDefined);
     if (particleIDs != nullptr &&
         TXScheme::WriteVarArray(particleIDVarID, first, last, 0, 0, 0, 0, 0, 0, particleIDs) == -1)
         return -1;
@@ -398,24 +403,24 @@ int TXParticle::WriteParticle(int32_t first, int32_t last, const short* substanc
 
 int TXParticle::WriteSource(int32_t first, int32_t last, const short* sourceNumbers) {
     if (sourceIDVarID < 0)
-        return ErrorHandler("No Sources in Scheme", unit, __LINE__, 30);
+        return ErrorHandler("No Sources in Scheme", unit, __LINE__, TXNotDefined);
     return TXScheme::WriteVarArray(sourceIDVarID, first, last, 0, 0, 0, 0, 0, 0, sourceNumbers);
 }
 
 int TXParticle::WriteParticleID(int32_t first, int32_t last, const int32_t* ids) {
     if (particleIDConfig <= 0 || particleIDVarID < 0)
-        return ErrorHandler("No ParticleIDs in Scheme", unit, __LINE__, 30);
+        return ErrorHandler("No ParticleIDs in Scheme", unit, __LINE__, TXNotDefined);
     return TXScheme::WriteVarArray(particleIDVarID, first, last, 0, 0, 0, 0, 0, 0, ids);
 }
 
 int TXParticle::GetSource(int32_t first, int32_t last, short* sourceNumbers) {
     if (numSources <= 0 || sourceIDVarID < 0)
-        return ErrorHandler("No Sources in Scheme", unit, __LINE__, 30);
+        return ErrorHandler("No Sources in Scheme", unit, __LINE__, TXNotDefined);
     return TXScheme::GetVar(sourceIDVarID, first, last, 0, 0, 0, 0, 0, 0, sourceNumbers);
 }
 
 int TXParticle::GetPartID(int32_t first, int32_t last, int32_t* ids) {
     if (particleIDConfig <= 0 || particleIDVarID < 0)
-        return ErrorHandler("No ParticleIDs in Scheme", unit, __LINE__, 30);
+        return ErrorHandler("No ParticleIDs in Scheme", unit, __LINE__, TXNotDefined);
     return TXScheme::GetVar(particleIDVarID, first, last, 0, 0, 0, 0, 0, 0, ids);
 }

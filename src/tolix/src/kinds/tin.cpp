@@ -80,7 +80,7 @@ int txTIN_c::ConfigureTIN(int timeFlag, int32_t nodes, int32_t triangles, int32_
         std::snprintf(messageText, sizeof messageText,
                       "Invalid TIN specification Tris:%d Layers:%d.", static_cast<int>(triangles),
                       static_cast<int>(layers));
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     // A layer needs nodes: a dimension of length 0 would be a second
     // unlimited one.  The totals must fit the files' 32-bit lengths.
@@ -91,12 +91,12 @@ int txTIN_c::ConfigureTIN(int timeFlag, int32_t nodes, int32_t triangles, int32_
                       "Invalid TIN specification Nodes:%d Tris:%d Layers:%d.",
                       static_cast<int>(nodes), static_cast<int>(triangles),
                       static_cast<int>(layers));
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     if (Define() == -1)
         return -1;
     if (nodesPerLayerDim >= 0)
-        return ErrorHandler("TIN already configured", unit, __LINE__, 31);
+        return ErrorHandler("TIN already configured", unit, __LINE__, TXAlreadyDefined);
     const int flag = timeFlag != 0 ? 1 : 0;
     numLayers = layers;
     if (ConfigureNodes(static_cast<int32_t>(points), flag) == -1)
@@ -123,7 +123,8 @@ int txTIN_c::ConfigureTIN(int timeFlag, int32_t nodes, int32_t triangles, int32_
         TXWriteAttribute(baseFileID, NC_GLOBAL, "NumberofTINLayers", NC_INT, 1, &stored);
     lock.UnlockFile();
     if (written == -1)
-        return ErrorHandler("Failed to Write Global Location Header", unit, __LINE__, 44);
+        return ErrorHandler("Failed to Write Global Location Header", unit, __LINE__,
+                            TXGeneralError);
     return triangleElementID;
 }
 
@@ -131,13 +132,14 @@ int txTIN_c::ConfigureLocations(int config) {
     if (Define() == -1)
         return -1;
     if (nodesPerLayerDim < 0 && derivedFlag == 0)
-        return ErrorHandler("TIN must be configured before locations.", unit, __LINE__, 44);
+        return ErrorHandler("TIN must be configured before locations.", unit, __LINE__,
+                            TXGeneralError);
     int timeVarying = 0;
     if (config == 1) {
         timeVarying = 1;
         locationFlags |= 0x1;
     } else if (config != 0) {
-        ErrorHandler("TimeVarFlag", unit, __LINE__, 7);
+        ErrorHandler("TimeVarFlag", unit, __LINE__, TXInvalidParameter);
     }
 
     // The flag stored is the configuration taken, so that a reader sees the
@@ -148,7 +150,8 @@ int txTIN_c::ConfigureLocations(int config) {
         if (!lock.Held())
             return -1;
         if (WriteEntryAndBaseAttribute("TimeVarLocFlag", NC_SHORT, 1, &stored, true, true) == -1)
-            return ErrorHandler("Unable to Configure Locations", unit, __LINE__, 1);
+            return ErrorHandler("Unable to Configure Locations", unit, __LINE__,
+                                TXNetCDFWriteError);
         if (dataSet->IsFloating() == 0)
             TXFileFlush(dataSet->GetTxkaID());
     }
@@ -156,7 +159,7 @@ int txTIN_c::ConfigureLocations(int config) {
     char units[ScratchSize];
     std::snprintf(units, sizeof units, "%s", ReadEntryText("CoordUnits"));
     if (dataSet == nullptr || (units[0] == '\0' && coordSystem != 2))
-        return ErrorHandler("Must SetCoordSystem First", unit, __LINE__, 29);
+        return ErrorHandler("Must SetCoordSystem First", unit, __LINE__, TXNotConfigured);
     const char* axisUnits[3] = {coordSystem == 2 ? "global degrees" : units,
                                 coordSystem == 2 ? "global degrees" : units,
                                 coordSystem == 2 ? "meters" : units};
@@ -191,13 +194,14 @@ int txTIN_c::WriteLocation(int varId, int32_t first, int32_t last, float* values
         if (frame < 0 || frame >= totalFrames) {
             std::snprintf(messageText, sizeof messageText, "CurrentWriteFrame (%d)",
                           static_cast<int>(writeFrame));
-            return ErrorHandler(messageText, unit, __LINE__, 7);
+            return ErrorHandler(messageText, unit, __LINE__, TXInvalidParameter);
         }
     }
     if (derivedFlag != 0)
-        return ErrorHandler("Derived Datasets may not have locations set", unit, __LINE__, 44);
+        return ErrorHandler("Derived Datasets may not have locations set", unit, __LINE__,
+                            TXGeneralError);
     if (varId < 0 || GetVarRec(varId) == nullptr)
-        return ErrorHandler("Locations not defined for this scheme", unit, __LINE__, 30);
+        return ErrorHandler("Locations not defined for this scheme", unit, __LINE__, TXNotDefined);
     if (values == nullptr)
         return 1;
     return SCWrite(file, varId, frame, first, last, 0, 0, 0, 0, values);
@@ -206,8 +210,9 @@ int txTIN_c::WriteLocation(int varId, int32_t first, int32_t last, float* values
 int txTIN_c::SetXYLocations(int32_t first, int32_t last, float* x, float* y) {
     if (xLocID < 0 || yLocID < 0) {
         if (derivedFlag != 0)
-            return ErrorHandler("Derived Datasets may not have locations set", unit, __LINE__, 44);
-        return ErrorHandler("Locations not defined for this scheme", unit, __LINE__, 30);
+            return ErrorHandler("Derived Datasets may not have locations set", unit, __LINE__,
+                                TXGeneralError);
+        return ErrorHandler("Locations not defined for this scheme", unit, __LINE__, TXNotDefined);
     }
     if (WriteLocation(xLocID, first, last, x) == -1)
         return -1;
@@ -217,8 +222,9 @@ int txTIN_c::SetXYLocations(int32_t first, int32_t last, float* x, float* y) {
 int txTIN_c::SetZLocations(int32_t first, int32_t last, float* z) {
     if (zLocID < 0) {
         if (derivedFlag != 0)
-            return ErrorHandler("Derived Datasets may not have locations set", unit, __LINE__, 44);
-        return ErrorHandler("Locations not defined for this scheme", unit, __LINE__, 30);
+            return ErrorHandler("Derived Datasets may not have locations set", unit, __LINE__,
+                                TXGeneralError);
+        return ErrorHandler("Locations not defined for this scheme", unit, __LINE__, TXNotDefined);
     }
     return WriteLocation(zLocID, first, last, z);
 }
@@ -240,7 +246,7 @@ int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* x, float* y, 
     if (first < 0 || last < first || last >= points) {
         std::snprintf(messageText, sizeof messageText, "Nodes %d to %d out of range (%d)",
                       static_cast<int>(first), static_cast<int>(last), static_cast<int>(points));
-        return ErrorHandler(messageText, unit, __LINE__, 17);
+        return ErrorHandler(messageText, unit, __LINE__, TXCoordinatesOutOfRange);
     }
     std::vector<float> layerX;
     std::vector<float> layerY;
@@ -250,7 +256,7 @@ int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* x, float* y, 
         if (y != nullptr)
             layerY.resize(static_cast<size_t>(nodes));
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, TXGeneralError);
     }
     if (x != nullptr &&
         TXScheme::GetVar(xLocID, 0, nodes - 1, 0, 0, 0, 0, 0, 0, layerX.data()) == -1)
@@ -273,7 +279,7 @@ int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* x, float* y, 
 
 int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* xyz) {
     if (xyz == nullptr)
-        return ErrorHandler("Parameter NULL", unit, __LINE__, 28);
+        return ErrorHandler("Parameter NULL", unit, __LINE__, TXNullPointer);
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
     if (last == -9) {
@@ -287,7 +293,7 @@ int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* xyz) {
     try {
         split.resize(3 * n);
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, TXGeneralError);
     }
     if (GetPointLocations(first, last, split.data(), split.data() + n, split.data() + 2 * n) == -1)
         return -1;
@@ -300,7 +306,7 @@ int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* xyz) {
 int txTIN_c::WriteTINNodeIDs(int32_t first, int32_t last, const int32_t* ids) {
     mElement_c* element = baseTriangleElementID >= 0 ? GetElement(baseTriangleElementID) : nullptr;
     if (element == nullptr)
-        return ErrorHandler("Tin not configured", unit, __LINE__, 44);
+        return ErrorHandler("Tin not configured", unit, __LINE__, TXGeneralError);
     return element->WriteElement(first, last, 0, 2, ids);
 }
 
@@ -310,7 +316,7 @@ int txTIN_c::CheckNodeIDs(const int32_t* ids, int64_t count, int32_t nodes) {
             std::snprintf(messageText, sizeof messageText,
                           "Node ID %d of a triangle is not a node of the layer (%d nodes)",
                           static_cast<int>(ids[i]), static_cast<int>(nodes));
-            return ErrorHandler(messageText, unit, __LINE__, 25);
+            return ErrorHandler(messageText, unit, __LINE__, TXInternalDataInvalid);
         }
     }
     return 1;
@@ -340,18 +346,18 @@ int txTIN_c::GetTINNodeIDs(int32_t first, int32_t last, int32_t firstLayer, int3
             return -1;
     }
     if (last >= triangles)
-        return ErrorHandler("ToTriangle out of range", unit, __LINE__, 44);
+        return ErrorHandler("ToTriangle out of range", unit, __LINE__, TXGeneralError);
     if (lastLayer == -9)
         lastLayer = numLayers - 1;
     if (lastLayer >= numLayers)
-        return ErrorHandler("ToLayer out of range", unit, __LINE__, 44);
+        return ErrorHandler("ToLayer out of range", unit, __LINE__, TXGeneralError);
     // A negative start would put a block before the start of ids.
     if (first < 0 || first > last)
-        return ErrorHandler("FromTriangle out of range", unit, __LINE__, 44);
+        return ErrorHandler("FromTriangle out of range", unit, __LINE__, TXGeneralError);
     if (firstLayer < 0)
-        return ErrorHandler("FromLayer out of range", unit, __LINE__, 44);
+        return ErrorHandler("FromLayer out of range", unit, __LINE__, TXGeneralError);
     if (ids == nullptr)
-        return ErrorHandler("Parameter NULL", unit, __LINE__, 28);
+        return ErrorHandler("Parameter NULL", unit, __LINE__, TXNullPointer);
     if (GetTINNodeIDs(first, last, ids) == -1)
         return -1;
     if (lastLayer < firstLayer)
@@ -371,7 +377,7 @@ int txTIN_c::GetTINNodeIDs(int32_t first, int32_t last, int32_t firstLayer, int3
 int txTIN_c::ConfigureTINLines(int32_t n) {
     // Configured already: the element there is, with the reason on the stack.
     if (tinLineElementID > 0) {
-        ErrorHandler("Lines already configured.", unit, __LINE__, 44);
+        ErrorHandler("Lines already configured.", unit, __LINE__, TXGeneralError);
         return tinLineElementID;
     }
     const int node = GetNodeElementID();
@@ -457,7 +463,7 @@ int txTIN_c::ConfigureOldTIN() {
         if (TXAttributeInq(baseFileID, NC_GLOBAL, "NumberofTINLayers", &valueType, &length) == -1 ||
             valueType != NC_INT || length != 1 ||
             TXGetAttribute(baseFileID, NC_GLOBAL, "NumberofTINLayers", &layers) == -1)
-            return ErrorHandler("Unable to read TIN layer info.", unit, __LINE__, 44);
+            return ErrorHandler("Unable to read TIN layer info.", unit, __LINE__, TXGeneralError);
     }
     numLayers = layers;
     baseTriangleElementID = GetElementID("TIN-BaseTriangles");
@@ -465,7 +471,7 @@ int txTIN_c::ConfigureOldTIN() {
     nodesPerLayerDim = GetDimID("NumNodesPerLayer");
     tinLineElementID = GetElementID("Lines");
     if (baseTriangleElementID < 0)
-        return ErrorHandler("Not a Valid TIN", unit, __LINE__, 44);
+        return ErrorHandler("Not a Valid TIN", unit, __LINE__, TXGeneralError);
 
     // The layer description must agree with the file's tables in every
     // frame, so that node, triangle and layer numbers derived from it stay
@@ -475,7 +481,7 @@ int txTIN_c::ConfigureOldTIN() {
     if (numLayers < 1 || nodesPerLayerDim < 0 || base == nullptr || all == nullptr ||
         base->GetNumMembersPerElement() != 3 || all->GetNumMembersPerElement() != 3 ||
         all->GetBaseElementID() != baseTriangleElementID)
-        return ErrorHandler("Not a Valid TIN", unit, __LINE__, 44);
+        return ErrorHandler("Not a Valid TIN", unit, __LINE__, TXGeneralError);
     const int32_t frames = totalFrames > 0 ? totalFrames : 1;
     for (int32_t f = 0; f < frames; ++f) {
         const int32_t nodes = GetDimLength(nodesPerLayerDim, f);
@@ -488,7 +494,7 @@ int txTIN_c::ConfigureOldTIN() {
                           "Not a Valid TIN: frame %d has %d nodes per layer, %d layers, %d nodes",
                           static_cast<int>(f), static_cast<int>(nodes), static_cast<int>(numLayers),
                           static_cast<int>(points));
-            return ErrorHandler(messageText, unit, __LINE__, 44);
+            return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
         }
     }
 
@@ -505,18 +511,18 @@ int txTIN_c::SetNextFrameSize(int32_t nodes, int32_t triangles, int32_t frame) {
     if (frame < totalFrames) {
         std::snprintf(messageText, sizeof messageText, "FrameNumber: %d has already been set.",
                       static_cast<int>(frame));
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     const int64_t points = static_cast<int64_t>(nodes) * numLayers;
     const int64_t allTriangles = static_cast<int64_t>(triangles) * numLayers;
     if (numLayers < 1 || nodesPerLayerDim < 0 || baseTriangleElementID < 0 || triangleElementID < 0)
-        return ErrorHandler("Tin not configured", unit, __LINE__, 44);
+        return ErrorHandler("Tin not configured", unit, __LINE__, TXGeneralError);
     if (nodes < 1 || triangles < 1 || points > INT32_MAX || allTriangles > INT32_MAX) {
         std::snprintf(messageText, sizeof messageText,
                       "Invalid TIN specification Nodes:%d Tris:%d Layers:%d.",
                       static_cast<int>(nodes), static_cast<int>(triangles),
                       static_cast<int>(numLayers));
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     int32_t nx = static_cast<int32_t>(points), ny = 1, nz = 1;
     if (SetGridSize(nx, ny, nz, frame) == -1 ||
@@ -563,7 +569,7 @@ int txTIN_c::GetVarMaxMin(int varId, int wantMax, int32_t first, int32_t last, i
                                         values);
     if (IsTINTimeVariable() == 1)
         return ErrorHandler("Time Variable TIN has no MaxMin records for locations", unit, __LINE__,
-                            44);
+                            TXGeneralError);
     const int32_t points = GetDimLength(xDimension, 0);
     if (last == -9)
         last = points - 1;
@@ -571,13 +577,13 @@ int txTIN_c::GetVarMaxMin(int varId, int wantMax, int32_t first, int32_t last, i
     if (nodes < 1 || first < 0 || last < first || last >= points || values == nullptr) {
         std::snprintf(messageText, sizeof messageText, "Nodes %d to %d out of range (%d)",
                       static_cast<int>(first), static_cast<int>(last), static_cast<int>(points));
-        return ErrorHandler(messageText, unit, __LINE__, 17);
+        return ErrorHandler(messageText, unit, __LINE__, TXCoordinatesOutOfRange);
     }
     std::vector<float> layer;
     try {
         layer.resize(static_cast<size_t>(nodes));
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, TXGeneralError);
     }
     if (TXDiscrete::GetVarMaxMin(varId, wantMax, 0, nodes - 1, 0, 0, 0, 0, layer.data()) == -1)
         return -1;

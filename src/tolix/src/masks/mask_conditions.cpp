@@ -80,13 +80,13 @@ int TXScheme::GetNumMaskConditions() const {
 int TXScheme::MaskConditionInq(int number, char* conditionName, char* longName, char* message,
                                char* comment, short* badDataFlag, short* storedValue) {
     if (!maskInfo)
-        return ErrorHandler("No Data Mask in scheme", unit, __LINE__, 30);
+        return ErrorHandler("No Data Mask in scheme", unit, __LINE__, TXNotDefined);
     const std::vector<TXMaskCondition_c*>& conditions = maskInfo->Conditions();
     if (number < 0 || static_cast<size_t>(number) >= conditions.size() ||
         conditions[static_cast<size_t>(number)] == nullptr) {
         std::snprintf(messageText, sizeof messageText, "Invalid Mask# %d : %s", number,
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     TXMaskCondition_c* condition = conditions[static_cast<size_t>(number)];
     const bool visual = std::strcmp(condition->GetVarName(), "VisualMask") == 0;
@@ -131,25 +131,25 @@ int TXScheme::MaskConditionInq(int number, char* conditionName, char* longName, 
 
 int TXScheme::ChangeMaskCondition(const char* conditionName, short active) {
     if (!maskInfo)
-        return ErrorHandler("No Mask Defined for Scheme", unit, __LINE__, 44);
+        return ErrorHandler("No Mask Defined for Scheme", unit, __LINE__, TXGeneralError);
     const short number = maskInfo->GetConditionID(conditionName);
     if (number < 0) {
         std::snprintf(messageText, sizeof messageText, "Mask Condition: %s not found.",
                       conditionName != nullptr ? conditionName : "");
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     return ChangeMaskCondition(number, active);
 }
 
 int TXScheme::ChangeMaskCondition(short number, short active) {
     if (!maskInfo)
-        return ErrorHandler("No Mask Defined for Scheme", unit, __LINE__, 44);
+        return ErrorHandler("No Mask Defined for Scheme", unit, __LINE__, TXGeneralError);
     const std::vector<TXMaskCondition_c*>& conditions = maskInfo->Conditions();
     if (number < 0 || static_cast<size_t>(number) >= conditions.size() ||
         conditions[static_cast<size_t>(number)] == nullptr) {
         std::snprintf(messageText, sizeof messageText, "Invalid Mask Condition %d : %s", number,
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     conditions[static_cast<size_t>(number)]->SetBadDataFlag(active);
     return 1;
@@ -163,7 +163,7 @@ int TXScheme::ToggleVisualMask(int active) {
 
 short TXScheme::GetVisualMaskID() {
     if (!maskInfo) {
-        ErrorHandler("No Mask Defined for Scheme", unit, __LINE__, 44);
+        ErrorHandler("No Mask Defined for Scheme", unit, __LINE__, TXGeneralError);
         return -1;
     }
     return maskInfo->GetConditionID("VisualMask");
@@ -209,7 +209,7 @@ int TXScheme::ReadMaskingInfo() {
             try {
                 found.push_back(condition);
             } catch (const std::bad_alloc&) {
-                return ErrorHandler("Alloc Failed", unit, __LINE__, 44);
+                return ErrorHandler("Alloc Failed", unit, __LINE__, TXGeneralError);
             }
             continue;
         }
@@ -249,7 +249,7 @@ int TXScheme::ReadMaskingInfo() {
         return 1;
     std::unique_ptr<TXMaskInfo_c> info(new (std::nothrow) TXMaskInfo_c());
     if (!info)
-        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, TXGeneralError);
     info->Conditions() = std::move(found);
     maskInfo = std::move(info);
     return 1;

@@ -21,10 +21,10 @@ constexpr int maskTextSize = 257;
 
 int TXScheme::ConfigureMasking() {
     if (maskInfo)
-        return ErrorHandler("Var Mask already configured", unit, __LINE__, 31);
+        return ErrorHandler("Var Mask already configured", unit, __LINE__, TXAlreadyDefined);
     maskInfo.reset(new (std::nothrow) TXMaskInfo_c());
     if (!maskInfo)
-        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", unit, __LINE__, TXGeneralError);
     short number = -1;
     if (DefineMaskCondition("No_Mask", "Default Mask Condition",
                             "No Mask was set for the variable at this point",
@@ -45,7 +45,8 @@ int TXScheme::DefineMaskCondition(const char* conditionName, const char* longNam
     if (!maskInfo) {
         if (number != nullptr)
             *number = -1;
-        return ErrorHandler("MaskConditions must be configured before defined", unit, __LINE__, 29);
+        return ErrorHandler("MaskConditions must be configured before defined", unit, __LINE__,
+                            TXNotConfigured);
     }
     std::vector<TXMaskCondition_c*>& conditions = maskInfo->Conditions();
     const short next = static_cast<short>(conditions.size());
@@ -54,7 +55,7 @@ int TXScheme::DefineMaskCondition(const char* conditionName, const char* longNam
         return -1;
     auto* condition = dynamic_cast<TXMaskCondition_c*>(GetVarRec(id));
     if (condition == nullptr)
-        return ErrorHandler("Alloc Failed", unit, __LINE__, 44);
+        return ErrorHandler("Alloc Failed", unit, __LINE__, TXGeneralError);
     condition->SetConditionNumber(next);
     condition->SetBadDataFlag(badDataFlag);
     // The variable holds its own number; the value is a short whatever the
@@ -62,7 +63,7 @@ int TXScheme::DefineMaskCondition(const char* conditionName, const char* longNam
     if (pendingDefinitions == nullptr ||
         pendingDefinitions->AddWriteVar(writeFileID, id, 0, 0, 0, 0, 0, 0, 0, 0, 0, &next,
                                         sizeof next) == -1)
-        return ErrorHandler("Unable to Malloc", unit, __LINE__, 44);
+        return ErrorHandler("Unable to Malloc", unit, __LINE__, TXGeneralError);
 
     char field[maskTextSize];
     fstr(field, message != nullptr ? message : "NULL", 0, maskTextSize);
@@ -78,7 +79,7 @@ int TXScheme::DefineMaskCondition(const char* conditionName, const char* longNam
     try {
         conditions.push_back(condition);
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("Alloc Failed", unit, __LINE__, 44);
+        return ErrorHandler("Alloc Failed", unit, __LINE__, TXGeneralError);
     }
     if (number != nullptr)
         *number = next;
@@ -97,15 +98,15 @@ int TXScheme::DefineVisualMaskCondition(short* number) {
 
 int TXScheme::ConfigureVarMask(int varId, int timeFlag) {
     if (!maskInfo)
-        return ErrorHandler("Data Mask must be configured", unit, __LINE__, 29);
+        return ErrorHandler("Data Mask must be configured", unit, __LINE__, TXNotConfigured);
     if (varId < 0 || varId >= GetNumVars() || !variables[static_cast<size_t>(varId)]) {
         std::snprintf(messageText, sizeof messageText, "Variable ID %d Out of Range : %s", varId,
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, unit, __LINE__, 44);
+        return ErrorHandler(messageText, unit, __LINE__, TXGeneralError);
     }
     TXVar_c* scalar = variables[static_cast<size_t>(varId)].get();
     if (scalar->IsScalar() == 0)
-        return ErrorHandler("Var Masks only allowed for Scalars", unit, __LINE__, 44);
+        return ErrorHandler("Var Masks only allowed for Scalars", unit, __LINE__, TXGeneralError);
     char maskName[TXVar_c::NameSize + 8];
     std::snprintf(maskName, sizeof maskName, "%s-Mask", scalar->GetVarName());
     char longName[TXVar_c::LongNameSize + 24];
@@ -131,7 +132,7 @@ namespace {
 // stack.
 TXVar_c* maskOf(TXScheme& scheme, TXMaskInfo_c* info, int varId, char* messageText, size_t size) {
     if (info == nullptr) {
-        scheme.ErrorHandler("No Data Mask in scheme", unit, __LINE__, 30);
+        scheme.ErrorHandler("No Data Mask in scheme", unit, __LINE__, TXNotDefined);
         return nullptr;
     }
     TXVar_c* scalar = scheme.GetVarRec(varId);
@@ -141,7 +142,7 @@ TXVar_c* maskOf(TXScheme& scheme, TXMaskInfo_c* info, int varId, char* messageTe
         scalar->GetMaskVarID() >= 0 ? scheme.GetVarRec(scalar->GetMaskVarID()) : nullptr;
     if (mask == nullptr) {
         std::snprintf(messageText, size, "%s has no VarMask", scalar->GetVarName());
-        scheme.ErrorHandler(messageText, unit, __LINE__, 30);
+        scheme.ErrorHandler(messageText, unit, __LINE__, TXNotDefined);
     }
     return mask;
 }
@@ -157,11 +158,12 @@ int64_t maskRange(TXScheme& scheme, TXMaskInfo_c& info, int32_t first, int32_t& 
         last = points - 1;
     const int64_t n = static_cast<int64_t>(last) - first + 1;
     if (first < 0 || n < 1 || n > points)
-        return scheme.ErrorHandler("From/To Out of Range", unit, __LINE__, 3);
+        return scheme.ErrorHandler("From/To Out of Range", unit, __LINE__, TXInvalidIdOrIndex);
     if (values == nullptr)
-        return scheme.ErrorHandler("Parameter NULL", unit, __LINE__, 28);
+        return scheme.ErrorHandler("Parameter NULL", unit, __LINE__, TXNullPointer);
     if (info.AllocateSpace(static_cast<int32_t>(n)) != 1)
-        return scheme.ErrorHandler("A call to allocate memory has failed", unit, __LINE__, 44);
+        return scheme.ErrorHandler("A call to allocate memory has failed", unit, __LINE__,
+                                   TXGeneralError);
     return n;
 }
 

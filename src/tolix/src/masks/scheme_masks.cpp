@@ -20,7 +20,7 @@ int TXScheme::ToggleAutomaticVarMasking(int mode) {
 
 int TXScheme::MaskVar(int varId, int32_t from, int32_t to, float* values) {
     if (!maskInfo)
-        return ErrorHandler("No Data Mask in scheme", "scheme1", __LINE__, 30);
+        return ErrorHandler("No Data Mask in scheme", "scheme1", __LINE__, TXNotDefined);
     TXVar_c* scalar = GetVarRec(varId);
     if (scalar == nullptr)
         return -1;
@@ -37,12 +37,13 @@ int TXScheme::MaskVar(int varId, int32_t from, int32_t to, float* values) {
         std::snprintf(messageText, sizeof messageText,
                       "Unable to use Masking Info (From: %d  To: %d)", static_cast<int>(from),
                       static_cast<int>(to));
-        return ErrorHandler(messageText, "scheme1", __LINE__, 3);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXInvalidIdOrIndex);
     }
     if (n == 0)
         return 1;
     if (values == nullptr || maskInfo->AllocateSpace(static_cast<int32_t>(n)) != 1)
-        return ErrorHandler("A call to allocate memory has failed", "scheme1", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme1", __LINE__,
+                            TXGeneralError);
     unsigned char* codes = maskInfo->Buffer();
     if (mask->GetValues(readFrame, readFileID, from, to, 0, 0, 0, 0, 0, 0, codes) == -1)
         return -1;
@@ -61,6 +62,6 @@ int TXScheme::MaskVar(int varId, int32_t from, int32_t to, float* values) {
             values[j] = maskInfo->MaskedValue();
     }
     if (invalid)
-        return ErrorHandler(messageText, "scheme1", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXGeneralError);
     return 1;
 }

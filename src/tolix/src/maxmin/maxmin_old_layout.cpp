@@ -17,11 +17,11 @@
 int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
     const int ncid = maxMinFileID;
     if (ncid < 0)
-        return ErrorHandler("No Max-Min File", "scheme0", __LINE__, 19);
+        return ErrorHandler("No Max-Min File", "scheme0", __LINE__, TXNoSuchFileOrPath);
     if (varId != -9 && (varId < 0 || varId >= GetNumVars())) {
         std::snprintf(messageText, sizeof messageText, "VarList Corrupt : %s",
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
     }
     const int first = varId == -9 ? 0 : varId;
     const int last = varId == -9 ? GetNumVars() - 1 : varId;
@@ -48,7 +48,7 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
             leave();
             std::snprintf(messageText, sizeof messageText,
                           "Tolix V%d supports maxmins for Scalars and Vectors only", 7);
-            return ErrorHandler(messageText, "scheme0", __LINE__, 7);
+            return ErrorHandler(messageText, "scheme0", __LINE__, TXInvalidParameter);
         }
         const float high = txmaxmin::carryGlobalExtremes(ncid, ncid, record);
         record->SetVarFlags(record->GetVarFlags() | TXVarGlobalMaxMin);
@@ -58,7 +58,7 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
         const int allowed = CanVarMaxMinsExist();
         if (allowed == -1) {
             leave();
-            return ErrorHandler("Dataset not initialized", "scheme0", __LINE__, 44);
+            return ErrorHandler("Dataset not initialized", "scheme0", __LINE__, TXGeneralError);
         }
         if (allowed == 0) {
             record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
@@ -79,7 +79,8 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
         if (!MaxMinRecordDims(ncid, shape, dims, n) ||
             !txmaxmin::defineRecordPair(ncid, record, n, dims, maxId, minId)) {
             leave();
-            return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
+            return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__,
+                                TXGeneralError);
         }
         record->SetMaxMinIDs(maxId, minId);
         record->SetVarFlags(record->GetVarFlags() | TXVarMaxMinRecord);
@@ -99,7 +100,7 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
         if (entry.record->NetCDFWriteVar(ncid, entry.maxId, 1, start, count, &value) == -1) {
             std::snprintf(messageText, sizeof messageText, "MaxMin Write Error - %s",
                           entry.record->GetVarName());
-            return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
         }
     }
     TXFileFlush(ncid);
@@ -132,7 +133,7 @@ int TXScheme::OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t fram
         if (TXFileInq(maxMinFileID, &ndims, &nvars, &natts, &growing) == -1 ||
             TXVariableInq(maxMinFileID, owner->GetMinID(), nullptr, nullptr, &recordRank,
                           recordDims, nullptr) == -1)
-            return ErrorHandler("Unable to read MaxMin Dims", "scheme3", __LINE__, 44);
+            return ErrorHandler("Unable to read MaxMin Dims", "scheme3", __LINE__, TXGeneralError);
     }
     if (growing < 0)
         return 1;
@@ -141,7 +142,7 @@ int TXScheme::OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t fram
             continue;
         long length = 0;
         if (TXDimensionInq(maxMinFileID, growing, nullptr, &length) == -1)
-            return ErrorHandler("Unable to read MaxMin Dims", "scheme3", __LINE__, 44);
+            return ErrorHandler("Unable to read MaxMin Dims", "scheme3", __LINE__, TXGeneralError);
         if (length >= start[k] + count[k])
             continue;
         long at[TXVar_c::MaxDims] = {};
@@ -153,7 +154,7 @@ int TXScheme::OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t fram
             const std::string last = messageText;
             std::snprintf(messageText, sizeof messageText, "MaxMin Write Error - %.280s",
                           last.c_str());
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
     }
     return 1;

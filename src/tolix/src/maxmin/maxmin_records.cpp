@@ -56,7 +56,7 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
     if (ncid < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to Create MaxMin File: %.280s",
                       path.c_str());
-        return ErrorHandler(messageText, "scheme0", __LINE__, 8);
+        return ErrorHandler(messageText, "scheme0", __LINE__, TXConstructorFailed);
     }
     maxMinFileID = ncid;
     ++maxMinGeneration;
@@ -66,7 +66,8 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
         const bool written = txmaxmin::writePathId(headerFileID, entryID, &maxMinPath);
         ncerr = 0;
         if (!written)
-            return ErrorHandler("Unable to Set MaxMin PathID", "scheme0", __LINE__, 1);
+            return ErrorHandler("Unable to Set MaxMin PathID", "scheme0", __LINE__,
+                                TXNetCDFWriteError);
     }
     // The current layout keeps the dimensions that stay the same over the
     // frames.  The older one keeps them all, and the records of a point
@@ -83,7 +84,8 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
             length = NC_UNLIMITED;
         const int id = TXDimensionDefine(ncid, dimensions.Name(d), length);
         if (id < 0)
-            return ErrorHandler("Unable to Define MaxMin Dimensions.", "scheme0", __LINE__, 44);
+            return ErrorHandler("Unable to Define MaxMin Dimensions.", "scheme0", __LINE__,
+                                TXGeneralError);
         if (olderLayout == 0)
             dimensions.SetMaxMinFileDimID(d, id);
     }
@@ -91,7 +93,7 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
     if (TXDefineToggle(0, ncid) == -1 || TXFileFlush(ncid) == -1) {
         std::snprintf(messageText, sizeof messageText, "Unable to Create MaxMin File: %.280s",
                       path.c_str());
-        return ErrorHandler(messageText, "scheme0", __LINE__, 8);
+        return ErrorHandler(messageText, "scheme0", __LINE__, TXConstructorFailed);
     }
     return UpdatePathSize(found, estimate / 1024.0f) == -1 ? -1 : 1;
 }
@@ -107,7 +109,7 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
     const int ncid = maxMinFileID;
     if (ncid < 0)
         return ErrorHandler("No Max-Min File - Unable to create Var MaxMin", "scheme0", __LINE__,
-                            19);
+                            TXNoSuchFileOrPath);
     const int first = varId == -9 ? 0 : varId;
     const int last = varId == -9 ? GetNumVars() - 1 : varId;
     const bool entered = TXDefineToggle(1, ncid) != -1;
@@ -125,7 +127,7 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
             leave();
             std::snprintf(messageText, sizeof messageText,
                           "Tolix V%d supports maxmins for Scalars and Vectors only", 7);
-            return ErrorHandler(messageText, "scheme0", __LINE__, 7);
+            return ErrorHandler(messageText, "scheme0", __LINE__, TXInvalidParameter);
         }
         txmaxmin::carryGlobalExtremes(ncid, ncid, record);
         record->SetVarFlags(record->GetVarFlags() | TXVarGlobalMaxMin);
@@ -135,7 +137,7 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
         const int allowed = CanVarMaxMinsExist();
         if (allowed == -1) {
             leave();
-            return ErrorHandler("Dataset not initialized", "scheme0", __LINE__, 44);
+            return ErrorHandler("Dataset not initialized", "scheme0", __LINE__, TXGeneralError);
         }
         if (allowed == 0) {
             record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
@@ -156,7 +158,8 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
         txmaxmin::findRecordPair(ncid, record, maxId, minId);
         if (!txmaxmin::defineRecordPair(ncid, record, n, dims, maxId, minId)) {
             leave();
-            return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
+            return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__,
+                                TXGeneralError);
         }
         record->SetMaxMinIDs(maxId, minId);
         if (minId >= 0)
@@ -165,7 +168,7 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
             MarkMaxMinFlag(record);
     }
     if (!leave() || TXFileFlush(ncid) == -1)
-        return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, 44);
+        return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, TXGeneralError);
     return 1;
 }
 
@@ -215,7 +218,7 @@ int TXScheme::DoOldMaxMins(int32_t first, int32_t last) {
 
 int TXScheme::DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout) {
     if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin File", "scheme0", __LINE__, 19);
+        return ErrorHandler("No MaxMin File", "scheme0", __LINE__, TXNoSuchFileOrPath);
     if (!txmaxmin::clampFrameRange(totalFrames, first, last))
         return -1;
     const int32_t savedX = writeXPoints, savedY = writeYPoints, savedZ = writeZPoints;
@@ -225,7 +228,7 @@ int TXScheme::DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout) {
         if (i >= frameFileNumbers.size() || i >= frameInternalNumbers.size()) {
             std::snprintf(messageText, sizeof messageText, "Invalid Frame # %d : %s",
                           static_cast<int>(f), "Attempted to access a non existent entry");
-            result = ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            result = ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
             break;
         }
         const int file = frameFileNumbers[i];
@@ -244,13 +247,13 @@ int TXScheme::DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout) {
                 records = -1;
         }
         if (records < 0) {
-            result = ErrorHandler("Unable to read file", "scheme0", __LINE__, 44);
+            result = ErrorHandler("Unable to read file", "scheme0", __LINE__, TXGeneralError);
             break;
         }
         if (records < internal + 1) {
             std::snprintf(messageText, sizeof messageText, "Frame (%d) must be initialized (%d/%d)",
                           static_cast<int>(f), internal, file);
-            result = ErrorHandler(messageText, "scheme0", __LINE__, 44);
+            result = ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
             break;
         }
         // The current layout is rebuilt when the data's dimensions changed.
@@ -264,7 +267,7 @@ int TXScheme::DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout) {
             if (TXDimensionInq(maxMinFileID, mm, nullptr, &length) == -1) {
                 std::snprintf(messageText, sizeof messageText,
                               "Unable to read MaxMin dim (%d) length: %d", mm, ncerr);
-                result = ErrorHandler(messageText, "scheme0", __LINE__, 44);
+                result = ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
                 break;
             }
             if (length != dimensions.GetLength(d, f)) {
@@ -325,7 +328,7 @@ int TXScheme::CreateMaxMinFileUsingOldOne() {
     if (std::rename(txNativePath(oldPath).c_str(), temporary.c_str()) != 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to rename %.250s: , %d",
                       oldPath.c_str(), errno);
-        return ErrorHandler(messageText, "scheme0", __LINE__, 21);
+        return ErrorHandler(messageText, "scheme0", __LINE__, TXCannotOpenFile);
     }
     const int old = TXOpenFile(temporary.c_str(), NC_NOWRITE);
     if (old < 0)
@@ -369,12 +372,14 @@ int TXScheme::CreateMaxMinFileUsingOldOne() {
             std::vector<float> values(static_cast<size_t>(record->GetMaxSizeofVarPoints()) + 1);
             if (record->NetCDFReadVar(old, oldId, 1, start, count, values.data()) == -1) {
                 TXCloseFile(old);
-                return ErrorHandler("Unable to read MaxMin Record", "scheme0", __LINE__, 2);
+                return ErrorHandler("Unable to read MaxMin Record", "scheme0", __LINE__,
+                                    TXNetCDFReadError);
             }
             if (record->NetCDFWriteVar(maxMinFileID, ids[k], 1, start, count, values.data()) ==
                 -1) {
                 TXCloseFile(old);
-                return ErrorHandler("Write Failed (MaxMin)", "scheme0", __LINE__, 2);
+                return ErrorHandler("Write Failed (MaxMin)", "scheme0", __LINE__,
+                                    TXNetCDFReadError);
             }
         }
     }

@@ -242,7 +242,7 @@ int TXScheme::VectorComponents(TXVector_c* vector, int32_t frame, TXVar_c* compo
     if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size()) {
         std::snprintf(messageText, sizeof messageText, "Invalid Frame %d : %s",
                       static_cast<int>(frame), "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
     }
     components[0] = vector->GetXComponent();
     components[1] = vector->GetYComponent();
@@ -250,7 +250,7 @@ int TXScheme::VectorComponents(TXVector_c* vector, int32_t frame, TXVar_c* compo
     if (components[0] == nullptr) {
         std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
                       vector->GetVarName());
-        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
     }
     if (components[1] == nullptr)
         return -1;
@@ -292,7 +292,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
     if (variable == nullptr)
         return -1;
     if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin File", "scheme3", __LINE__, 19);
+        return ErrorHandler("No MaxMin File", "scheme3", __LINE__, TXNoSuchFileOrPath);
     if (variable->GetnetCDFVarID() < 0)
         return -1;
     // Values that do not vary in time and were folded into this max/min
@@ -348,7 +348,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
             DropKeptExtremes(*kept);
             std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
                           variable->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
         kept->foldedFrame = -1;
         kept->recordsFolded = false;
@@ -364,7 +364,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
              variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) != 1)) {
             std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins for %s",
                           variable->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
         }
         // In the older layout the records follow this frame's points.
         if (olderLayout == 1 &&
@@ -380,7 +380,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
                                     minima.data()) == -1) {
             std::snprintf(messageText, sizeof messageText, "Unable to read MaxMin - %s",
                           variable->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
         }
         foldRecords(variable, values, n, fresh, maxima.data(), minima.data(), high, low);
         if (variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
@@ -389,7 +389,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
                                      minima.data()) == -1) {
             std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
                           variable->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
         // A writer holds the records it wrote, for the next frame to be
         // folded into as it is written.
@@ -413,7 +413,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
         SuppressOptions_c quiet(&ncopts, nullptr);
         if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
             TXWriteAttribute(maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
-            return ErrorHandler("MaxMin Write Failed", "scheme3", __LINE__, 1);
+            return ErrorHandler("MaxMin Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
     }
     if ((varId == xLocID || varId == yLocID || varId == zLocID) && dataSet != nullptr &&
         dataSet->IsFloating() == 0 && entryID >= 0) {
@@ -438,7 +438,7 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
 
 int TXScheme::DoVectorMaxMins(int32_t frame, int olderLayout) {
     if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin file", "scheme3", __LINE__, 19);
+        return ErrorHandler("No MaxMin file", "scheme3", __LINE__, TXNoSuchFileOrPath);
     int32_t largest = 0;
     int vectors = 0;
     for (auto& record : variables) {
@@ -513,7 +513,7 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
     float high = 0.0f, low = 0.0f;
     if (!txmaxmin::readGlobal(maxMinFileID, maxName, high) ||
         !txmaxmin::readGlobal(maxMinFileID, minName, low))
-        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, 2);
+        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, TXNetCDFReadError);
 
     const bool olderRecords =
         olderLayout == 1 && vector->GetMaxID() >= 0 && vector->GetMinID() >= 0;
@@ -531,7 +531,7 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
             vector->NetCDFReadVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
             std::snprintf(messageText, sizeof messageText, "Unable to Update Vector: %s",
                           vector->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
         const bool fresh = nothingSeen(high);
         for (int32_t i = 0; i < n; ++i) {
@@ -551,7 +551,7 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
             vector->NetCDFWriteVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
             std::snprintf(messageText, sizeof messageText, "Unable to Update Vector: %s",
                           vector->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
     } else {
         widen(vector, magnitudesOut, n, high, low);
@@ -559,7 +559,7 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
     SuppressOptions_c quiet(&ncopts, nullptr);
     if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
         TXWriteAttribute(maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
-        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, 1);
+        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, TXNetCDFWriteError);
     return 1;
 }
 
@@ -570,7 +570,7 @@ int TXScheme::DoRuntimeMaxMins(int32_t first, int32_t last) {
         if (static_cast<size_t>(f) >= frameFileNumbers.size()) {
             std::snprintf(messageText, sizeof messageText, "Invalid Frame # %d : %s",
                           static_cast<int>(f), "Attempted to access a non existent entry");
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
         const int ncid = OpenFile(frameFileNumbers[static_cast<size_t>(f)]);
         if (ncid < 0)
@@ -596,7 +596,7 @@ int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
     if (variable->ShouldDoRuntimeMaxMins() != 1 || runtime == nullptr) {
         std::snprintf(messageText, sizeof messageText,
                       "Scalar: %s not configured for runtime maxmins", variable->GetVarName());
-        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
     }
     if (variable->GetnetCDFVarID() < 0)
         return -1;
@@ -606,7 +606,7 @@ int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
     if (n < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins: %s - %s",
                       variable->GetVarName(), "read failed");
-        return ErrorHandler(messageText, "scheme3", __LINE__, 2);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
     }
     float high = runtime->GetGlobalMax();
     float low = runtime->GetGlobalMin();
@@ -647,7 +647,7 @@ int TXScheme::DoRuntimeVectorMaxMin(int, int varId, int32_t frame, float* magnit
     if (variable->ShouldDoRuntimeMaxMins() != 1 || vector == nullptr) {
         std::snprintf(messageText, sizeof messageText,
                       "Vector: %s not configured for runtime maxmins", variable->GetVarName());
-        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
     }
     TXVar_c* components[3];
     if (VectorComponents(vector, frame, components) == -1)

@@ -46,7 +46,8 @@ Buffer_c* UseBuffer_c::GetBuf() {
         buffer = new (std::nothrow) Buffer_c;
         if (buffer == nullptr) {
             if (scheme != nullptr)
-                scheme->err.AddErr("Unable to create buffer, fatal error", "mdim", 39, 44, ncerr);
+                scheme->err.AddErr("Unable to create buffer, fatal error", "mdim", 39,
+                                   TXGeneralError, ncerr);
             return nullptr;
         }
         temporaryNumber = ++temporaryBuffersMade;

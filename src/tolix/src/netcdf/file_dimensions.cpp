@@ -297,7 +297,7 @@ int TXFileDimensions_c::SetMaxMinFileDimID(int index, int id) {
 
 int TXFileDimensions_c::ErrorHandler(const char* message, const char* file, int32_t line) {
     if (err != nullptr)
-        err->AddErr(message, file, line, 44, ncerr);
+        err->AddErr(message, file, line, TXGeneralError, ncerr);
     return -1;
 }
 

@@ -18,9 +18,10 @@ int TXScheme::ConfigureGribGDS(int32_t xStart, int32_t xStop, int32_t xStep, int
     if (Define() == -1)
         return -1;
     if (gribGDSVarID >= 0)
-        return ErrorHandler("Grib GDS already configured.", "scheme3", __LINE__, 29);
+        return ErrorHandler("Grib GDS already configured.", "scheme3", __LINE__, TXNotConfigured);
     if (size <= 0)
-        return ErrorHandler("Invalid parameters to ConfigureGribGDS", "scheme3", __LINE__, 44);
+        return ErrorHandler("Invalid parameters to ConfigureGribGDS", "scheme3", __LINE__,
+                            TXGeneralError);
     const signed char fill = 0;
     const int id = DefineVariable("GribGDS", "Grib Grid Definition Section", NC_BYTE, "No Units",
                                   nullptr, 0, size, 0, -1, &fill);
@@ -43,7 +44,7 @@ int TXScheme::ConfigureGribGDS(int32_t xStart, int32_t xStop, int32_t xStep, int
 
 int TXScheme::WriteGribGDS(int32_t from, int32_t to, const unsigned char* bytes) {
     if (gribGDSVarID < 0)
-        return ErrorHandler("No Grib GDS in Dataset", "scheme3", __LINE__, 30);
+        return ErrorHandler("No Grib GDS in Dataset", "scheme3", __LINE__, TXNotDefined);
     return WriteVarArray(gribGDSVarID, from, to, 0, 0, 0, 0, 0, 0, bytes);
 }
 
@@ -53,7 +54,7 @@ int TXScheme::ReadGribGDS(int32_t from, int32_t to, int32_t* xStart, int32_t* xS
                           unsigned char* bytes, float* levelHeight, int* mirrorRows,
                           int* mirrorRowOrder, int* wrapGrid) {
     if (gribGDSVarID < 0)
-        return ErrorHandler("No Grib GDS in Dataset", "scheme3", __LINE__, 30);
+        return ErrorHandler("No Grib GDS in Dataset", "scheme3", __LINE__, TXNotDefined);
     if (bytes != nullptr && GetVar(gribGDSVarID, from, to, 0, 0, 0, 0, 0, 0, bytes) == -1)
         return -1;
     TXVar_c* record = GetVarRec(gribGDSVarID);
@@ -71,7 +72,8 @@ int TXScheme::ReadGribGDS(int32_t from, int32_t to, int32_t* xStart, int32_t* xS
     int32_t sampling[13];
     if (valueType != NC_INT || length != 13 ||
         GetAttribute("GribGDS", "SamplingInfo", sampling, 1) != 1)
-        return ErrorHandler("Attribute SamplingInfo Not Found", "scheme3", __LINE__, 2);
+        return ErrorHandler("Attribute SamplingInfo Not Found", "scheme3", __LINE__,
+                            TXNetCDFReadError);
     int32_t* outputs[10] = {xStart, xStop,   xStep, yStart,      yStop,
                             yStep,  columns, rows,  gridColumns, gridRows};
     for (int i = 0; i < 10; ++i)

@@ -22,7 +22,7 @@ int TXScheme::GetGribGDS(int32_t* xStart, int32_t* xStop, int32_t* xStep, int32_
                          int32_t* gridColumns, int32_t* gridRows, unsigned char** gds,
                          float* levelHeight, int* mirrorRows, int* mirrorRowOrder, int* wrapGrid) {
     if (gribGDSVarID < 0)
-        return ErrorHandler("No Grib GDS in Dataset", "scheme", __LINE__, 30);
+        return ErrorHandler("No Grib GDS in Dataset", "scheme", __LINE__, TXNotDefined);
     if (!gribDefinition) {
         TXVar_c* variable = GetVarRec(gribGDSVarID);
         const int32_t size = GetGribGDSSize();
@@ -31,11 +31,11 @@ int TXScheme::GetGribGDS(int32_t* xStart, int32_t* xStop, int32_t* xStep, int32_
         std::unique_ptr<unsigned char[]> bytes(
             new (std::nothrow) unsigned char[static_cast<size_t>(size)]);
         if (!bytes)
-            return ErrorHandler("Unable to allocate GDS block", "scheme", __LINE__, 44);
+            return ErrorHandler("Unable to allocate GDS block", "scheme", __LINE__, TXGeneralError);
         const long start[1] = {0};
         const long count[1] = {size};
         if (TXGetVariable(baseFileID, variable->GetnetCDFVarID(), start, count, bytes.get()) == -1)
-            return ErrorHandler("Read Failed", "scheme", __LINE__, 2);
+            return ErrorHandler("Read Failed", "scheme", __LINE__, TXNetCDFReadError);
 
         // SamplingInfo must hold its thirteen values; LevelHeight may be missing.
         int32_t info[13];
@@ -48,7 +48,8 @@ int TXScheme::GetGribGDS(int32_t* xStart, int32_t* xStop, int32_t* xStep, int32_
         ncopts = savedOptions;
         if (found == -1 || type != NC_INT || length != 13 ||
             GetAttribute("GribGDS", "SamplingInfo", info, 1) != 1)
-            return ErrorHandler("Attribute SamplingInfo Not Found", "scheme", __LINE__, 2);
+            return ErrorHandler("Attribute SamplingInfo Not Found", "scheme", __LINE__,
+                                TXNetCDFReadError);
         float height = -999.99f;
         ncopts = 0;
         const int heightFound =
@@ -62,7 +63,7 @@ int TXScheme::GetGribGDS(int32_t* xStart, int32_t* xStop, int32_t* xStep, int32_
             info[9], size, bytes.get(), height, info[10], info[11], info[12]));
         if (!gribDefinition || gribDefinition->GetGDS() == nullptr) {
             gribDefinition.reset();
-            return ErrorHandler("Unable to allocate GDS block", "scheme", __LINE__, 44);
+            return ErrorHandler("Unable to allocate GDS block", "scheme", __LINE__, TXGeneralError);
         }
     }
     const TX_GDS_c& record = *gribDefinition;

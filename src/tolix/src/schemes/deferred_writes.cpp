@@ -50,14 +50,14 @@ int TXSchemeDefinition_c::AddWriteVar(int file, int varId, int32_t frame, int32_
     }
     if (!write) {
         if (scheme != nullptr)
-            scheme->ErrorHandler("Alloc Failed", "scheme1", __LINE__, 44);
+            scheme->ErrorHandler("Alloc Failed", "scheme1", __LINE__, TXGeneralError);
         return -1;
     }
     try {
         writes.push_back(std::move(write));
     } catch (const std::bad_alloc&) {
         if (scheme != nullptr)
-            scheme->ErrorHandler("Alloc Failed", "scheme1", __LINE__, 44);
+            scheme->ErrorHandler("Alloc Failed", "scheme1", __LINE__, TXGeneralError);
         return -1;
     }
     return 1;

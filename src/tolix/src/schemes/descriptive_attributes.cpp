@@ -29,11 +29,11 @@ std::string field(const char* text, int width) {
 // for writing; false after the error otherwise.
 bool textWritable(TXScheme& scheme, const char* text) {
     if (text == nullptr) {
-        scheme.ErrorHandler("Model Passed as NULL", "scheme1", __LINE__, 44);
+        scheme.ErrorHandler("Model Passed as NULL", "scheme1", __LINE__, TXGeneralError);
         return false;
     }
     if (scheme.GetWriteFlag() != 1) {
-        scheme.ErrorHandler("File Read Only", "scheme1", __LINE__, 44);
+        scheme.ErrorHandler("File Read Only", "scheme1", __LINE__, TXGeneralError);
         return false;
     }
     return true;
@@ -53,7 +53,7 @@ int TXScheme::SetSource(const char* text) {
             -1 ||
         WriteEntryAndBaseAttribute("SchemeSource", NC_CHAR, static_cast<int>(base.size()),
                                    base.data(), false, true) == -1)
-        return ErrorHandler("Unable to SetSource", "scheme1", __LINE__, 1);
+        return ErrorHandler("Unable to SetSource", "scheme1", __LINE__, TXNetCDFWriteError);
     return 1;
 }
 
@@ -66,7 +66,7 @@ int TXScheme::SetModel(const char* text) {
     const std::string value = field(text, 257);
     if (WriteEntryAndBaseAttribute("SchemeModel", NC_CHAR, 257, value.data(), true, false) == -1 ||
         WriteEntryAndBaseAttribute("Model", NC_CHAR, 257, value.data(), false, true) == -1)
-        return ErrorHandler("Unable to SetModel", "scheme1", __LINE__, 1);
+        return ErrorHandler("Unable to SetModel", "scheme1", __LINE__, TXNetCDFWriteError);
     return 1;
 }
 
@@ -84,13 +84,14 @@ int TXScheme::Describe(const char* text, int append) {
         return -1;
     const std::string value = field(description.c_str(), 257);
     if (WriteEntryAndBaseAttribute("Description", NC_CHAR, 257, value.data(), true, true) == -1)
-        return ErrorHandler("Unable to Change Description", "scheme1", __LINE__, 1);
+        return ErrorHandler("Unable to Change Description", "scheme1", __LINE__,
+                            TXNetCDFWriteError);
     return 1;
 }
 
 int TXScheme::SetTimeBase(const char* text) {
     if (text == nullptr)
-        return ErrorHandler("TimeBase passed as NULL", "scheme1", __LINE__, 44);
+        return ErrorHandler("TimeBase passed as NULL", "scheme1", __LINE__, TXGeneralError);
     const std::string value = field(text, 101);
     const bool defining = defineState == 1;
     std::optional<TXDataSetLockGuard> lock;
@@ -101,7 +102,7 @@ int TXScheme::SetTimeBase(const char* text) {
     }
     if (WriteEntryAndBaseAttribute("TimeBase", NC_CHAR, 101, value.data(), true, false) == -1)
         return ErrorHandler(defining ? "Scheme Corrupt" : "Write Failed", "scheme1", __LINE__,
-                            defining ? 44 : 1);
+                            defining ? TXGeneralError : TXNetCDFWriteError);
     if (dataSet != nullptr && dataSet->IsFloating() == 0)
         TXFileFlush(headerFileID);
     bool written;
@@ -119,7 +120,7 @@ int TXScheme::SetTimeBase(const char* text) {
     }
     if (!written)
         return ErrorHandler(defining ? "Scheme Corrupt" : "Write Failed", "scheme1", __LINE__,
-                            defining ? 44 : 1);
+                            defining ? TXGeneralError : TXNetCDFWriteError);
     if (!defining)
         TXFileFlush(baseFileID);
     return 1;

@@ -45,7 +45,7 @@ void mElement_c::Initialize() {
 
 int mElement_c::ErrorHandler(const char* message, const char* file, int32_t line) {
     if (err != nullptr)
-        err->AddErr(message, file, line, 44, ncerr);
+        err->AddErr(message, file, line, TXGeneralError, ncerr);
     return -1;
 }
 
@@ -296,15 +296,17 @@ int mElement_c::ResolveRange(int32_t fromElement, int32_t& toElement, int32_t fr
     if (toElement == -9)
         toElement = count - 1;
     if (toElement < 0 || toElement >= count)
-        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, 44);
+        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, TXGeneralError);
     if (toMember == -9)
         toMember = membersPerElement - 1;
     if (toMember < 0 || toMember >= membersPerElement)
-        return scheme->ErrorHandler("ToMember out of range", "melement", __LINE__, 44);
+        return scheme->ErrorHandler("ToMember out of range", "melement", __LINE__, TXGeneralError);
     if (fromElement < 0 || fromElement > toElement)
-        return scheme->ErrorHandler("FromElement out of range", "melement", __LINE__, 44);
+        return scheme->ErrorHandler("FromElement out of range", "melement", __LINE__,
+                                    TXGeneralError);
     if (fromMember < 0 || fromMember > toMember)
-        return scheme->ErrorHandler("FromMember out of range", "melement", __LINE__, 44);
+        return scheme->ErrorHandler("FromMember out of range", "melement", __LINE__,
+                                    TXGeneralError);
     return 1;
 }
 
@@ -344,7 +346,7 @@ int mElement_c::VirtualIndex(int32_t fromElement, int32_t toElement, int32_t fro
         try {
             scratch.resize((needed * 4 / 8 + 1) * 8 / 4);
         } catch (const std::bad_alloc&) {
-            scheme->ErrorHandler("Unable to allocate memory", "melement", __LINE__, 44);
+            scheme->ErrorHandler("Unable to allocate memory", "melement", __LINE__, TXGeneralError);
             return -1;
         }
     }
@@ -355,13 +357,13 @@ int mElement_c::VirtualIndex(int32_t fromElement, int32_t toElement, int32_t fro
     }
     const int32_t ownCount = GetNumElements(-5);
     if (toElement >= ownCount)
-        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, 44);
+        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, TXGeneralError);
     if (toMember == -9)
         toMember = membersPerElement - 1;
     if (toMember >= membersPerElement)
-        return scheme->ErrorHandler("ToMember out of range", "melement", __LINE__, 44);
+        return scheme->ErrorHandler("ToMember out of range", "melement", __LINE__, TXGeneralError);
     if (fromElement < 0 || fromMember < 0 || fromElement > toElement || fromMember > toMember)
-        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, 44);
+        return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, TXGeneralError);
     if (base->GetMembers(0, baseCount - 1, 0, baseMembers - 1, scratch.data()) == -1)
         return -1;
     size_t k = 0;
@@ -432,7 +434,8 @@ int mElement_c::AppendNodes(int32_t element, std::vector<int32_t>& ids, int dept
         if (own < 0 || baseCount < 1)
             return -1;
         if (element < 0 || element >= own)
-            return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, 44);
+            return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__,
+                                        TXGeneralError);
         const size_t first = ids.size();
         if (base->AppendNodes(element % baseCount, ids, depth + 1) == -1)
             return -1;
@@ -537,7 +540,7 @@ int mElement_c::IsElementScalar(int position) {
     TXVar_c* record =
         id < scheme->GetNumVars() ? scheme->variables[static_cast<size_t>(id)].get() : nullptr;
     if (record == nullptr)
-        return scheme->ErrorHandler("Variable List corrupt", "melement", __LINE__, 44);
+        return scheme->ErrorHandler("Variable List corrupt", "melement", __LINE__, TXGeneralError);
     if (record->IsVector() == 1)
         return 1;
     return record->GetTargetVarType() == NC_FLOAT && record->GetNumDims() - record->IsTimeVar() == 1
@@ -566,7 +569,8 @@ int mElement_c::GetVarIDforElementScalar(int n) {
             return variables[static_cast<size_t>(p)];
     }
     if (scheme != nullptr)
-        scheme->ErrorHandler("Element Scalar Index out of range", "melement", __LINE__, 44);
+        scheme->ErrorHandler("Element Scalar Index out of range", "melement", __LINE__,
+                             TXGeneralError);
     return -1;
 }
 

@@ -18,7 +18,7 @@ int TXScheme::DefineElement(const char* elementName, int baseId, int32_t count, 
                             int timeFlag, int virtualFlag, int* idOut) {
     std::unique_ptr<mElement_c> element(new (std::nothrow) mElement_c());
     if (!element)
-        return ErrorHandler("Mem Alloc Failed", "scheme3", __LINE__, 44);
+        return ErrorHandler("Mem Alloc Failed", "scheme3", __LINE__, TXGeneralError);
     element->SetErr(&err);
     mElement_c* raw = element.get();
     const size_t before = elements.size();
@@ -72,7 +72,7 @@ int TXScheme::DetermineElements() {
     auto append = [this](const char* variableName) {
         std::unique_ptr<mElement_c> element(new (std::nothrow) mElement_c());
         if (!element)
-            return ErrorHandler("Alloc Failed", "scheme3", __LINE__, 44);
+            return ErrorHandler("Alloc Failed", "scheme3", __LINE__, TXGeneralError);
         element->SetErr(&err);
         if (element->ConfigureOldElement(variableName, this) != 1)
             return -1;

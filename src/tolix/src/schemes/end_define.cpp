@@ -17,7 +17,7 @@
 int TXScheme::EndDefine() {
     if (defineState != 1)
         return ErrorHandler("Cannot EndDefine without being in Define Mode", "scheme1", __LINE__,
-                            7);
+                            TXInvalidParameter);
     {
         TXDataSetLockGuard lock(dataSet);
         if (!lock.Held())
@@ -27,11 +27,11 @@ int TXScheme::EndDefine() {
         {
             SuppressOptions_c quiet(&ncopts, nullptr);
             if (TXDefineToggle(0, baseFileID) == -1 && ncerr != NC_ENOTINDEFINE)
-                return ErrorHandler("Write Err", "scheme1", __LINE__, 1);
+                return ErrorHandler("Write Err", "scheme1", __LINE__, TXNetCDFWriteError);
         }
         ncerr = 0;
         if (pendingDefinitions && pendingDefinitions->WriteAll() == -1)
-            return ErrorHandler("Unable to write data.", "scheme1", __LINE__, 44);
+            return ErrorHandler("Unable to write data.", "scheme1", __LINE__, TXGeneralError);
         WriteDefinitions();
         if (dataSet->IsFloating() == 0) {
             const int header = dataSet->GetTxkaID();
@@ -48,7 +48,7 @@ int TXScheme::EndDefine() {
                     frameInternalNumbers.size() < static_cast<size_t>(totalFrames))
                     return ErrorHandler("FrameInfo corrupt : Attempted to access a non existent "
                                         "entry",
-                                        "scheme1", __LINE__, 44);
+                                        "scheme1", __LINE__, TXGeneralError);
                 TXWriteVariable(header, headerTableIDs[1], start, frames, timeStamps.data());
                 TXWriteVariable(header, headerTableIDs[2], start, frames, frameFileNumbers.data());
                 TXWriteVariable(header, headerTableIDs[3], start, frames,
@@ -61,7 +61,8 @@ int TXScheme::EndDefine() {
         defineState = -11;
     }
     if (TXFileFlush(baseFileID) == -1)
-        return ErrorHandler("Unable to Sync Definitions to Disk", "scheme1", __LINE__, 1);
+        return ErrorHandler("Unable to Sync Definitions to Disk", "scheme1", __LINE__,
+                            TXNetCDFWriteError);
     if (maxMinMode == 0)
         maxMinMode = 4;
     if (maxMinMode == 4 && maxMinFileID < 0) {
@@ -100,7 +101,8 @@ int TXScheme::WriteOutVariableLists(TXDataSet* set) {
     int width = 0;
     set->GetDataSetParameters(nullptr, nullptr, nullptr, nullptr, nullptr, &width);
     if (width <= 0)
-        return ErrorHandler("A call to allocate memory has failed", "scheme1", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme1", __LINE__,
+                            TXGeneralError);
     // Seven name tables: scalars, vectors, static non-point, time-varying
     // non-point, static point, the rest, substances.
     struct Table {

@@ -96,7 +96,7 @@ int TXScheme::RefuseEntryNumber(const std::string& file, const std::string& item
 
 int TXScheme::Refuse(const std::string& file, const std::string& reason) {
     const std::string text = "Scheme '" + std::string(name) + "' of " + file + ": " + reason;
-    return ErrorHandler(text.c_str(), "scheme0", __LINE__, 44);
+    return ErrorHandler(text.c_str(), "scheme0", __LINE__, TXGeneralError);
 }
 
 int TXScheme::CheckBases(int ncid, int varid, const std::string& file) {
@@ -208,7 +208,7 @@ int TXScheme::CheckTablesInFile(const std::string& file) {
             continue;
         const std::string text = file + " is cut short: the frame tables of scheme '" + name +
                                  "' lie past its end (" + EntryItemName(table.suffix) + ")";
-        return ErrorHandler(text.c_str(), "scheme0", __LINE__, 44);
+        return ErrorHandler(text.c_str(), "scheme0", __LINE__, TXGeneralError);
     }
     return 1;
 }

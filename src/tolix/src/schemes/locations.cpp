@@ -38,7 +38,7 @@ int TXScheme::ConfigureLocations(int config) {
     else if (config == 3)
         locationFlags |= 0x3;
     else if (config != 0)
-        ErrorHandler("TimeVarFlag", "scheme3", __LINE__, 7);
+        ErrorHandler("TimeVarFlag", "scheme3", __LINE__, TXInvalidParameter);
 
     const short stored = static_cast<short>(config);
     {
@@ -46,7 +46,8 @@ int TXScheme::ConfigureLocations(int config) {
         if (!lock.Held())
             return -1;
         if (WriteEntryAndBaseAttribute("TimeVarLocFlag", NC_SHORT, 1, &stored, true, true) == -1)
-            return ErrorHandler("Unable to Configure Locations", "scheme3", __LINE__, 1);
+            return ErrorHandler("Unable to Configure Locations", "scheme3", __LINE__,
+                                TXNetCDFWriteError);
         if (dataSet->IsFloating() == 0)
             TXFileFlush(dataSet->GetTxkaID());
     }
@@ -55,7 +56,7 @@ int TXScheme::ConfigureLocations(int config) {
     char units[ScratchSize];
     std::snprintf(units, sizeof units, "%s", ReadEntryText("CoordUnits"));
     if (dataSet == nullptr || (units[0] == '\0' && coordSystem != 2))
-        return ErrorHandler("Must SetCoordSystem First", "scheme3", __LINE__, 29);
+        return ErrorHandler("Must SetCoordSystem First", "scheme3", __LINE__, TXNotConfigured);
     const char* axisUnits[3] = {coordSystem == 2 ? "global degrees" : units,
                                 coordSystem == 2 ? "global degrees" : units,
                                 coordSystem == 2 ? "meters" : units};
@@ -91,7 +92,7 @@ int WriteUnsetLocationRanges(TXScheme& scheme, const char* unit) {
     // The location extremes start anew in the header.
     scheme.ForgetFoldedStatics();
     if (TXDefineToggle(1, header) == -1)
-        return scheme.ErrorHandler("Define Mode Failed", unit, __LINE__, 44);
+        return scheme.ErrorHandler("Define Mode Failed", unit, __LINE__, TXGeneralError);
     static const char* const ranges[6] = {"Global-X-Loc-max", "Global-X-Loc-min",
                                           "Global-Y-Loc-max", "Global-Y-Loc-min",
                                           "Global-Z-Loc-max", "Global-Z-Loc-min"};
@@ -103,9 +104,10 @@ int WriteUnsetLocationRanges(TXScheme& scheme, const char* unit) {
     }
     const int left = TXDefineToggle(0, header);
     if (written == -1)
-        return scheme.ErrorHandler("Failed to Write Global Location Header", unit, __LINE__, 44);
+        return scheme.ErrorHandler("Failed to Write Global Location Header", unit, __LINE__,
+                                   TXGeneralError);
     if (left == -1)
-        return scheme.ErrorHandler("Define Mode End Failed", unit, __LINE__, 44);
+        return scheme.ErrorHandler("Define Mode End Failed", unit, __LINE__, TXGeneralError);
     return 1;
 }
 
@@ -119,18 +121,20 @@ int TXScheme::SetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
         if (frame < 0 || frame >= totalFrames) {
             std::snprintf(messageText, sizeof messageText, "CurrentWriteFrame (%d)",
                           static_cast<int>(writeFrame));
-            return ErrorHandler(messageText, "scheme3", __LINE__, 7);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXInvalidParameter);
         }
     }
     if (derivedFlag != 0)
-        return ErrorHandler("Derived Datasets may not have locations set", "scheme3", __LINE__, 44);
+        return ErrorHandler("Derived Datasets may not have locations set", "scheme3", __LINE__,
+                            TXGeneralError);
     if (file < 0) {
         std::snprintf(messageText, sizeof messageText, "Frame %d has a bad netCDF fileid",
                       static_cast<int>(writeFrame));
-        return ErrorHandler(messageText, "scheme3", __LINE__, 10);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXFrameInvalidReferences);
     }
     if (xLocID < 0 || yLocID < 0 || zLocID < 0)
-        return ErrorHandler("Locations not defined for this scheme", "scheme3", __LINE__, 30);
+        return ErrorHandler("Locations not defined for this scheme", "scheme3", __LINE__,
+                            TXNotDefined);
     const int ids[3] = {xLocID, yLocID, zLocID};
     float* arrays[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
@@ -149,20 +153,20 @@ int TXScheme::SetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
                               int32_t toZ, const float* xyz) {
     if (derivedFlag != 0)
         return ErrorHandler("Locations may not be written for derived data", "scheme3", __LINE__,
-                            44);
+                            TXGeneralError);
     int32_t frame = 0;
     if ((locationFlags & 0x3) != 0) {
         frame = writeFrame;
         if (frame < 0 || frame >= totalFrames) {
             std::snprintf(messageText, sizeof messageText, "CurrentWriteFrame (%d)",
                           static_cast<int>(writeFrame));
-            return ErrorHandler(messageText, "scheme3", __LINE__, 7);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXInvalidParameter);
         }
     }
     if (xLocID < 0 || yLocID < 0 || zLocID < 0)
-        return ErrorHandler("Locations weren't configured", "scheme3", __LINE__, 44);
+        return ErrorHandler("Locations weren't configured", "scheme3", __LINE__, TXGeneralError);
     if (xyz == nullptr)
-        return ErrorHandler("Parameter NULL", "scheme3", __LINE__, 44);
+        return ErrorHandler("Parameter NULL", "scheme3", __LINE__, TXGeneralError);
     int32_t nx = 1, ny = 1, nz = 1;
     const size_t f = static_cast<size_t>(frame);
     nx = f < frameXPoints.size() ? frameXPoints[f] : writeXPoints;
@@ -187,7 +191,7 @@ int TXScheme::SetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
     if (n > (INT32_MAX - 8) / 4) {
         std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %s)",
                       txProductText({along[0], along[1], along[2], 4}).c_str());
-        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
     }
     const int32_t bytes = static_cast<int32_t>((4 * n / 8 + 1) * 8);
     UseBuffer_c lenders[3] = {UseBuffer_c(this), UseBuffer_c(this), UseBuffer_c(this)};
@@ -200,7 +204,7 @@ int TXScheme::SetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
         if (split[axis] == nullptr) {
             std::snprintf(messageText, sizeof messageText, "Alloc Failed (nbytes %d)",
                           static_cast<int>(bytes));
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
     }
     for (int64_t p = 0; p < n; ++p)
@@ -221,12 +225,13 @@ int TXScheme::ConfigureLocationsAsDynamic(int dynamicType) {
     if (dynamicType != 1) {
         std::snprintf(messageText, sizeof messageText, "Dymamic Type:%d not recognized",
                       dynamicType);
-        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
     }
     dynamicLocations = 1;
     const short one = 1;
     if (TXWriteAttribute(baseFileID, NC_GLOBAL, "DynamicLocationsFlag", NC_SHORT, 1, &one) == -1)
-        return ErrorHandler("Unable to Configure Dynamic Locations", "scheme3", __LINE__, 1);
+        return ErrorHandler("Unable to Configure Dynamic Locations", "scheme3", __LINE__,
+                            TXNetCDFWriteError);
     return 1;
 }
 
@@ -254,7 +259,8 @@ int TXScheme::ConfigureDynamicLocations() {
     for (int axis = 0; axis < 3; ++axis) {
         std::unique_ptr<TXVirtualScalar_c> record(new (std::nothrow) TXVirtualScalar_c());
         if (!record)
-            return ErrorHandler("A call to allocate memory has failed", "scheme3", __LINE__, 44);
+            return ErrorHandler("A call to allocate memory has failed", "scheme3", __LINE__,
+                                TXGeneralError);
         record->SetVarName(names[axis]);
         record->SetTypes(NC_FLOAT, NC_FLOAT);
         record->SetDimensions(2, dims, roles);

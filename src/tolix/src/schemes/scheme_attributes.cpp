@@ -71,7 +71,7 @@ int TXScheme::SetAttribute(const char* variable, const char* attribute, nc_type 
         if (record == nullptr) {
             std::snprintf(messageText, sizeof messageText, "Unable to Find %s in DataFile",
                           varName);
-            return ErrorHandler(messageText, "scheme", __LINE__, 2);
+            return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
         }
         if (record->AddAttribute(attribute, valueType, length, value) != 1)
             return -1;
@@ -86,7 +86,7 @@ int TXScheme::SetAttribute(const char* variable, const char* attribute, nc_type 
     }
     if (varId < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to Find %s in DataFile", varName);
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
     }
     // Outside define mode the attribute changes the finished scheme: under
     // the data file's lock.
@@ -102,7 +102,7 @@ int TXScheme::SetAttribute(const char* variable, const char* attribute, nc_type 
     if (written == -1) {
         std::snprintf(messageText, sizeof messageText, "Unable to Set Attribute %s",
                       attribute != nullptr ? attribute : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 1);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFWriteError);
     }
     const int savedFlags = errorReportFlags;
     errorReportFlags &= ~1;
@@ -121,7 +121,7 @@ int TXScheme::GetAttribute(const char* variable, const char* attribute, void* ou
             if (report != 1)
                 return -1;
             std::snprintf(messageText, sizeof messageText, "Variable %s not in DataFile", varName);
-            return ErrorHandler(messageText, "scheme", __LINE__, 2);
+            return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
         }
     }
     if (out == nullptr)
@@ -131,7 +131,7 @@ int TXScheme::GetAttribute(const char* variable, const char* attribute, void* ou
             return -1;
         std::snprintf(messageText, sizeof messageText, "Attribute %s Not Found",
                       attribute != nullptr ? attribute : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
     }
     return 1;
 }
@@ -153,7 +153,7 @@ int TXScheme::GetAttribute(const char* variable, const char* attribute, nc_type 
             return -1;
         std::snprintf(messageText, sizeof messageText, "Attribute %s Not Found",
                       attribute != nullptr ? attribute : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
     }
     if (count < 1 ||
         !txatt::readExactly(baseFileID, varId, attribute, type, static_cast<size_t>(count), out)) {
@@ -161,7 +161,7 @@ int TXScheme::GetAttribute(const char* variable, const char* attribute, nc_type 
             return -1;
         std::snprintf(messageText, sizeof messageText, "Attribute %s does not fit its destination",
                       attribute != nullptr ? attribute : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     return 1;
 }

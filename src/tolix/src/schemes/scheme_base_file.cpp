@@ -117,11 +117,12 @@ int TXScheme::ConfigureNodes(int32_t count, int flag) {
     if (id < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to dimension nodes (#%d)",
                       static_cast<int>(count));
-        return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
     }
     const int index = dimensions.Add("NumberofPoints", flag, count, id);
     if (index < 0)
-        return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__, 44);
+        return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__,
+                            TXGeneralError);
     xDimension = index;
     dimensions.SetXDimID(index);
     int element = -1;
@@ -142,11 +143,12 @@ int TXScheme::ConfigureGrid(int32_t nx, int32_t ny, int32_t nz) {
         if (id < 0) {
             std::snprintf(messageText, sizeof messageText, failures[axis],
                           static_cast<int>(counts[axis]));
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
         const int index = dimensions.Add(names[axis], 0, counts[axis], id);
         if (index < 0)
-            return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__, 44);
+            return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__,
+                                TXGeneralError);
         *targets[axis] = index;
     }
     dimensions.SetXDimID(xDimension);
@@ -183,7 +185,8 @@ int TXScheme::DefineBaseDimensions(int ncid) {
     if (frameId < 0)
         return -1;
     if (dimensions.Add("FrameNumber", 0, 0, frameId) < 0)
-        return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__, 44);
+        return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__,
+                            TXGeneralError);
     frameDimension = frameId;
     static const char* const axes[3] = {"X", "Y", "Z"};
     const std::vector<int32_t>* lists[3] = {&frameXPoints, &frameYPoints, &frameZPoints};
@@ -196,7 +199,8 @@ int TXScheme::DefineBaseDimensions(int ncid) {
         const int32_t length = lists[i]->at(0);
         const int id = TXDimensionDefine(ncid, dimName, length);
         if (id < 0 || dimensions.Add(dimName, i < 2 ? 1 : 0, length, id) < 0)
-            return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__, 44);
+            return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__,
+                                TXGeneralError);
     }
     return 1;
 }
@@ -223,7 +227,7 @@ int TXScheme::CreateNewDim(const char* dimName, int flag, int32_t length, int re
             return -1;
         const bool enter = defineState != 1;
         if (enter && TXDefineToggle(1, ncid) == -1)
-            return ErrorHandler("Dimension Define Error", "scheme3", __LINE__, 1);
+            return ErrorHandler("Dimension Define Error", "scheme3", __LINE__, TXNetCDFWriteError);
         TXFileLock lock(dataSet, this, 4);
         if (lock.IsLocked() == 1 && lock.CheckFileLock() != 1) {
             if (enter)
@@ -234,7 +238,7 @@ int TXScheme::CreateNewDim(const char* dimName, int flag, int32_t length, int re
         const int id = TXDimensionDefine(ncid, dimName, length);
         // The table holds the dimension once, with its id in the base file.
         if (id < 0 || (n == 0 && (index = dimensions.Add(dimName, flag, length, id)) < 0)) {
-            ErrorHandler("Dimension Define Error", "scheme3", __LINE__, 1);
+            ErrorHandler("Dimension Define Error", "scheme3", __LINE__, TXNetCDFWriteError);
             if (enter)
                 TXDefineToggle(0, ncid);
             lock.UnlockFile();
@@ -258,7 +262,7 @@ int TXScheme::CreateKindBaseFile(const char* folder, const char* source, const c
         InvalidateScheme();
         std::snprintf(messageText, sizeof messageText, "Unable to Create %.299s",
                       txNativePath(fullPath).c_str());
-        return ErrorHandler(messageText, unit, __LINE__, 8);
+        return ErrorHandler(messageText, unit, __LINE__, TXConstructorFailed);
     }
     return ncid;
 }

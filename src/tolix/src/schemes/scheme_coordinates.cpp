@@ -78,7 +78,7 @@ int TXScheme::WriteEntryAndBaseAttribute(const char* attribute, nc_type valueTyp
 int TXScheme::SetCoordSystem(int system, const char* units) {
     if (system != 1 && system != 2 && system != 4) {
         std::snprintf(messageText, sizeof messageText, "CoordSystem %d", system);
-        return ErrorHandler(messageText, "scheme3", __LINE__, 7);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXInvalidParameter);
     }
     char field[30];
     fstr(field, systemName(system), 0, sizeof field);
@@ -91,9 +91,9 @@ int TXScheme::SetCoordSystem(int system, const char* units) {
         return -1;
     if (dataSet->IsFloating() == 0 && writeInAnyMode(dataSet->GetTxkaID(), entryID, "CoordSystem",
                                                      NC_CHAR, sizeof field, field) == -1)
-        return ErrorHandler("Write Failed", "scheme3", __LINE__, 1);
+        return ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
     if (WriteEntryAndBaseAttribute("CoordSystem", NC_CHAR, sizeof field, field, false, true) == -1)
-        return ErrorHandler("Write Failed", "scheme3", __LINE__, 1);
+        return ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
     return 1;
 }
 
@@ -107,7 +107,7 @@ int TXScheme::GetCoordSystem(char* text) {
             valueType != NC_CHAR || length < 0 || length >= static_cast<int>(sizeof stored) ||
             TXGetAttribute(baseFileID, NC_GLOBAL, "CoordSystem", stored) == -1) {
             stored[0] = '\0';
-            ErrorHandler("Read Failed", "scheme3", __LINE__, 44);
+            ErrorHandler("Read Failed", "scheme3", __LINE__, TXGeneralError);
         }
     }
     if (text != nullptr)
@@ -150,30 +150,30 @@ int TXScheme::SetCoordUnits(const char* units) {
             }
             if (written == -1) {
                 if (TXDefineToggle(1, header) == -1)
-                    return ErrorHandler("Define Failed", "scheme3", __LINE__, 44);
+                    return ErrorHandler("Define Failed", "scheme3", __LINE__, TXGeneralError);
                 written =
                     TXWriteAttribute(header, entryID, "CoordUnits", NC_CHAR, sizeof field, field);
                 const int left = TXDefineToggle(0, header);
                 if (written == -1)
-                    return ErrorHandler("Write Failed", "scheme3", __LINE__, 44);
+                    return ErrorHandler("Write Failed", "scheme3", __LINE__, TXGeneralError);
                 if (left == -1)
-                    return ErrorHandler("End Define Failed", "scheme3", __LINE__, 44);
+                    return ErrorHandler("End Define Failed", "scheme3", __LINE__, TXGeneralError);
             }
         }
         if (defineState == 1) {
             if (TXWriteAttribute(baseFileID, NC_GLOBAL, "CoordUnits", NC_CHAR, sizeof field,
                                  field) == -1)
-                return ErrorHandler("Write Failed", "scheme3", __LINE__, 1);
+                return ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
         } else {
             if (TXDefineToggle(1, baseFileID) == -1)
-                return ErrorHandler("DefineFailed", "scheme3", __LINE__, 1);
+                return ErrorHandler("DefineFailed", "scheme3", __LINE__, TXNetCDFWriteError);
             const int written =
                 TXWriteAttribute(baseFileID, NC_GLOBAL, "CoordUnits", NC_CHAR, sizeof field, field);
             const int left = TXDefineToggle(0, baseFileID);
             if (written == -1)
-                return ErrorHandler("Write Failed", "scheme3", __LINE__, 1);
+                return ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
             if (left == -1)
-                return ErrorHandler("End Define Failed", "scheme3", __LINE__, 1);
+                return ErrorHandler("End Define Failed", "scheme3", __LINE__, TXNetCDFWriteError);
         }
     }
     if (derivedFlag != 0)
@@ -198,13 +198,15 @@ int TXScheme::GetCoordUnits(char* text) {
         return -1;
     // The stored field holds 31 characters: a longer text is cut to them.
     if (text != nullptr && !txatt::readText(baseFileID, NC_GLOBAL, "CoordUnits", text, 32))
-        return ErrorHandler("Attribute CoordUnits Not Found", "scheme", __LINE__, 2);
+        return ErrorHandler("Attribute CoordUnits Not Found", "scheme", __LINE__,
+                            TXNetCDFReadError);
     return 1;
 }
 
 int TXScheme::SetCartesianAnchor(double x, double y, double z) {
     if (coordSystem == 2)
-        return ErrorHandler("Coordinate system is not Full Cartesian", "scheme3", __LINE__, 7);
+        return ErrorHandler("Coordinate system is not Full Cartesian", "scheme3", __LINE__,
+                            TXInvalidParameter);
     char field[30];
     fstr(field, "Anchored Cartesian", 0, sizeof field);
     coordSystem = 4;
@@ -213,17 +215,19 @@ int TXScheme::SetCartesianAnchor(double x, double y, double z) {
     if (!lock.Held())
         return -1;
     if (dataSet->IsFloating() != 0)
-        return ErrorHandler("Unable to set anchor without .TLX file", "scheme3", __LINE__, 44);
+        return ErrorHandler("Unable to set anchor without .TLX file", "scheme3", __LINE__,
+                            TXGeneralError);
     const int header = dataSet->GetTxkaID();
     if (writeInAnyMode(header, entryID, "CoordSystem", NC_CHAR, sizeof field, field) == -1) {
         std::snprintf(messageText, sizeof messageText, "Unable to write Attribute: %d", ncerr);
-        return ErrorHandler(messageText, "scheme3", __LINE__, 1);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFWriteError);
     }
     const double bases[3] = {x, y, z};
     static const char* const names[3] = {"XBase", "YBase", "ZBase"};
     for (int axis = 0; axis < 3; ++axis)
         if (writeInAnyMode(header, entryID, names[axis], NC_DOUBLE, 1, &bases[axis]) == -1)
-            return ErrorHandler("Unable to Set Anchor Base", "scheme3", __LINE__, 1);
+            return ErrorHandler("Unable to Set Anchor Base", "scheme3", __LINE__,
+                                TXNetCDFWriteError);
     TXFileFlush(header);
     return 1;
 }
@@ -239,7 +243,7 @@ int TXScheme::SetBase(const char* attribute, double value) {
     if (!lock.Held())
         return -1;
     if (WriteEntryAndBaseAttribute(attribute, NC_DOUBLE, 1, &value, true, true) == -1)
-        return ErrorHandler("Write Att Failed", "scheme3", __LINE__, 1);
+        return ErrorHandler("Write Att Failed", "scheme3", __LINE__, TXNetCDFWriteError);
     if (dataSet->IsFloating() == 0)
         TXFileFlush(dataSet->GetTxkaID());
     if (defineState != 1)
@@ -257,7 +261,7 @@ int TXScheme::SetUnits(const char* variable, const char* units) {
 
 int TXScheme::SetComment(const char* variable, const char* comment) {
     if (variable == nullptr || comment == nullptr)
-        return ErrorHandler("User Parameter NULL", "scheme3", __LINE__, 44);
+        return ErrorHandler("User Parameter NULL", "scheme3", __LINE__, TXGeneralError);
     char field[257];
     fstr(field, comment, 0, sizeof field);
     return SetAttribute(variable, "Comment", NC_CHAR, sizeof field, field);
@@ -265,7 +269,7 @@ int TXScheme::SetComment(const char* variable, const char* comment) {
 
 int TXScheme::SetDerivedVarDefinition(const char* variable, const char* formula) {
     if (variable == nullptr || formula == nullptr)
-        return ErrorHandler("User Parameter NULL", "scheme3", __LINE__, 44);
+        return ErrorHandler("User Parameter NULL", "scheme3", __LINE__, TXGeneralError);
     return SetAttribute(variable, "DerivedVarDefinition", NC_CHAR,
                         static_cast<int32_t>(std::strlen(formula)) + 1, formula);
 }
@@ -286,7 +290,8 @@ int TXScheme::SetFillValue(int varId, const void* value) {
 
 int TXScheme::SetScalarFillValue(float fill) {
     if (totalFrames > 0)
-        ErrorHandler("Unable to Set Fill Values after startframe", "scheme3", __LINE__, 23);
+        ErrorHandler("Unable to Set Fill Values after startframe", "scheme3", __LINE__,
+                     TXDefinitionAfterFirstFrame);
     scalarFill = fill;
     for (int id = 0; id < GetNumVars(); ++id) {
         TXVar_c* record = variables[static_cast<size_t>(id)].get();
@@ -297,6 +302,6 @@ int TXScheme::SetScalarFillValue(float fill) {
     if (!lock.Held())
         return -1;
     if (WriteEntryAndBaseAttribute("ScalarFill", NC_FLOAT, 1, &fill, true, true) == -1)
-        return ErrorHandler("Unable to Set Scalar Fill", "scheme3", __LINE__, 1);
+        return ErrorHandler("Unable to Set Scalar Fill", "scheme3", __LINE__, TXNetCDFWriteError);
     return 1;
 }

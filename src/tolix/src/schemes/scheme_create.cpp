@@ -87,11 +87,11 @@ int TXScheme::NewCreateTolix(const char* dataClass, const char* source, const ch
 
     LookUpHeaderTables();
     if (headerTableIDs[0] < 0) {
-        ErrorHandler("Unable to Define Scheme Header", "scheme0", __LINE__, 1);
+        ErrorHandler("Unable to Define Scheme Header", "scheme0", __LINE__, TXNetCDFWriteError);
         return InvalidateScheme();
     }
     if (updateRecordID < 0) {
-        ErrorHandler("Unable to Read Scheme Header", "scheme0", __LINE__, 1);
+        ErrorHandler("Unable to Read Scheme Header", "scheme0", __LINE__, TXNetCDFWriteError);
         return InvalidateScheme();
     }
     return 1;
@@ -142,25 +142,25 @@ int TXScheme::Define() {
         return 1;
     if (defineState == -11)
         return ErrorHandler("Defines Finished, no new definitions allowed (check call order)",
-                            "scheme0", __LINE__, 44);
+                            "scheme0", __LINE__, TXGeneralError);
     if (baseFileID < 0 && OpenFile(0) < 0)
         return -1;
     if (totalFrames > 0)
         return ErrorHandler("Definitions may not be changed after first frame", "scheme0", __LINE__,
-                            44);
+                            TXGeneralError);
     // A new scheme's base file is still in netCDF define mode; one opened
     // again is not, and must be put back before anything is defined in it.
     if (openedForWriting != 1)
-        return ErrorHandler("File was opened Read Only.", "scheme0", __LINE__, 44);
+        return ErrorHandler("File was opened Read Only.", "scheme0", __LINE__, TXGeneralError);
     {
         SuppressOptions_c quiet(&ncopts, nullptr);
         if (TXDefineToggle(1, baseFileID) == -1 && ncerr != NC_EINDEFINE)
-            return ErrorHandler("Write Err", "scheme0", __LINE__, 1);
+            return ErrorHandler("Write Err", "scheme0", __LINE__, TXNetCDFWriteError);
     }
     ncerr = 0;
     pendingDefinitions.reset(new (std::nothrow) TXSchemeDefinition_c(this));
     if (!pendingDefinitions)
-        return ErrorHandler("Alloc Failed", "scheme0", __LINE__, 44);
+        return ErrorHandler("Alloc Failed", "scheme0", __LINE__, TXGeneralError);
     defineState = 1;
     // A new scheme counts its times in seconds from time 0.  A scheme opened
     // again keeps the time base its writer gave it.
@@ -193,7 +193,7 @@ int TXScheme::AddLocationstoScalarList(int on) {
                 TXWriteAttribute(baseFileID, NC_GLOBAL, "VarListFlags", NC_INT, 1, &zero) == -1 ||
                 (!defining && TXDefineToggle(0, baseFileID) == -1)) {
                 const int code = ncerr;
-                err.AddErr("Write Failed", "scheme0", __LINE__, 1, code);
+                err.AddErr("Write Failed", "scheme0", __LINE__, TXNetCDFWriteError, code);
                 return -1;
             }
         }
@@ -209,7 +209,7 @@ int TXScheme::AddLocationstoScalarList(int on) {
         if ((!defining && TXDefineToggle(1, baseFileID) == -1) ||
             TXWriteAttribute(baseFileID, NC_GLOBAL, "VarListFlags", NC_INT, 1, &flags) == -1 ||
             (!defining && TXDefineToggle(0, baseFileID) == -1))
-            return ErrorHandler("Write Failed", "scheme0", __LINE__, 1);
+            return ErrorHandler("Write Failed", "scheme0", __LINE__, TXNetCDFWriteError);
     }
     if ((flags & 1) == 0)
         return 1;
@@ -224,7 +224,8 @@ int TXScheme::AddLocationstoScalarList(int on) {
 int TXScheme::CheckBasicDefinitions() {
     if (derivedFlag == 1 || (xLocID >= 0 && yLocID >= 0 && zLocID >= 0))
         return 1;
-    return ErrorHandler("Locations not configured for dataset", "scheme0", __LINE__, 44);
+    return ErrorHandler("Locations not configured for dataset", "scheme0", __LINE__,
+                        TXGeneralError);
 }
 
 void TXScheme::SyncLongFileNameFlag() {
@@ -238,9 +239,9 @@ int TXScheme::FormatDataFileName(char* out, int n) {
 }
 
 int TXScheme::WriteModeError(const char* file, int32_t line) {
-    return ErrorHandler("Scheme Opened for Read Only", file, line, 44);
+    return ErrorHandler("Scheme Opened for Read Only", file, line, TXGeneralError);
 }
 
 int TXScheme::UnableToRead(int origin) {
-    return ErrorHandler("Unable to Read Tolix File", origin, 2);
+    return ErrorHandler("Unable to Read Tolix File", origin, TXNetCDFReadError);
 }

@@ -49,7 +49,7 @@ int TXScheme::FindFreeSpace(short start, float size, short* path, char* text) {
             return take(p, 1);
     ErrorHandler(errno == EBADF ? "Some Paths are invalid"
                                 : "Paths Full- AddPath(char*) as necessary",
-                 "scheme1", __LINE__, 22);
+                 "scheme1", __LINE__, TXNoFreeSpace);
     return 0;
 }
 
@@ -131,7 +131,7 @@ int TXScheme::TXOPEN(const char* path, int mode) {
 int TXScheme::OpenFile(int n) {
     if (n != -2 && (n < 0 || n >= totalFiles)) {
         std::snprintf(messageText, sizeof messageText, "FileNumber %d, FileNumber set to 0", n);
-        ErrorHandler(messageText, "scheme1", __LINE__, 3);
+        ErrorHandler(messageText, "scheme1", __LINE__, TXInvalidIdOrIndex);
         if (totalFiles < 1)
             return -1;
         n = 0;
@@ -206,7 +206,7 @@ int TXScheme::OpenFile(int n) {
             maxMinLookedFor = candidate;
             maxMinLookedIn = folders;
         }
-        return ErrorHandler(missing.c_str(), "scheme1", __LINE__, 19);
+        return ErrorHandler(missing.c_str(), "scheme1", __LINE__, TXNoSuchFileOrPath);
     }
     if (n == -2) {
         maxMinLookedFor.clear();
@@ -219,7 +219,7 @@ int TXScheme::OpenFile(int n) {
     auto refuse = [&](int line, const std::string& reason) {
         if (n == -2)
             maxMinRefusal = reason;
-        return ErrorHandler(reason.c_str(), "scheme1", line, 21);
+        return ErrorHandler(reason.c_str(), "scheme1", line, TXCannotOpenFile);
     };
     const std::string name = candidate;
 
@@ -275,8 +275,8 @@ int TXScheme::OpenFile(int n) {
     // scheme is a calculator's output itself.
     const std::string foundName = std::filesystem::path(native).filename().string();
     const std::string askedName = name.substr(name.find_last_of("\\/") + 1);
-    if (n == 0 && foundName != askedName &&
-        dataSet != nullptr && dataSet->IsFloating() == 0 && entryID >= 0 && headerFileID >= 0) {
+    if (n == 0 && foundName != askedName && dataSet != nullptr && dataSet->IsFloating() == 0 &&
+        entryID >= 0 && headerFileID >= 0) {
         int32_t foundFlag = 0;
         int ownFlag = 0;
         const bool foundDerived =
@@ -292,7 +292,7 @@ int TXScheme::OpenFile(int n) {
                 ", its name in other letter case, is " +
                 (foundDerived ? "a calculator's output" : "no calculator's output") +
                 ", not a file of this scheme";
-            return ErrorHandler(missing.c_str(), "scheme1", __LINE__, 19);
+            return ErrorHandler(missing.c_str(), "scheme1", __LINE__, TXNoSuchFileOrPath);
         }
     }
     if (n >= 0) {
@@ -350,7 +350,7 @@ int TXScheme::OpenFile(int n) {
 int TXScheme::ReOpenFile(int n) {
     if (n != -2 && (n < 0 || n >= totalFiles)) {
         std::snprintf(messageText, sizeof messageText, "FileNumber %d", n);
-        return ErrorHandler(messageText, "scheme1", __LINE__, 2);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXNetCDFReadError);
     }
     // The file's roles as the current read and write file carry over to its
     // new id, so that the current frames stay usable.
@@ -373,7 +373,7 @@ int TXScheme::ReOpenFile(int n) {
 int TXScheme::TXCLOSE(int n) {
     if (n >= totalFiles || (n < 0 && n != -2)) {
         std::snprintf(messageText, sizeof messageText, "Internal Error (FileNum %d Bad)", n);
-        return ErrorHandler(messageText, "scheme2", __LINE__, 7);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXInvalidParameter);
     }
     int* id = n == -2 ? &maxMinFileID
                       : (static_cast<size_t>(n) < fileIDs.size() ? &fileIDs[static_cast<size_t>(n)]

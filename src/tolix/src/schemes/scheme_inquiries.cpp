@@ -54,7 +54,7 @@ double TXScheme::GetBase(int where, const char* attribute) {
     if (!read) {
         std::snprintf(messageText, sizeof messageText, "Unable to read %s",
                       attribute != nullptr ? attribute : "");
-        ErrorHandler(messageText, "scheme", __LINE__, 2);
+        ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
         return 0.0;
     }
     return value;
@@ -83,26 +83,27 @@ int TXScheme::GetCoordUnits(int axisChoice, char* x, char* y, char* z) {
         char text[32] = {};
         if (!txatt::readText(floating ? baseFileID : headerFileID, floating ? NC_GLOBAL : entryID,
                              "CoordUnits", text, sizeof text))
-            return ErrorHandler("Unable to Get CoordUnits", "scheme", __LINE__, 2);
+            return ErrorHandler("Unable to Get CoordUnits", "scheme", __LINE__, TXNetCDFReadError);
         copyText(x, text);
         copyText(y, text);
         copyText(z, text);
         return 1;
     }
     std::snprintf(messageText, sizeof messageText, "CoordSystem %d", coordSystem);
-    return ErrorHandler(messageText, "scheme", __LINE__, 7);
+    return ErrorHandler(messageText, "scheme", __LINE__, TXInvalidParameter);
 }
 
 int TXScheme::GetTimeBase(char* unit, int* year, int* month, int* day, int* hour, int* minute,
                           double* second, int* zoneHours, int* zoneMinutes) {
     char text[128] = {};
     if (timeVarID < 0 || !txatt::readText(baseFileID, timeVarID, "TimeBase", text, sizeof text))
-        return ErrorHandler("Unable to GetTimeBase", "scheme", __LINE__, 2);
+        return ErrorHandler("Unable to GetTimeBase", "scheme", __LINE__, TXNetCDFReadError);
     if (year == nullptr || month == nullptr || day == nullptr || hour == nullptr ||
         minute == nullptr || second == nullptr || zoneHours == nullptr || zoneMinutes == nullptr)
-        return ErrorHandler("Passed NULL pointer for requested value", "scheme", __LINE__, 28);
+        return ErrorHandler("Passed NULL pointer for requested value", "scheme", __LINE__,
+                            TXNullPointer);
     if (GetTimeNC(text, year, month, day, hour, minute, second, zoneHours, zoneMinutes) == -1.0)
-        return ErrorHandler("Unable to GetTimeBase", "scheme", __LINE__, 2);
+        return ErrorHandler("Unable to GetTimeBase", "scheme", __LINE__, TXNetCDFReadError);
     if (unit != nullptr) {
         char word[40] = {};
         std::sscanf(text, "%39s", word);
@@ -114,16 +115,16 @@ int TXScheme::GetTimeBase(char* unit, int* year, int* month, int* day, int* hour
 double TXScheme::GetTime(int32_t frame, double* time) {
     if (frame < 0) {
         std::snprintf(messageText, sizeof messageText, "Frame: %d", static_cast<int>(frame));
-        ErrorHandler(messageText, "scheme", __LINE__, 3);
+        ErrorHandler(messageText, "scheme", __LINE__, TXInvalidIdOrIndex);
         frame = 0;
     }
     if (frame >= totalFrames) {
         std::snprintf(messageText, sizeof messageText, "Frame: %d", static_cast<int>(frame));
-        ErrorHandler(messageText, "scheme", __LINE__, 3);
+        ErrorHandler(messageText, "scheme", __LINE__, TXInvalidIdOrIndex);
         frame = totalFrames - 1;
         if (frame < 0) {
             std::snprintf(messageText, sizeof messageText, "Frame: %d", static_cast<int>(frame));
-            ErrorHandler(messageText, "scheme", __LINE__, 3);
+            ErrorHandler(messageText, "scheme", __LINE__, TXInvalidIdOrIndex);
             return -1.0;
         }
     }
@@ -167,7 +168,7 @@ double* TXScheme::GetTimeChart() {
         if (timeChart.size() < static_cast<size_t>(totalFrames))
             timeChart.assign(static_cast<size_t>(totalFrames) + 20, 0.0);
     } catch (const std::bad_alloc&) {
-        ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, 44);
+        ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, TXGeneralError);
         return nullptr;
     }
     for (int32_t f = 0; f < totalFrames; ++f)
@@ -183,7 +184,7 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
         TXScheme* parent = GetParentDatasetPointer();
         if (parent == nullptr || parent == this)
             return ErrorHandler("No XYZ Locations - Parent Dataset not loaded", "scheme", __LINE__,
-                                44);
+                                TXGeneralError);
         return parent->GetXYZLocations(fromX, toX, fromY, toY, fromZ, toZ, x, y, z);
     }
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
@@ -212,7 +213,8 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
     if (derivedFlag == 1) {
         TXScheme* parent = GetParentDatasetPointer();
         if (parent == nullptr || parent == this)
-            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__, 44);
+            return ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme", __LINE__,
+                                TXGeneralError);
         return parent->GetXYZLocations(fromX, toX, fromY, toY, fromZ, toZ, xyz);
     }
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
@@ -224,7 +226,7 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
     if (toZ == -9 && numberOfDimensions >= 3)
         toZ = readZPoints - 1;
     if (toX < 0 || toY < 0 || toZ < 0 || fromX < 0 || fromY < 0 || fromZ < 0)
-        return ErrorHandler("Indices < 0", "scheme", __LINE__, 3);
+        return ErrorHandler("Indices < 0", "scheme", __LINE__, TXInvalidIdOrIndex);
     const int64_t n = (std::llabs(static_cast<int64_t>(toX) - fromX) + 1) *
                       (std::llabs(static_cast<int64_t>(toY) - fromY) + 1) *
                       (std::llabs(static_cast<int64_t>(toZ) - fromZ) + 1);
@@ -233,7 +235,8 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
         for (auto& axis : axes)
             axis.resize(static_cast<size_t>(n));
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__,
+                            TXGeneralError);
     }
     if (GetXYZLocations(fromX, toX, fromY, toY, fromZ, toZ, axes[0].data(), axes[1].data(),
                         axes[2].data()) == -1)
@@ -276,13 +279,13 @@ int locationExtremes(TXScheme& scheme, bool derived, const char* form, const cha
         TXScheme* parent = scheme.GetParentDatasetPointer();
         if (parent == nullptr || parent == &scheme)
             return scheme.ErrorHandler("No XYZ Locs - Parent Dataset not loaded", "scheme",
-                                       __LINE__, 44);
+                                       __LINE__, TXGeneralError);
         return fromParent(*parent);
     }
     if (scheme.GetMaxMinFileID() < 0)
-        return scheme.ErrorHandler("No MaxMin File", "scheme", __LINE__, 19);
+        return scheme.ErrorHandler("No MaxMin File", "scheme", __LINE__, TXNoSuchFileOrPath);
     if (readLocationExtremes(scheme.GetMaxMinFileID(), form, x, y, z) == -1)
-        return scheme.ErrorHandler(failure, "scheme", __LINE__, 2);
+        return scheme.ErrorHandler(failure, "scheme", __LINE__, TXNetCDFReadError);
     return 1;
 }
 
@@ -303,7 +306,7 @@ int TXScheme::GetMinXYZLocations(float* x, float* y, float* z) {
 int TXScheme::ScalarInq(TXVar_c* variable, char* varName, char* units, char* comment,
                         char* longName, int* globalMaxMin, int* timeVarying) {
     if (variable == nullptr)
-        return ErrorHandler("Parameter NULL", "scheme", __LINE__, 44);
+        return ErrorHandler("Parameter NULL", "scheme", __LINE__, TXGeneralError);
     TXVar_c* shape = variable;
     if (variable->IsVector() == 1) {
         auto* vector = dynamic_cast<TXVector_c*>(variable);
@@ -335,7 +338,7 @@ int TXScheme::ScalarInq(int n, char* varName, char* units, char* comment, char* 
 int TXScheme::ScalarInq(const char* varName, char* units, char* comment, char* longName,
                         int* globalMaxMin, int* timeVarying) {
     if (varName == nullptr)
-        return ErrorHandler("ScalarName NULL", "scheme", __LINE__, 28);
+        return ErrorHandler("ScalarName NULL", "scheme", __LINE__, TXNullPointer);
     TXVar_c* record = GetVarRec(varName, ~0u);
     if (record == nullptr)
         return -1;
@@ -352,7 +355,7 @@ int TXScheme::VarInq(int varId, char* varName, char* units, char* comment, char*
 
 int TXScheme::VectorInq(TXVector_c* vector, char* x, char* y, char* z) {
     if (vector == nullptr || vector->IsVector() != 1)
-        return ErrorHandler("Variable must be vector", "scheme", __LINE__, 44);
+        return ErrorHandler("Variable must be vector", "scheme", __LINE__, TXGeneralError);
     errorReportFlags |= 1;
     if (x != nullptr)
         std::strcpy(x, vector->GetXCompName());
@@ -370,7 +373,7 @@ int TXScheme::VectorInq(int n, char* vectorName, char* x, char* y, char* z) {
         n >= 0 && n < GetNumVectors() ? GetVarRec(vectorList[static_cast<size_t>(n)]) : nullptr;
     if (record == nullptr) {
         std::snprintf(messageText, sizeof messageText, "Invalid Vector %d : %s", n, badEntryText);
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     if (vectorName != nullptr)
         std::strcpy(vectorName, record->GetVarName());
@@ -392,7 +395,7 @@ int TXScheme::VectorInq(const char* vectorName, char* x, char* y, char* z) {
 int TXScheme::GetGlobalMaxMin(int varId, float* max, float* min) {
     if (varId < 0 || varId >= GetNumVars() || !variables[static_cast<size_t>(varId)]) {
         std::snprintf(messageText, sizeof messageText, "Var: %d", varId);
-        return ErrorHandler(messageText, "scheme", __LINE__, 3);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXInvalidIdOrIndex);
     }
     TXVar_c* record = variables[static_cast<size_t>(varId)].get();
     if (record->HasGlobalMaxMin() == 0)
@@ -402,7 +405,7 @@ int TXScheme::GetGlobalMaxMin(int varId, float* max, float* min) {
 
 int TXScheme::GetGlobalMaxMin(const char* varName, float* max, float* min) {
     if (varName == nullptr)
-        return ErrorHandler("VarName parameter passed as NULL", "scheme", __LINE__, 44);
+        return ErrorHandler("VarName parameter passed as NULL", "scheme", __LINE__, TXGeneralError);
     const int id = GetVarID(varName, ~0u);
     return id < 0 ? -1 : GetGlobalMaxMin(id, max, min);
 }
@@ -419,14 +422,14 @@ int TXScheme::GetScGlobalMaxMin(const char* varName, float* max, float* min) {
 int TXScheme::GetVeGlobalMaxMin(int n, float* max, float* min) {
     if (n < 0 || n >= GetNumVectors()) {
         std::snprintf(messageText, sizeof messageText, "Invalid Vector %d : %s", n, badEntryText);
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     return GetGlobalMaxMin(vectorList[static_cast<size_t>(n)], max, min);
 }
 
 int TXScheme::GetVeGlobalMaxMin(const char* vectorName, float* max, float* min) {
     if (vectorName == nullptr)
-        return ErrorHandler("VarName parameter passed as NULL", "scheme", __LINE__, 44);
+        return ErrorHandler("VarName parameter passed as NULL", "scheme", __LINE__, TXGeneralError);
     const int saved = errorReportFlags;
     errorReportFlags &= ~1;
     int id = GetVarID(vectorName, TXVarVector);
@@ -444,11 +447,11 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
     switch (record->GetMaxMinRecordType()) {
     case TXMaxMinNone:
         return ErrorHandler("MaxMins supported only for Scalars and Vectors", "scheme", __LINE__,
-                            44);
+                            TXGeneralError);
     case TXMaxMinPerPoint:
         if (maxMinFileID < 0)
             return ErrorHandler("No MaxMin File - unable to get MaxMin Record", "scheme", __LINE__,
-                                19);
+                                TXNoSuchFileOrPath);
         return record->ReadMaxMin(wantMax == 1 ? 1 : 0, fromX, toX, fromY, toY, fromZ, toZ, values);
     case TXMaxMinGlobalOnly: {
         float high = 0.0f, low = 0.0f;
@@ -498,7 +501,7 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
         return 1;
     }
     default:
-        return ErrorHandler("Error in MaxMinRecordType", "scheme", __LINE__, 44);
+        return ErrorHandler("Error in MaxMinRecordType", "scheme", __LINE__, TXGeneralError);
     }
 }
 
@@ -597,13 +600,13 @@ int readVariableAttribute(TXScheme& scheme, char (&message)[Size], int ncid, con
     const int id = quietVariableID(ncid, varName);
     if (id < 0) {
         std::snprintf(message, Size, noVariable, varName != nullptr ? varName : "");
-        return scheme.ErrorHandler(message, "scheme", __LINE__, 2);
+        return scheme.ErrorHandler(message, "scheme", __LINE__, TXNetCDFReadError);
     }
     if (!wanted)
         return 1;
     if (!read(id)) {
         std::snprintf(message, Size, noAttribute, varName);
-        return scheme.ErrorHandler(message, "scheme", __LINE__, 2);
+        return scheme.ErrorHandler(message, "scheme", __LINE__, TXNetCDFReadError);
     }
     return 1;
 }
@@ -651,11 +654,11 @@ int TXScheme::GetComment(const char* varName, char* out) {
 
 int TXScheme::GetDerivedVarDefinition(TXVar_c* variable, char* out) {
     if (variable == nullptr)
-        return ErrorHandler("Var parameter passed as NULL", "scheme", __LINE__, 44);
+        return ErrorHandler("Var parameter passed as NULL", "scheme", __LINE__, TXGeneralError);
     if (variable->GetnetCDFVarID() < 0) {
         std::snprintf(messageText, sizeof messageText, "Var: %s info corrupt",
                       variable->GetVarName());
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     if (out == nullptr)
         return 1;
@@ -663,7 +666,7 @@ int TXScheme::GetDerivedVarDefinition(TXVar_c* variable, char* out) {
                          4096)) {
         std::snprintf(messageText, sizeof messageText, "Var: %s - Derived Definition not found",
                       variable->GetVarName());
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     return 1;
 }
@@ -684,7 +687,8 @@ int TXScheme::GetValidRange(int varId, float* validMin, float* validMax) {
         return -1;
     auto* floats = dynamic_cast<TXFloatVar_c*>(record);
     if (record->GetStorageType() != NC_FLOAT || floats == nullptr)
-        return ErrorHandler("Unable to read valid range for non-floats", "scheme", __LINE__, 44);
+        return ErrorHandler("Unable to read valid range for non-floats", "scheme", __LINE__,
+                            TXGeneralError);
     if (validMin != nullptr)
         *validMin = floats->GetValidMin();
     if (validMax != nullptr)
@@ -707,7 +711,7 @@ int TXScheme::GetScaleOffset(const char* varName, void* scale, void* offset) {
     if (record->GetnetCDFVarID() < 0) {
         std::snprintf(messageText, sizeof messageText, "Var: %s info corrupt",
                       record->GetVarName());
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     // Each is one value of the type the variable's values are handed out
     // in; a missing one is the neutral value, one of another type or
@@ -735,7 +739,7 @@ int TXScheme::GetScaleOffset(const char* varName, void* scale, void* offset) {
             std::snprintf(messageText, sizeof messageText,
                           "Var: %s - %s is not one value of the variable's type",
                           record->GetVarName(), part.attribute);
-            return ErrorHandler(messageText, "scheme", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
         }
     }
     return 1;
@@ -748,7 +752,7 @@ int TXScheme::GetHistory(int* length, char* text) {
         SuppressOptions_c quiet(&ncopts, &ncerr);
         if (TXAttributeInq(baseFileID, NC_GLOBAL, "history", &type, &n) == -1) {
             std::snprintf(messageText, sizeof messageText, "scheme %s has no history", name);
-            return ErrorHandler(messageText, "scheme", __LINE__, 2);
+            return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
         }
     }
     if (length != nullptr)
@@ -757,7 +761,7 @@ int TXScheme::GetHistory(int* length, char* text) {
         return 1;
     if (TXGetAttribute(baseFileID, NC_GLOBAL, "history", text) == -1) {
         std::snprintf(messageText, sizeof messageText, "scheme  %s has no history", name);
-        return ErrorHandler(messageText, "scheme", __LINE__, 2);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
     }
     text[n] = '\0';
     return 1;

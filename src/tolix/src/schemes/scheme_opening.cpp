@@ -90,7 +90,7 @@ int TXScheme::OpenTolixScheme() {
             if (!copyWhole(entryPrefix, sizeof entryPrefix, prefix)) {
                 std::snprintf(messageText, sizeof messageText, "Entry name too long: %.256s",
                               prefix);
-                return ErrorHandler(messageText, "scheme0", __LINE__, 44);
+                return ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
             }
             entryID = id;
             break;
@@ -98,7 +98,7 @@ int TXScheme::OpenTolixScheme() {
     }
     if (entryID < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to Find %s in DataSet", name);
-        return ErrorHandler(messageText, "scheme0", __LINE__, 2);
+        return ErrorHandler(messageText, "scheme0", __LINE__, TXNetCDFReadError);
     }
 
     txatt::readText(header, entryID, "SchemeName", name, sizeof name);
@@ -133,11 +133,11 @@ int TXScheme::OpenTolixScheme() {
     LookUpHeaderTables();
     if (headerTableIDs[3] < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to read TOC for scheme %s", name);
-        ErrorHandler(messageText, "scheme0", __LINE__, 2);
+        ErrorHandler(messageText, "scheme0", __LINE__, TXNetCDFReadError);
         return InvalidateScheme();
     }
     if (headerPointIDs[0] < 0) {
-        ErrorHandler("NumXPoints not found", "scheme0", __LINE__, 2);
+        ErrorHandler("NumXPoints not found", "scheme0", __LINE__, TXNetCDFReadError);
         return InvalidateScheme();
     }
     if (CheckEntryNumbers() == -1)
@@ -145,7 +145,8 @@ int TXScheme::OpenTolixScheme() {
 
     try {
         if (ReadInFileInfo() == -1 || ReadInFrameInfo() == -1 || ReadInNumPointsInfo() == -1) {
-            ErrorHandler("Unable to read Tolix file - corrupt?", "scheme0", __LINE__, 44);
+            ErrorHandler("Unable to read Tolix file - corrupt?", "scheme0", __LINE__,
+                         TXGeneralError);
             return InvalidateScheme();
         }
         if (CheckFrameTables() == -1)
@@ -172,7 +173,7 @@ int TXScheme::OpenTolixScheme() {
                 std::snprintf(fileName, sizeof fileName, "%s", saved);
                 std::snprintf(messageText, sizeof messageText, "Unable to find Base File (%s)",
                               fileName);
-                ErrorHandler(messageText, "scheme0", __LINE__, 44);
+                ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
                 return InvalidateScheme();
             }
         }
@@ -220,7 +221,7 @@ int TXScheme::OpenTolixScheme() {
             if (dimensions.ReadInDimensionsForFrame(f, ncid) == -1) {
                 std::snprintf(messageText, sizeof messageText, "Frame: %d : %s",
                               static_cast<int>(f), "dimensions not readable");
-                ErrorHandler(messageText, "scheme0", __LINE__, 44);
+                ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
                 return InvalidateScheme();
             }
         }
@@ -255,11 +256,11 @@ int TXScheme::OpenTolixScheme() {
     } catch (const ssError& error) {
         std::snprintf(messageText, sizeof messageText, "Scheme Corrupt : %s",
                       static_cast<const char*>(error.GetText()));
-        ErrorHandler(messageText, "scheme0", __LINE__, 44);
+        ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
         return InvalidateScheme();
     } catch (const std::exception& error) {
         std::snprintf(messageText, sizeof messageText, "Scheme Corrupt : %s", error.what());
-        ErrorHandler(messageText, "scheme0", __LINE__, 44);
+        ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
         return InvalidateScheme();
     }
     return 1;
@@ -275,7 +276,7 @@ int TXScheme::OpenFloatingScheme() {
     schemeFormatVersion = static_cast<short>(dataSet->GetFileVersionNumber());
     TXSchemeInfo_c* info = dataSet->GetSchemeInfo(schemeNumber);
     if (info == nullptr)
-        return fail("Unable to Open Scheme", 44);
+        return fail("Unable to Open Scheme", TXGeneralError);
     char base[TX_FILE_NAME_SIZE] = {};
     int first = 0, fileNumber = 0, longNames = 0;
     UnformatSchemeFileName(info->fileName.c_str(), schemeFormatVersion, base, &first, &fileNumber,
@@ -301,7 +302,7 @@ int TXScheme::OpenFloatingScheme() {
         baseFilePath = full;
         baseFileID = TXOPEN(full.c_str(), openedForWriting);
         if (baseFileID < 0)
-            return fail("Unable to find Base File", 21);
+            return fail("Unable to find Base File", TXCannotOpenFile);
     } else {
         baseFileID = headerFileID;
         sharedBaseFile = 1;
@@ -319,7 +320,7 @@ int TXScheme::OpenFloatingScheme() {
         !copyWhole(name, sizeof name, fileName)) {
         std::snprintf(messageText, sizeof messageText, "Scheme Name too long (%d > %d)",
                       static_cast<int>(std::strlen(fileName)), NameSize - 1);
-        return fail(messageText, 44);
+        return fail(messageText, TXGeneralError);
     }
     txatt::readNumber(ncid, NC_GLOBAL, "TotalFiles", totalFiles);
     if (totalFiles < 1)
@@ -328,7 +329,7 @@ int TXScheme::OpenFloatingScheme() {
     txatt::readNumber(ncid, NC_GLOBAL, "ModelRunning", modelRunning);
     if (!txatt::readText(ncid, NC_GLOBAL, "SchemeType", type, sizeof type)) {
         if (info->typeText.empty() || info->typeText == "unknown type")
-            return fail("Scheme Type Not Found", 2);
+            return fail("Scheme Type Not Found", TXNetCDFReadError);
         std::snprintf(type, sizeof type, "%s", info->typeText.c_str());
     }
     ReadInCoordinateSystem();
@@ -345,7 +346,7 @@ int TXScheme::OpenFloatingScheme() {
 
     timeVarID = TXVariableID(ncid, "Time");
     if (timeVarID < 0)
-        return fail("Unable to locate Time variable: Time", 2);
+        return fail("Unable to locate Time variable: Time", TXNetCDFReadError);
     for (int& id : headerTableIDs)
         id = -1;
     headerTableIDs[1] = timeVarID;
@@ -385,7 +386,7 @@ int TXScheme::OpenFloatingScheme() {
             for (long r = 0; r < records && totalFrames < published; ++r) {
                 const int32_t f = totalFrames;
                 if (dimensions.ReadInDimensionsForFrame(f, file) == -1)
-                    return fail("Unable to Read Tolix File", 2);
+                    return fail("Unable to Read Tolix File", TXNetCDFReadError);
                 double time = previous + 1.0;
                 const long index[1] = {r};
                 if (timeVar < 0 || TXGetVariable1(file, timeVar, index, &time) == -1)
@@ -420,11 +421,11 @@ int TXScheme::OpenFloatingScheme() {
             record->fileNumber = frameFileNumbers[static_cast<size_t>(f)];
         }
     } catch (const std::bad_alloc&) {
-        return fail("Alloc Failed", 34);
+        return fail("Alloc Failed", TXOutOfMemory);
     } catch (const ssError& error) {
         std::snprintf(messageText, sizeof messageText, "Array Growth Failed : %s",
                       static_cast<const char*>(error.GetText()));
-        return fail(messageText, 44);
+        return fail(messageText, TXGeneralError);
     }
 
     {
@@ -448,7 +449,7 @@ int TXScheme::OpenFloatingScheme() {
 int TXScheme::InitDimensionList() {
     int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
     if (TXFileInq(baseFileID, &ndims, &nvars, &ngatts, &recdim) == -1)
-        return ErrorHandler("Read Failed", "scheme0", __LINE__, 2);
+        return ErrorHandler("Read Failed", "scheme0", __LINE__, TXNetCDFReadError);
     if (ndims == 0)
         return 1;
     numberOfDimensions = 0;
@@ -456,11 +457,12 @@ int TXScheme::InitDimensionList() {
         char dimName[NC_MAX_NAME + 1] = {};
         long length = 0;
         if (TXDimensionInq(baseFileID, d, dimName, &length) == -1)
-            return ErrorHandler("Read Failed", "scheme0", __LINE__, 2);
+            return ErrorHandler("Read Failed", "scheme0", __LINE__, TXNetCDFReadError);
         const int32_t n = static_cast<int32_t>(length);
         const int index = dimensions.Add(dimName, 0, n, d);
         if (index < 0)
-            return ErrorHandler("A call to allocate memory has failed", "scheme0", __LINE__, 44);
+            return ErrorHandler("A call to allocate memory has failed", "scheme0", __LINE__,
+                                TXGeneralError);
         auto firstCount = [n](std::vector<int32_t>& table) {
             if (table.empty())
                 table.push_back(n);
@@ -536,6 +538,6 @@ int TXScheme::WriteDerivedInfo() {
         TXDefineToggle(0, headerFileID);
     }
     if (!written)
-        return ErrorHandler("Unable to write Attributes", "scheme0", __LINE__, 44);
+        return ErrorHandler("Unable to write Attributes", "scheme0", __LINE__, TXGeneralError);
     return 1;
 }

@@ -19,9 +19,10 @@
 
 int TXScheme::Rename(char* newName, int longNames) {
     if (dataSet == nullptr || dataSet->IsFloating() == 1)
-        return ErrorHandler("Operation Not Allowed on Floating Schemes", "scheme1", __LINE__, 44);
+        return ErrorHandler("Operation Not Allowed on Floating Schemes", "scheme1", __LINE__,
+                            TXGeneralError);
     if (newName == nullptr)
-        return ErrorHandler("Invalid NULL parameter", "scheme1", __LINE__, 44);
+        return ErrorHandler("Invalid NULL parameter", "scheme1", __LINE__, TXGeneralError);
     const int oldForm = fileNameFlags & 1;
     const int newForm = longNames == -1 ? oldForm : (longNames != 0 ? 1 : 0);
     char newBase[TX_FILE_NAME_SIZE] = {};
@@ -29,7 +30,7 @@ int TXScheme::Rename(char* newName, int longNames) {
     // gives its schemes do.
     if (FormatSchemeFileName(newBase, newForm, newName, schemeNumber, -10, nullptr,
                              schemeFormatVersion) != 1)
-        return ErrorHandler("Unable to rename scheme files", "scheme1", __LINE__, 21);
+        return ErrorHandler("Unable to rename scheme files", "scheme1", __LINE__, TXCannotOpenFile);
     if (dataSet->ChangeSchemeFileName(schemeNumber, newBase, 0) == -1)
         return -1;
     const std::string oldBase = fileName;
@@ -96,13 +97,13 @@ int TXScheme::Rename(char* newName, int longNames) {
         if (std::filesystem::exists(to, failure)) {
             std::snprintf(messageText, sizeof messageText, "Named File Already Exists: %.280s",
                           to.c_str());
-            ErrorHandler(messageText, "scheme1", __LINE__, 20);
+            ErrorHandler(messageText, "scheme1", __LINE__, TXFileExists);
             return undo();
         }
         std::filesystem::rename(from, to, failure);
         if (failure) {
             std::snprintf(messageText, sizeof messageText, "Unable to rename %.290s", from.c_str());
-            ErrorHandler(messageText, "scheme1", __LINE__, 21);
+            ErrorHandler(messageText, "scheme1", __LINE__, TXCannotOpenFile);
             return undo();
         }
         done.push_back({from, to});
@@ -120,7 +121,7 @@ int TXScheme::Rename(char* newName, int longNames) {
             written = false;
         TXFileFlush(headerFileID);
         if (!written) {
-            ErrorHandler("Unable to write FileName", "scheme1", __LINE__, 1);
+            ErrorHandler("Unable to write FileName", "scheme1", __LINE__, TXNetCDFWriteError);
             return undo();
         }
     }
@@ -137,7 +138,8 @@ int TXScheme::Rename(char* newName, int longNames) {
 
 int TXScheme::ChangeName(const char* newName) {
     if (dataSet == nullptr || dataSet->IsFloating() == 1)
-        return ErrorHandler("Operation Not Allowed on Floating Schemes", "scheme1", __LINE__, 44);
+        return ErrorHandler("Operation Not Allowed on Floating Schemes", "scheme1", __LINE__,
+                            TXGeneralError);
     std::snprintf(name, sizeof name, "%s", newName != nullptr ? newName : "");
     {
         TXDataSetLockGuard lock(dataSet);
@@ -185,7 +187,7 @@ int TXScheme::SetVL(short version) {
 
 int TXScheme::GetPathIDs(short* pathIds) {
     if (pathIds == nullptr)
-        return ErrorHandler("PathIDList may not be NULL", "scheme1", __LINE__, 28);
+        return ErrorHandler("PathIDList may not be NULL", "scheme1", __LINE__, TXNullPointer);
     for (int n = 0; n < totalFiles; ++n)
         pathIds[n] = static_cast<size_t>(n) < filePaths.size() ? filePaths[static_cast<size_t>(n)]
                                                                : short(0);
@@ -199,7 +201,8 @@ int TXScheme::MoveFileA(int file, short path) {
         if (dataSet != nullptr && dataSet->IsFloating() == 0) {
             SuppressOptions_c quiet(&ncopts, &ncerr);
             if (!txmaxmin::writePathId(headerFileID, entryID, &maxMinPath))
-                return ErrorHandler("Unable to Set MaxMin PathID", "scheme1", __LINE__, 1);
+                return ErrorHandler("Unable to Set MaxMin PathID", "scheme1", __LINE__,
+                                    TXNetCDFWriteError);
             TXFileFlush(headerFileID);
         }
         return 1;
@@ -207,7 +210,7 @@ int TXScheme::MoveFileA(int file, short path) {
     if (file < 0 || file >= totalFiles || static_cast<size_t>(file) >= filePaths.size()) {
         std::snprintf(messageText, sizeof messageText, "Invalid File # %d : %s", file,
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme1", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXGeneralError);
     }
     TXCLOSE(file);
     filePaths[static_cast<size_t>(file)] = path;
@@ -221,7 +224,7 @@ int TXScheme::MoveFileA(int file, short path) {
 
 int TXScheme::MoveFileA(int file, const char* path) {
     if (path == nullptr)
-        return ErrorHandler("NewPath may not be NULL", "scheme1", __LINE__, 28);
+        return ErrorHandler("NewPath may not be NULL", "scheme1", __LINE__, TXNullPointer);
     if (dataSet == nullptr)
         return -1;
     // The data set keeps its paths with '\\' separators.
@@ -242,10 +245,10 @@ int TXScheme::MoveFileA(int file, const char* path) {
 
 int TXScheme::LinkScheme(TXDataSet* target) {
     if (target == nullptr || dataSet == nullptr)
-        return ErrorHandler("Invalid NULL parameter", "scheme1", __LINE__, 44);
+        return ErrorHandler("Invalid NULL parameter", "scheme1", __LINE__, TXGeneralError);
     if (target->IsFloating() == 1)
         return ErrorHandler("Floating DataSets may not have schemes added.", "scheme1", __LINE__,
-                            44);
+                            TXGeneralError);
     const std::string model = GetModel();
     const std::string source = GetSource();
     const std::string dataClass = GetDataClass();
@@ -309,7 +312,7 @@ int TXScheme::LinkScheme(TXDataSet* target) {
         if (!renamed) {
             target->RestoreBackup();
             target->RemoveDeadSchemeInfo(index);
-            return ErrorHandler("Unable to link scheme", "scheme1", __LINE__, 44);
+            return ErrorHandler("Unable to link scheme", "scheme1", __LINE__, TXGeneralError);
         }
     }
     // The target learns every folder the scheme's files use.

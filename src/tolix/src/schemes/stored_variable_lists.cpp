@@ -113,7 +113,7 @@ int TXScheme::ReadInVarDataV1() {
     if (substances > 0) {
         const int list = table("--SubstanceList");
         if (list < 0)
-            return ErrorHandler("No SubstanceList Found", "scheme0", __LINE__, 2);
+            return ErrorHandler("No SubstanceList Found", "scheme0", __LINE__, TXNetCDFReadError);
         rows(list, substances, [&](const std::string& varName) {
             for (auto& record : variables)
                 if (record && varName == record->GetVarName())
@@ -130,7 +130,7 @@ int TXScheme::ReadInVarDataV1() {
         if (auto* vector = dynamic_cast<TXVector_c*>(GetVarRec(id)))
             FindVectorComponents(vector, nullptr, nullptr, nullptr);
     if (substances > 0 && substanceVarID < 0)
-        ErrorHandler("Substance ID Field not found", "scheme0", __LINE__, 30);
+        ErrorHandler("Substance ID Field not found", "scheme0", __LINE__, TXNotDefined);
     return 1;
 }
 
@@ -138,7 +138,7 @@ int TXScheme::ReadInVarDataV2() {
     SuppressOptions_c quiet(&ncopts, &ncerr);
     int ndims = 0, nvars = 0, ngatts = 0, recdim = -1;
     if (TXFileInq(baseFileID, &ndims, &nvars, &ngatts, &recdim) == -1)
-        return ErrorHandler("Unable to read Basefile", "scheme0", __LINE__, 44);
+        return ErrorHandler("Unable to read Basefile", "scheme0", __LINE__, TXGeneralError);
     timeVarID = TXVariableID(baseFileID, "Time");
     int locationIds[3] = {-1, -1, -1};
     ReadDynamicLocationAtt();
@@ -157,7 +157,7 @@ int TXScheme::ReadInVarDataV2() {
     for (int v = 0; v < nvars; ++v) {
         char varName[NC_MAX_NAME + 1] = {};
         if (TXVariableInq(baseFileID, v, varName, nullptr, nullptr, nullptr, nullptr) == -1)
-            return ErrorHandler("Unable to read Basefile", "scheme0", __LINE__, 44);
+            return ErrorHandler("Unable to read Basefile", "scheme0", __LINE__, TXGeneralError);
         if (v == timeVarID || v == locationIds[0] || v == locationIds[1] || v == locationIds[2])
             continue;
         if (AddVar(varName, 0) == -1)

@@ -55,7 +55,7 @@ int rangeError(TXVar_c* variable, float value) {
     char message[TXErrMessageBufferSize];
     std::snprintf(message, sizeof message, "Value: %f out of range for var: %s",
                   static_cast<double>(value), variable->GetVarName());
-    return scheme->ErrorHandler(message, "mvar", __LINE__, 44);
+    return scheme->ErrorHandler(message, "mvar", __LINE__, TXGeneralError);
 }
 
 bool reportsRangeErrors(TXVar_c* variable) {

@@ -27,7 +27,7 @@ int32_t TXScheme::GetDimLength(int d, int32_t frame) {
     } catch (const std::out_of_range& error) {
         std::snprintf(messageText, sizeof messageText, "Invalid DimID: %d or Frame %d: %s", d,
                       static_cast<int>(frame), error.what());
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
 }
 
@@ -41,7 +41,7 @@ int TXScheme::GetNumPoints(int32_t frame, int32_t* nx, int32_t* ny, int32_t* nz)
     if (frame >= totalFrames || frame < 0) {
         std::snprintf(messageText, sizeof messageText, "Frame: %d Out of Range",
                       static_cast<int>(frame));
-        ErrorHandler(messageText, "scheme", __LINE__, 3);
+        ErrorHandler(messageText, "scheme", __LINE__, TXInvalidIdOrIndex);
         frame = frame < 0 || totalFrames < 1 ? 0 : totalFrames - 1;
     }
     auto count = [frame](const std::vector<int32_t>& table, bool present) -> int32_t {
@@ -69,7 +69,7 @@ int TXScheme::GetVarID(const char* varName, uint32_t kindMask) {
     }
     if ((errorReportFlags & 1) != 0) {
         std::snprintf(messageText, sizeof messageText, "Var: %s not found", wanted);
-        ErrorHandler(messageText, "scheme", __LINE__, 44);
+        ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     return -1;
 }
@@ -77,7 +77,7 @@ int TXScheme::GetVarID(const char* varName, uint32_t kindMask) {
 TXVar_c* TXScheme::GetVarRec(int id) {
     if (id < 0 || id >= GetNumVars()) {
         std::snprintf(messageText, sizeof messageText, "Var List Corrupt : %s", badEntryText);
-        ErrorHandler(messageText, "scheme", __LINE__, 44);
+        ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
         return nullptr;
     }
     return variables[static_cast<size_t>(id)].get();
@@ -91,7 +91,7 @@ TXVar_c* TXScheme::GetVarRec(const char* varName, uint32_t kindMask) {
 mElement_c* TXScheme::GetElement(int id) {
     if (id < 0 || id >= GetNumElementTypes()) {
         std::snprintf(messageText, sizeof messageText, "Element ID: %d is invalid.", id);
-        ErrorHandler(messageText, "scheme", __LINE__, 44);
+        ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
         return nullptr;
     }
     return elements[static_cast<size_t>(id)].get();
@@ -115,9 +115,9 @@ int TXScheme::TXReadVar(int file, TXVar_c* variable, int32_t frame, int32_t from
                         int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, int32_t from4,
                         int32_t to4, void* values) {
     if (variable == nullptr)
-        return ErrorHandler("Parameter NULL", "scheme", __LINE__, 44);
+        return ErrorHandler("Parameter NULL", "scheme", __LINE__, TXGeneralError);
     if (variable->IsVector() != 0)
-        return ErrorHandler("Vectors have no data", "scheme", __LINE__, 7);
+        return ErrorHandler("Vectors have no data", "scheme", __LINE__, TXInvalidParameter);
     if (file < 0) {
         file = readFileID;
         frame = readFrame;

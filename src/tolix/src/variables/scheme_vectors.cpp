@@ -69,7 +69,7 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
         if (readComponentName(ncid, varId, "Xcomp", names[0], sizeof names[0]) != 1) {
             std::snprintf(messageText, sizeof messageText, "Unable to read Xcomp for %s",
                           vector->GetVarName());
-            ErrorHandler(messageText, "scheme", __LINE__, 2);
+            ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
         }
         readComponentName(ncid, varId, "Ycomp", names[1], sizeof names[1]);
         if (readComponentName(ncid, varId, "Zcomp", names[2], sizeof names[2]) != 1 &&
@@ -83,7 +83,7 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
     auto missing = [this]() {
         if (derivedFlag != 0 && GetParentDatasetPointer() == nullptr)
             return ErrorHandler("Parent Dataset must be open to read derived vectors", "scheme",
-                                __LINE__, 44);
+                                __LINE__, TXGeneralError);
         return -1;
     };
     TXVar_c* x = GetVectorComponentRec(names[0]);
@@ -97,7 +97,7 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
     auto mismatch = [this, vector]() {
         std::snprintf(messageText, sizeof messageText, "Vector: %s has mismatched Scalars",
                       vector->GetVarName());
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     };
     if (!matches(y))
         return mismatch();
@@ -117,13 +117,13 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
 int TXScheme::GetVector(TXVector_c* vector, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                         int32_t fromZ, int32_t toZ, float* values) {
     if (vector == nullptr || vector->IsVector() == 0 || values == nullptr)
-        return ErrorHandler("Invalid Parameter ", "scheme", __LINE__, 44);
+        return ErrorHandler("Invalid Parameter ", "scheme", __LINE__, TXGeneralError);
     TXVar_c* components[3] = {vector->GetXComponent(), vector->GetYComponent(),
                               vector->GetZComponent()};
     if (components[0] == nullptr || components[1] == nullptr) {
         std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
                       vector->GetVarName());
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
@@ -138,7 +138,7 @@ int TXScheme::GetVector(TXVector_c* vector, int32_t fromX, int32_t toX, int32_t 
     if (toZ == -9 && numberOfDimensions >= 3)
         toZ = readZPoints - 1;
     if (toX < 0 || toY < 0 || toZ < 0)
-        return ErrorHandler("Indices < 0", "scheme", __LINE__, 3);
+        return ErrorHandler("Indices < 0", "scheme", __LINE__, TXInvalidIdOrIndex);
 
     // Points along each axis, each up to 2^32: a product past the range
     // needs more than any buffer holds.
@@ -154,7 +154,8 @@ int TXScheme::GetVector(TXVector_c* vector, int32_t fromX, int32_t toX, int32_t 
         if (buffer != nullptr)
             scratch[c] = static_cast<float*>(buffer->Allocate(static_cast<int32_t>(n * 4 + 40)));
         if (scratch[c] == nullptr)
-            return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, 44);
+            return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__,
+                                TXGeneralError);
     }
     for (int c = 0; c < count; ++c) {
         TXScheme* owner = components[c]->GetScheme() != nullptr ? components[c]->GetScheme() : this;

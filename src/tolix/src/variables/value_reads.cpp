@@ -95,7 +95,7 @@ int TXScheme::GetNumPointsMaxMin(int32_t* maxX, int32_t* minX, int32_t* maxY, in
 int TXScheme::GetScalar(TXVar_c* variable, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                         int32_t fromZ, int32_t toZ, float* values) {
     if (variable == nullptr)
-        return ErrorHandler("Parameter NULL", "scheme", __LINE__, 44);
+        return ErrorHandler("Parameter NULL", "scheme", __LINE__, TXGeneralError);
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
     const nc_type type = variable->GetTargetVarType();
@@ -125,7 +125,7 @@ int TXScheme::GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, 
     if (size <= 0 || variable->ConfigureWrite(frame, from, to, start, count) != 1) {
         std::snprintf(messageText, sizeof messageText, "Unable to address var: %s",
                       variable->GetVarName());
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     // The values the ranges cover, and their bytes, counted without
     // overflow: a scratch space that wrapped to a small one would be
@@ -136,13 +136,15 @@ int TXScheme::GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, 
     const std::optional<int64_t> bytes =
         covered ? txCheckedProduct({*covered, size}) : std::nullopt;
     if (!bytes)
-        return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__,
+                            TXGeneralError);
     const size_t n = static_cast<size_t>(*covered);
     std::vector<unsigned char> scratch;
     try {
         scratch.resize(static_cast<size_t>(*bytes));
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme", __LINE__,
+                            TXGeneralError);
     }
     if (variable->GetValues(fromX, toX, fromY, toY, fromZ, toZ, 0, 0, scratch.data()) == -1)
         return -1;
@@ -182,7 +184,7 @@ int TXScheme::GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, 
     default:
         std::snprintf(messageText, sizeof messageText, "Unable to address var: %s",
                       variable->GetVarName());
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     return 1;
 }
@@ -213,7 +215,7 @@ int TXScheme::GetScalar(const char* varName, int32_t frame, int32_t fromX, int32
     if (frame < 0 || frame >= totalFrames) {
         std::snprintf(messageText, sizeof messageText, "Frame: %d Out of Range",
                       static_cast<int>(frame));
-        return ErrorHandler(messageText, "scheme", __LINE__, 15);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXReadWithoutFrame);
     }
     if (frame != readFrame && ReadFrame(frame, 2) == -1)
         return -1;
@@ -258,7 +260,7 @@ int TXScheme::GetVector(const char* vectorName, int32_t fromX, int32_t toX, int3
     if (id < 0) {
         std::snprintf(messageText, sizeof messageText, "Var: %s not found",
                       vectorName != nullptr ? vectorName : "");
-        return ErrorHandler(messageText, "scheme", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme", __LINE__, TXGeneralError);
     }
     return GetVector(dynamic_cast<TXVector_c*>(GetVarRec(id)), fromX, toX, fromY, toY, fromZ, toZ,
                      values);

@@ -33,7 +33,7 @@ int TXScheme::WriteVarPoint(int varId, int32_t i, int32_t j, int32_t k, int dept
     // A last index below 0 would mean the whole dimension: a count of no
     // elements would then write (and read from values) every element.
     if (depth < 1)
-        return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
+        return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, TXGeneralError);
     int32_t bounds[4][2] = {{i, i}, {j, j}, {k, k}, {0, depth - 1}};
     // A dimension takes the pair of bounds of its place after the frame, so
     // the further dimension of a point variable on a scheme of one or two
@@ -76,7 +76,7 @@ int TXScheme::SetBufferedWrite() {
             for (auto& other : variables)
                 if (other)
                     other->EndWriteBuffer();
-            return ErrorHandler("Buffer Creation Failed.", "scheme1", __LINE__, 34);
+            return ErrorHandler("Buffer Creation Failed.", "scheme1", __LINE__, TXOutOfMemory);
         }
     }
     bufferedWrite = 1;

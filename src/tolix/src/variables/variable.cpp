@@ -318,7 +318,7 @@ int TXVar_c::ConfigureVarRecord() {
         for (int e = 0; e < scheme->GetNumElementTypes(); ++e) {
             mElement_c* element = scheme->GetElement(e);
             if (element == nullptr) {
-                Report(__LINE__, 44, "Element List Corrupt");
+                Report(__LINE__, TXGeneralError, "Element List Corrupt");
                 return -1;
             }
             if (element->countDimension != nonTime[0])
@@ -441,11 +441,11 @@ int TXVar_c::BufferData(int32_t frame, const long* start, const long* count, con
 
 int TXVar_c::GetGlobalMaxMin(float* max, float* min) {
     if (HasGlobalMaxMin() == 0)
-        return Report(__LINE__, 44, "Var: %s has no global MaxMins", name);
+        return Report(__LINE__, TXGeneralError, "Var: %s has no global MaxMins", name);
     if (scheme == nullptr)
         return -1;
     if (scheme->GetMaxMinFileID() < 0)
-        return Report(__LINE__, 44, "No MaxMin File");
+        return Report(__LINE__, TXGeneralError, "No MaxMin File");
     if (max == nullptr && min == nullptr) {
         std::snprintf(GetErrorStringPtr(), TXErrMessageBufferSize, "Required Parameter is NULL");
         return -1;
@@ -456,12 +456,14 @@ int TXVar_c::GetGlobalMaxMin(float* max, float* min) {
     if (max != nullptr) {
         GetGlobalMaxVarName(attribute);
         if (GlobalValue(ncid, attribute, max) != 1)
-            result = Report(__LINE__, 2, "Unable to read Global Max for %s:%d", name, ncerr);
+            result = Report(__LINE__, TXNetCDFReadError, "Unable to read Global Max for %s:%d",
+                            name, ncerr);
     }
     if (min != nullptr) {
         GetGlobalMinVarName(attribute);
         if (GlobalValue(ncid, attribute, min) != 1)
-            result = Report(__LINE__, 2, "Unable to read Global Mins for %s:%d", name, ncerr);
+            result = Report(__LINE__, TXNetCDFReadError, "Unable to read Global Mins for %s:%d",
+                            name, ncerr);
     }
     return result;
 }
@@ -504,17 +506,17 @@ int TXVar_c::AddAttribute(const char* attribute, nc_type type, int32_t length, c
             if (std::strcmp(pending->Name(), attribute) == 0)
                 return pending->ChangeAttribute(attribute, type, length, data) == 1
                            ? 1
-                           : Report(__LINE__, 44, "Unable to Add Attribute to Var");
+                           : Report(__LINE__, TXGeneralError, "Unable to Add Attribute to Var");
         }
     }
     std::unique_ptr<TXAttribute_c> added(new (std::nothrow)
                                              TXAttribute_c(attribute, type, length, data));
     if (!added)
-        return Report(__LINE__, 44, "Unable to Add Attribute to Var");
+        return Report(__LINE__, TXGeneralError, "Unable to Add Attribute to Var");
     try {
         pendingAttributes.push_back(std::move(added));
     } catch (const std::bad_alloc&) {
-        return Report(__LINE__, 44, "Unable to Add Attribute to Var");
+        return Report(__LINE__, TXGeneralError, "Unable to Add Attribute to Var");
     }
     return 1;
 }
@@ -532,11 +534,11 @@ int TXVar_c::WriteAttributes(int ncid) {
         int32_t length = 0;
         void* data = nullptr;
         if (pending->GetAttribute(attribute, &type, &length, &data) != 1)
-            return Report(__LINE__, 44, "Unable to write attribute");
+            return Report(__LINE__, TXGeneralError, "Unable to write attribute");
         if (data == nullptr)
-            return Report(__LINE__, 44, "Attribute Data NULL-internal error");
+            return Report(__LINE__, TXGeneralError, "Attribute Data NULL-internal error");
         if (TXWriteAttribute(ncid, netcdfID, attribute, type, length, data) == -1)
-            return Report(__LINE__, 44, "Unable to write attribute");
+            return Report(__LINE__, TXGeneralError, "Unable to write attribute");
     }
     pendingAttributes.clear();
     return 1;

@@ -64,7 +64,7 @@ int TXScheme::VarInq(const char* varName, int* timeVar, int* recordFlag, int* po
 int TXScheme::GetVar(TXVar_c* variable, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                      int32_t fromZ, int32_t toZ, int32_t from4, int32_t to4, void* values) {
     if (variable == nullptr || variable->GetVarID() < 0)
-        return ErrorHandler("Parameter Invalid", "scheme2", __LINE__, 44);
+        return ErrorHandler("Parameter Invalid", "scheme2", __LINE__, TXGeneralError);
     if (readFrame < 0 && (totalFrames < 1 || ReadFrame(0, 2) == -1)) {
         // Without frames the static values of the base file are read.
         return variable->GetValues(0, baseFileID, fromX, toX, fromY, toY, fromZ, toZ, from4, to4,
@@ -93,7 +93,7 @@ int TXScheme::GetNetCDFInfo(int varId, char* varName, int* netcdfId) {
     if (varId < 0 || varId >= GetNumVars()) {
         std::snprintf(messageText, sizeof messageText, "Invalid VarID %d : %s", varId,
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     const TXVar_c* record = variables[static_cast<size_t>(varId)].get();
     if (record == nullptr)
@@ -119,7 +119,7 @@ int TXScheme::TXWriteVar(int file, int varId, int32_t frame, int32_t fromX, int3
     if (varId < 0 || varId >= GetNumVars() || !variables[static_cast<size_t>(varId)]) {
         std::snprintf(messageText, sizeof messageText, "Invalid VarID %d : %s", varId,
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     TXVar_c* record = variables[static_cast<size_t>(varId)].get();
     if (file < 0) {
@@ -127,13 +127,13 @@ int TXScheme::TXWriteVar(int file, int varId, int32_t frame, int32_t fromX, int3
         file = writeFileID;
     }
     if (record->IsVector() == 1 && totalFrames > 0)
-        return ErrorHandler("Unable to Write a Vector", "scheme2", __LINE__, 7);
+        return ErrorHandler("Unable to Write a Vector", "scheme2", __LINE__, TXInvalidParameter);
     if (!(frame == 0 || record->IsTimeVar() == 0 ||
           (frame >= 0 && (frame < totalFrames || frame == writeFrame)))) {
         std::snprintf(messageText, sizeof messageText,
                       "Must StartFrame before writing non-static data (Var: %s)",
                       record->GetVarName());
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     // Vectors hold the one value 0, written straight into the file.
     if (record->IsVector() == 1) {
@@ -150,11 +150,11 @@ int TXScheme::SCWrite(int file, int varId, int32_t frame, int32_t fromX, int32_t
     if (varId < 0 || varId >= GetNumVars() || !variables[static_cast<size_t>(varId)]) {
         std::snprintf(messageText, sizeof messageText, "Invalid VarID %d : %s", varId,
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     TXVar_c* record = variables[static_cast<size_t>(varId)].get();
     if (record->IsVector() == 1)
-        return ErrorHandler("Unable to write Vectors", "scheme2", __LINE__, 44);
+        return ErrorHandler("Unable to write Vectors", "scheme2", __LINE__, TXGeneralError);
     if (defineState == 1)
         EndDefine();
     if (file < 0) {
@@ -167,7 +167,7 @@ int TXScheme::SCWrite(int file, int varId, int32_t frame, int32_t fromX, int32_t
                                  0, values);
     std::snprintf(messageText, sizeof messageText,
                   "Must StartFrame before writing non-static data (Var: %s)", record->GetVarName());
-    return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+    return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
 }
 
 int TXScheme::WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
@@ -187,20 +187,20 @@ int TXScheme::WriteVarArray(int varId, int32_t fromX, int32_t toX, int32_t fromY
             continue;
         int32_t to = bounds[2 * role - 1];
         if (bounds[2 * role - 2] < 0)
-            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
+            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, TXGeneralError);
         if (to < 0)
             to = record->GetMaxDimLength(i) - 1;
         const int64_t extent = static_cast<int64_t>(to) - bounds[2 * role - 2] + 1;
         const std::optional<int64_t> product = txCheckedProduct({n, extent});
         if (extent < 1 || !product)
-            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
+            return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, TXGeneralError);
         n = *product;
     }
     // Ranges whose values no copy could hold are refused in the same way.
     const int size = record->IsVector() == 1 ? 2 : record->GetSizeOfData();
     const std::optional<int64_t> bytes = txCheckedProduct({n, size});
     if (!bytes)
-        return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, 44);
+        return ErrorHandler("Invalid Parameter ", "scheme2", __LINE__, TXGeneralError);
     return pendingDefinitions->AddWriteVar(writeFileID, varId, 0, fromX, toX, fromY, toY, fromZ,
                                            toZ, from4, to4, values, static_cast<size_t>(*bytes));
 }

@@ -54,11 +54,11 @@ int TXScheme::CheckVariableName(const char* varName) {
     if (!allowed) {
         std::snprintf(messageText, sizeof messageText,
                       "VarName %s not an allowable netCDF variable name", text);
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     if (static_cast<int>(std::strlen(text)) > limit) {
         std::snprintf(messageText, sizeof messageText, "VaName %s exceeds netCDF size limit", text);
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     return 1;
 }
@@ -70,13 +70,13 @@ int TXScheme::TXVarDefn(int, const char* varName, const char* longName, const ch
         return -1;
     if ((kindFlags & TXVarVector) != 0)
         return ErrorHandler("Vectors are derived variables and may not be defined here", "scheme2",
-                            __LINE__, 44);
+                            __LINE__, TXGeneralError);
     if (dataSet != nullptr) {
         int maxVariables = 0;
         dataSet->GetDataSetParameters(nullptr, nullptr, &maxVariables, nullptr, nullptr, nullptr);
         if (maxVariables > 0 && GetNumVars() >= maxVariables) {
             std::snprintf(messageText, sizeof messageText, "MxVars per scheme: %d", maxVariables);
-            return ErrorHandler(messageText, "scheme2", __LINE__, 32);
+            return ErrorHandler(messageText, "scheme2", __LINE__, TXMaximumExceeded);
         }
     }
     for (int id = 0; id < GetNumVars(); ++id) {
@@ -84,11 +84,12 @@ int TXScheme::TXVarDefn(int, const char* varName, const char* longName, const ch
         if (record != nullptr && std::strcmp(record->GetVarName(), varName) == 0) {
             std::snprintf(messageText, sizeof messageText, "Var: %s already defined with VarID %d",
                           varName, id);
-            return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
         }
     }
     if (numDims < 0 || numDims > TXVar_c::MaxDims)
-        return ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__,
+                            TXGeneralError);
 
     // Dimension roles: the frame 0, the location axes 1 to 3, any other its
     // place among the non-frame dimensions.
@@ -121,7 +122,8 @@ int TXScheme::TXVarDefn(int, const char* varName, const char* longName, const ch
     // is only stored.
     std::unique_ptr<TXVar_c> record = TXMakeVarRecord(flags & ~TXVarVector, valueType);
     if (!record)
-        return ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__,
+                            TXGeneralError);
     record->SetVarName(varName);
     record->SetTypes(valueType, valueType);
     record->SetDimensions(numDims, dimIndexes, roles);
@@ -150,7 +152,8 @@ int TXScheme::TXVarDefn(int, const char* varName, const char* longName, const ch
             variables.push_back(std::move(record));
         }
     } catch (const std::bad_alloc&) {
-        return ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__,
+                            TXGeneralError);
     }
     raw->SetVarID(id);
     raw->ConfigureVarRecord();
@@ -209,7 +212,7 @@ int TXScheme::TXVarDefn(int ncid, const char* varName, const char* longName, con
         if (elementId >= GetNumElementTypes() || !elements[static_cast<size_t>(elementId)]) {
             std::snprintf(messageText, sizeof messageText, "Element ID: %d is not valid.",
                           elementId);
-            return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
         }
         const mElement_c& element = *elements[static_cast<size_t>(elementId)];
         if (element.GetNumElementsDimID() >= 0)
@@ -263,7 +266,7 @@ int readyForNewVariable(TXScheme& scheme, int& errorReportFlags, char (&message)
     if (known) {
         std::snprintf(message, Size, "Var: %s already defined in scheme.",
                       varName != nullptr ? varName : "");
-        return scheme.ErrorHandler(message, "scheme2", __LINE__, 44);
+        return scheme.ErrorHandler(message, "scheme2", __LINE__, TXGeneralError);
     }
     return 1;
 }
@@ -354,7 +357,8 @@ int definedBefore(int ncid, TXVar_c* variable) {
 
 int TXScheme::WriteVarDefinition(TXVar_c* variable) {
     if (variable == nullptr)
-        return ErrorHandler("Unable to write var defintion - param NULL", "scheme2", __LINE__, 44);
+        return ErrorHandler("Unable to write var defintion - param NULL", "scheme2", __LINE__,
+                            TXGeneralError);
     if (variable->IsVector() == 1)
         return variable->WriteAttributes(baseFileID) == -1 ? -1 : 1;
     int dims[TXVar_c::MaxDims];
@@ -367,7 +371,7 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
     if (id < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to Define %s - netCDF error",
                       variable->GetVarName());
-        return ErrorHandler(messageText, "scheme2", __LINE__, 1);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXNetCDFWriteError);
     }
     // The id stays only once the whole definition is written, so that a
     // repeated end of definitions finishes a definition that failed part-way.
@@ -387,25 +391,25 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
         return ErrorHandler("Unable to write var definition", "scheme2", __LINE__, code);
     };
     if (TXWriteAttribute(baseFileID, id, "_FillValue", variable->GetStorageType(), 1, fill) == -1)
-        return fail(44);
+        return fail(TXGeneralError);
     const std::string longName = cut(variable->GetLongName(), 256);
     if (TXWriteAttribute(baseFileID, id, "long_name", NC_CHAR,
                          static_cast<int>(longName.size()) + 1, longName.c_str()) == -1)
-        return fail(1);
+        return fail(TXNetCDFWriteError);
     const int32_t kind = static_cast<int32_t>(variable->GetVarFlags());
     if (TXWriteAttribute(baseFileID, id, "TolixVarType", NC_INT, 1, &kind) == -1)
-        return fail(1);
+        return fail(TXNetCDFWriteError);
     const short maxMin = variable->GetMaxMinRecordType() != TXMaxMinNone ? 1 : 0;
     if (TXWriteAttribute(baseFileID, id, "MaxMinFlag", NC_SHORT, 1, &maxMin) == -1)
-        return fail(44);
+        return fail(TXGeneralError);
     const std::string units = cut(variable->GetUnits(), 30);
     if (TXWriteAttribute(baseFileID, id, "units", NC_CHAR, static_cast<int>(units.size()) + 1,
                          units.c_str()) == -1)
-        return fail(44);
+        return fail(TXGeneralError);
     const std::string comment = cut(variable->GetComment(), 256);
     if (TXWriteAttribute(baseFileID, id, "Comment", NC_CHAR, static_cast<int>(comment.size()) + 1,
                          comment.c_str()) == -1)
-        return fail(44);
+        return fail(TXGeneralError);
     if (variable->HasScaleOffset() != 0) {
         const float scale = variable->GetScaleFactor();
         const float offset = variable->GetAddOffset();
@@ -414,7 +418,7 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
             TXWriteAttribute(baseFileID, id, "add_offset", variable->GetTargetVarType(), 1,
                              &offset) == -1 ||
             TXWriteAttribute(baseFileID, id, "_Unsigned", NC_CHAR, 4, "true") == -1)
-            return fail(44);
+            return fail(TXGeneralError);
     }
     if (variable->WriteAttributes(baseFileID) == -1)
         return -1;
@@ -443,7 +447,7 @@ int TXScheme::ConfigureVarPacking(int varId, float low, float high, nc_type pack
     if (record == nullptr)
         return -1;
     if (defineState != 1)
-        return ErrorHandler("Var Packing only in Define Mode", "scheme2", __LINE__, 44);
+        return ErrorHandler("Var Packing only in Define Mode", "scheme2", __LINE__, TXGeneralError);
     // Byte and short packing turn float values into codes; a variable of any
     // other type has no codes for its fill value, and its definition could not
     // be written when definitions end.
@@ -452,13 +456,13 @@ int TXScheme::ConfigureVarPacking(int varId, float low, float high, nc_type pack
             std::snprintf(messageText, sizeof messageText,
                           "Var: %s is not a float variable and cannot be packed",
                           record->GetVarName());
-            return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
         }
     } else if (packedType != 0 && packedType != record->GetTargetVarType()) {
         // Any other type would become the storage type of values that are
         // still moved as the declared type, or one netCDF cannot store.
         std::snprintf(messageText, sizeof messageText, "Invalid Packing Type: %d", packedType);
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     return record->ConfigurePacking(low, high, packedType);
 }
@@ -467,13 +471,14 @@ int TXScheme::RenameVariable(int varId, const char* newName) {
     TXQuietHDF5();
     if (schemeFormatVersion < 6)
         return ErrorHandler("Unable to rename variables on Datasets prior to V6", "scheme2",
-                            __LINE__, 44);
+                            __LINE__, TXGeneralError);
     TXVar_c* record =
         varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
     if (record == nullptr)
-        return ErrorHandler("VarID is invalid", "scheme2", __LINE__, 44);
+        return ErrorHandler("VarID is invalid", "scheme2", __LINE__, TXGeneralError);
     if (newName == nullptr || std::strlen(newName) > std::strlen(record->GetVarName()))
-        return ErrorHandler("New Name must be same length or shorter", "scheme2", __LINE__, 44);
+        return ErrorHandler("New Name must be same length or shorter", "scheme2", __LINE__,
+                            TXGeneralError);
     if (CheckVariableName(newName) == -1)
         return -1;
     const std::string oldName = record->GetVarName();
@@ -485,7 +490,7 @@ int TXScheme::RenameVariable(int varId, const char* newName) {
         if (ncvarrename(ncid, record->GetnetCDFVarID(), newName) == -1) {
             std::snprintf(messageText, sizeof messageText, "Unable to rename variable: ncerr: %d",
                           ncerr);
-            return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
         }
     }
     if (maxMinFileID >= 0) {
@@ -498,7 +503,7 @@ int TXScheme::RenameVariable(int varId, const char* newName) {
                 if (ncattrename(maxMinFileID, NC_GLOBAL, oldRecord, newRecord) == -1) {
                     std::snprintf(messageText, sizeof messageText,
                                   "Unable to change MaxMin names, ncerr %d", ncerr);
-                    return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+                    return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
                 }
             }
         }
@@ -511,7 +516,7 @@ int TXScheme::RenameVariable(int varId, const char* newName) {
                 if (ncvarrename(maxMinFileID, id, newRecord) == -1) {
                     std::snprintf(messageText, sizeof messageText,
                                   "Unable to rename variable: ncerr: %d", ncerr);
-                    return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+                    return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
                 }
             }
         }

@@ -70,10 +70,10 @@ int TXVar_c::ConfigurePacking() {
 
 int TXVar_c::ConfigurePacking(float low, float high, nc_type type) {
     if (!(low < high))
-        return Report(__LINE__, 44, "LowVal (%f) must be < HighVal (%f)", static_cast<double>(low),
-                      static_cast<double>(high));
+        return Report(__LINE__, TXGeneralError, "LowVal (%f) must be < HighVal (%f)",
+                      static_cast<double>(low), static_cast<double>(high));
     if (packingType != 0)
-        return Report(__LINE__, 44, "Packing Type already specified");
+        return Report(__LINE__, TXGeneralError, "Packing Type already specified");
     const double divisor = type == NC_BYTE ? 253.0 : type == NC_SHORT ? 65533.0 : 1.0;
     const float scale = static_cast<float>((static_cast<double>(high) - low) / divisor);
     return ConfigurePacking(type, low, scale);
@@ -92,16 +92,16 @@ int TXVar_c::ConfigurePacking(nc_type type, float offset, float scale) {
         else
             packer.reset(new (std::nothrow) TXShortPacking_c(this, offset, scale));
         if (!packer)
-            return Report(__LINE__, 44, "Unable to allocate object");
+            return Report(__LINE__, TXGeneralError, "Unable to allocate object");
         if (scheme != nullptr && scheme->IsDefineMode() == 1)
             ReWriteFillValue();
         return 1;
     }
     packer.reset(new (std::nothrow) TXBasePacking_c(this, offset, scale));
     if (!packer)
-        return Report(__LINE__, 44, "Unable to allocate object");
+        return Report(__LINE__, TXGeneralError, "Unable to allocate object");
     if (offset != 0.0f || scale != 1.0f)
-        return Report(__LINE__, 44, "Invalid Packing Type: %d", type);
+        return Report(__LINE__, TXGeneralError, "Invalid Packing Type: %d", type);
     return 1;
 }
 
@@ -303,7 +303,7 @@ int TXVar_c::WriteData(int32_t frame, int fileId, int32_t fromX, int32_t toX, in
     long start[MaxDims] = {};
     long count[MaxDims] = {};
     if (ConfigureWrite(frame, fromX, toX, fromY, toY, fromZ, toZ, from4, to4, start, count) != 1)
-        return Report(__LINE__, 44, "Unable to address var: %s", name);
+        return Report(__LINE__, TXGeneralError, "Unable to address var: %s", name);
     if (buffered == 0) {
         if (NetCDFWriteVar(fileId, netcdfID, 0, start, count, values) == -1)
             return -1;
@@ -313,7 +313,7 @@ int TXVar_c::WriteData(int32_t frame, int fileId, int32_t fromX, int32_t toX, in
     if (scheme == nullptr)
         return -1;
     if (CheckBounds(frame, start, count, GetErrorStringPtr()) == -1)
-        return scheme->ErrorHandler(GetErrorStringPtr(), "mvar", __LINE__, 44);
+        return scheme->ErrorHandler(GetErrorStringPtr(), "mvar", __LINE__, TXGeneralError);
     const int result = BufferData(frame, start, count, values);
     writeState |= 0x3;
     return result;
@@ -342,8 +342,8 @@ int TXVar_c::NetCDFWriteVar(int fileId, int netcdfId, int recordFlag, const long
             scheme->FoldWrittenValues(this, -1, start, count, values);
         char* message = GetErrorStringPtr();
         if (recordFlag == 1 || CheckBounds(start[0], start, count, message) == 1)
-            return Report(__LINE__, 44, "Write Failed for Var:%s", name);
-        return scheme->ErrorHandler(message, "mvar", __LINE__, 44);
+            return Report(__LINE__, TXGeneralError, "Write Failed for Var:%s", name);
+        return scheme->ErrorHandler(message, "mvar", __LINE__, TXGeneralError);
     }
     return 1;
 }
@@ -366,7 +366,7 @@ int TXVar_c::NetCDFReadVar(int fileId, int netcdfId, int recordFlag, const long*
         target = n < 0 || size == 0 || n > INT32_MAX / size - 1 ? nullptr
                                                                 : buffer->Allocate(n * size + 1);
         if (target == nullptr)
-            return Report(__LINE__, 44, "Unable to allocate memory");
+            return Report(__LINE__, TXGeneralError, "Unable to allocate memory");
     }
     int read = 0;
     {
@@ -380,18 +380,19 @@ int TXVar_c::NetCDFReadVar(int fileId, int netcdfId, int recordFlag, const long*
         const std::string file = scheme->FileNameOfId(fileId);
         const char* in = file.empty() ? "" : " in ";
         if (error != NC_EINVALCOORDS && error != NC_EINVAL && error != NC_EEDGE)
-            return Report(__LINE__, 2, "NetCDF Read Failed%s%s", in, file.c_str());
+            return Report(__LINE__, TXNetCDFReadError, "NetCDF Read Failed%s%s", in, file.c_str());
         if (recordFlag == 1)
-            return Report(__LINE__, 2, "Coordinates out of range%s%s", in, file.c_str());
+            return Report(__LINE__, TXNetCDFReadError, "Coordinates out of range%s%s", in,
+                          file.c_str());
         char* message = GetErrorStringPtr();
         if (CheckBounds(start[0], start, count, message) == -1)
-            return scheme->ErrorHandler(message, "mvar", __LINE__, 44);
+            return scheme->ErrorHandler(message, "mvar", __LINE__, TXGeneralError);
         const std::string past = pastRecordCount(fileId, netcdfId, start[0]);
-        return Report(__LINE__, 2, "Coordinates out of range%s%s%s", in, file.c_str(),
-                      past.c_str());
+        return Report(__LINE__, TXNetCDFReadError, "Coordinates out of range%s%s%s", in,
+                      file.c_str(), past.c_str());
     }
     if (HasScaleOffset() != 0 && packer->UnSquish(n, target, static_cast<float*>(values)) == -1)
-        return Report(__LINE__, 44, "Unable to unpack data");
+        return Report(__LINE__, TXGeneralError, "Unable to unpack data");
     return 1;
 }
 
@@ -414,13 +415,13 @@ int TXVar_c::GetValues(int32_t frame, int fileId, int32_t fromX, int32_t toX, in
     int32_t from[5] = {record, fromX, fromY, fromZ, from4};
     int32_t to[5] = {record, toX, toY, toZ, to4};
     if (ConfigureWrite(frame, from, to, start, count) != 1)
-        return Report(__LINE__, 44, "Unable to address var: %s", name);
+        return Report(__LINE__, TXGeneralError, "Unable to address var: %s", name);
     // Without a file to read from, the frame's file is gone or does not hold the frame: the
     // reason is told again.
     if (fileId < 0 && scheme != nullptr && scheme->TellUnreadableFrame(frame) == -1)
         return -1;
     if (fileId < 0)
-        return Report(__LINE__, 44, "fileid < 0");
+        return Report(__LINE__, TXGeneralError, "fileid < 0");
     if (NetCDFReadVar(fileId, netcdfID, 0, start, count, values) == -1)
         return -1;
     if (scheme->IsAutomaticVarMaskingOn() == 1 && IsScalar() != 0 && maskVarID >= 0)
@@ -444,10 +445,10 @@ int TXVar_c::ReadMaxMin(int max, int32_t fromX, int32_t toX, int32_t fromY, int3
         return -1;
     const int record = max != 0 ? maxID : minID;
     if (record < 0)
-        return Report(__LINE__, 44, "Var %s has no maxmin record", name);
+        return Report(__LINE__, TXGeneralError, "Var %s has no maxmin record", name);
     long start[MaxDims] = {};
     long count[MaxDims] = {};
     if (ConfigureMaxMin(0, fromX, toX, fromY, toY, fromZ, toZ, 0, 0, start, count) != 1)
-        return Report(__LINE__, 44, "Unable to address var: %s", name);
+        return Report(__LINE__, TXGeneralError, "Unable to address var: %s", name);
     return NetCDFReadVar(scheme->GetMaxMinFileID(), record, 1, start, count, values);
 }

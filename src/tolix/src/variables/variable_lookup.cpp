@@ -14,7 +14,7 @@ constexpr const char* badEntryText = "Attempted to access a non existent entry";
 int TXScheme::GetScalarID(int n) {
     if (n < 0 || n >= GetNumScalars()) {
         std::snprintf(messageText, sizeof messageText, "Invalid Scalar %d : %s", n, badEntryText);
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     return scalarList[static_cast<size_t>(n)];
 }
@@ -22,7 +22,7 @@ int TXScheme::GetScalarID(int n) {
 int TXScheme::GetVectorID(int n) {
     if (n < 0 || n >= GetNumVectors()) {
         std::snprintf(messageText, sizeof messageText, "Invalid Vector %d : %s", n, badEntryText);
-        return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
     return vectorList[static_cast<size_t>(n)];
 }
@@ -37,7 +37,7 @@ int TXScheme::GetScalarListID(const char* varName) {
             return static_cast<int>(n);
     }
     std::snprintf(messageText, sizeof messageText, "Scalar: %s not found", wanted);
-    return ErrorHandler(messageText, "scheme2", __LINE__, 44);
+    return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
 }
 
 int TXScheme::GetScalarIDfromTXVarID(int varId) {

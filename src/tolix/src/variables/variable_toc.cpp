@@ -31,7 +31,7 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
     if (netcdfId < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to Find Var: %s in Data File",
                       varName);
-        ErrorHandler(messageText, "scheme2", __LINE__, 2);
+        ErrorHandler(messageText, "scheme2", __LINE__, TXNetCDFReadError);
         return nullptr;
     }
     nc_type storage = 0;
@@ -39,12 +39,12 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
     int ncDims[NC_MAX_VAR_DIMS] = {};
     if (TXVariableInq(ncid, netcdfId, nullptr, &storage, &ndims, ncDims, nullptr) == -1) {
         std::snprintf(messageText, sizeof messageText, "Unable to Read Var: %s", varName);
-        ErrorHandler(messageText, "scheme2", __LINE__, 2);
+        ErrorHandler(messageText, "scheme2", __LINE__, TXNetCDFReadError);
         return nullptr;
     }
     SuppressOptions_c quiet(&ncopts, &ncerr);
     if (ndims > TXVar_c::MaxDims || storage < NC_BYTE || storage > NC_DOUBLE) {
-        ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, 44);
+        ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, TXGeneralError);
         return nullptr;
     }
 
@@ -87,7 +87,7 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
         long length = 0;
         if (TXDimensionInq(ncid, further, nullptr, &length) == -1) {
             std::snprintf(messageText, sizeof messageText, "Unable to Read length for %s", varName);
-            ErrorHandler(messageText, "scheme2", __LINE__, 2);
+            ErrorHandler(messageText, "scheme2", __LINE__, TXNetCDFReadError);
             return nullptr;
         }
         depth = static_cast<int32_t>(length);
@@ -115,7 +115,7 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
         // A kind that is no int (out of range, NaN) says nothing usable.
         std::snprintf(messageText, sizeof messageText, "Unable to Read TolixVarType for %s",
                       varName);
-        ErrorHandler(messageText, "scheme2", __LINE__, 2);
+        ErrorHandler(messageText, "scheme2", __LINE__, TXNetCDFReadError);
         return nullptr;
     } else if (point && storage == NC_FLOAT) {
         flags |= TXVarScalar;
@@ -158,7 +158,7 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
 
     std::unique_ptr<TXVar_c> record = TXMakeVarRecord(flags, storage);
     if (!record) {
-        ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, 44);
+        ErrorHandler("A call to allocate memory has failed", "scheme2", __LINE__, TXGeneralError);
         return nullptr;
     }
     record->SetVarName(varName);
@@ -241,7 +241,7 @@ int TXScheme::AddVar(const char* varName, unsigned) {
         variables.push_back(std::move(record));
     } catch (const std::bad_alloc&) {
         return ErrorHandler("Unable to setup VarList : Unable to allocate space for ssInfArray",
-                            "scheme2", __LINE__, 44);
+                            "scheme2", __LINE__, TXGeneralError);
     }
     return id;
 }

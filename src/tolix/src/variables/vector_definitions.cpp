@@ -40,7 +40,7 @@ int TXScheme::DefineVector(const char* varName, const char* longName, int xId, i
         return id >= 1 && id < GetNumVars() && variables[static_cast<size_t>(id)];
     };
     if (!valid(xId) || !valid(yId))
-        return ErrorHandler("Min 2 Components for Vector", "scheme3", __LINE__, 7);
+        return ErrorHandler("Min 2 Components for Vector", "scheme3", __LINE__, TXInvalidParameter);
     const std::string x = variables[static_cast<size_t>(xId)]->GetVarName();
     const std::string y = variables[static_cast<size_t>(yId)]->GetVarName();
     const std::string z = valid(zId) ? variables[static_cast<size_t>(zId)]->GetVarName() : "NULL";
@@ -59,22 +59,22 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
     if (varName == nullptr)
         varName = longText.c_str();
     if (xName == nullptr || yName == nullptr)
-        return ErrorHandler("Parameter NULL", "scheme3", __LINE__, 44);
+        return ErrorHandler("Parameter NULL", "scheme3", __LINE__, TXGeneralError);
     if (xDimension < 0)
-        return ErrorHandler("Dataset not configured", "scheme3", __LINE__, 44);
+        return ErrorHandler("Dataset not configured", "scheme3", __LINE__, TXGeneralError);
     if (dataSet != nullptr && dataSet->IsFloating() == 0) {
         int maxVariables = 0;
         dataSet->GetDataSetParameters(nullptr, nullptr, &maxVariables, nullptr, nullptr, nullptr);
         if (maxVariables > 0 && GetNumVars() >= maxVariables) {
             std::snprintf(messageText, sizeof messageText, "MxVars per scheme: %d", maxVariables);
-            return ErrorHandler(messageText, "scheme3", __LINE__, 32);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXMaximumExceeded);
         }
     }
     if (std::strcmp(type, "TIN") == 0 &&
         (std::strcmp(xName, "X-Loc") == 0 || std::strcmp(xName, "Y-Loc") == 0 ||
          std::strcmp(yName, "X-Loc") == 0 || std::strcmp(yName, "Y-Loc") == 0))
         return ErrorHandler("TIN vectors may not use X or Y locations as components", "scheme3",
-                            __LINE__, 44);
+                            __LINE__, TXGeneralError);
 
     std::string vectorName = varName;
     if (schemeFormatVersion < 6 && vectorName.rfind("ve-", 0) != 0)
@@ -86,12 +86,13 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
         if (record != nullptr && vectorName == record->GetVarName()) {
             std::snprintf(messageText, sizeof messageText, "Var: %s already defined with VarID %d",
                           vectorName.c_str(), id);
-            return ErrorHandler(messageText, "scheme3", __LINE__, 44);
+            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
     }
     std::unique_ptr<TXVector_c> vector(new (std::nothrow) TXVector_c());
     if (!vector)
-        return ErrorHandler("A call to allocate memory has failed", "scheme3", __LINE__, 44);
+        return ErrorHandler("A call to allocate memory has failed", "scheme3", __LINE__,
+                            TXGeneralError);
     vector->SetVarName(vectorName.c_str());
     vector->SetTypes(NC_FLOAT, NC_SHORT);
     vector->SetVarFlags(TXVarGlobalMaxMin | TXVarVector | TXVarPointVar | TXVarMaxMinRecord);
@@ -114,7 +115,7 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
     if (netcdfId < 0) {
         std::snprintf(messageText, sizeof messageText, "Unable to define vector %s: ncerr %d",
                       vectorName.c_str(), ncerr);
-        return ErrorHandler(messageText, "scheme3", __LINE__, 1);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFWriteError);
     }
     const float fill = NANQ_c::Fill.f;
     const float low = -NANQ_c::Fill.f;
@@ -127,7 +128,7 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
         writeComponent(ncid, netcdfId, "Zcomp", zName) == -1) {
         std::snprintf(messageText, sizeof messageText, "Unable to Initialize Vector %s",
                       vectorName.c_str());
-        return ErrorHandler(messageText, "scheme3", __LINE__, 1);
+        return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFWriteError);
     }
     const int32_t kind = 0x416;
     TXWriteAttribute(ncid, netcdfId, "TolixVarType", NC_INT, 1, &kind);
@@ -146,7 +147,7 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
         vectorList.push_back(id);
     } catch (const std::bad_alloc&) {
         return ErrorHandler("Scheme Corrupt : Unable to allocate space for ssInfArray", "scheme3",
-                            __LINE__, 44);
+                            __LINE__, TXGeneralError);
     }
     const short shortFill = 0;
     SetAttribute(raw->GetVarName(), "_FillValue", NC_SHORT, 1, &shortFill);
@@ -161,7 +162,7 @@ int TXScheme::ChangeVector(int varId, const char* xName, const char* yName, cons
         return -1;
     auto* vector = dynamic_cast<TXVector_c*>(record);
     if (vector == nullptr || record->IsVector() != 1)
-        return ErrorHandler("Variable is not a vector", "scheme3", __LINE__, 44);
+        return ErrorHandler("Variable is not a vector", "scheme3", __LINE__, TXGeneralError);
     errorReportFlags |= 1;
     TXVar_c* x = xName != nullptr ? GetVectorComponentRec(xName) : vector->GetXComponent();
     if (x == nullptr)
@@ -189,7 +190,7 @@ int TXScheme::ChangeVector(int varId, const char* xName, const char* yName, cons
         int length = 0;
         if (TXAttributeInq(baseFileID, vector->GetnetCDFVarID(), attribute, &valueType, &length) ==
             -1)
-            return ErrorHandler("Read Failed", "scheme3", __LINE__, 44);
+            return ErrorHandler("Read Failed", "scheme3", __LINE__, TXGeneralError);
         if (length != ComponentField)
             redefine = true;
     }
@@ -207,7 +208,7 @@ int TXScheme::ChangeVector(int varId, const char* xName, const char* yName, cons
         if (enter)
             TXDefineToggle(0, ncid);
         if (!written)
-            return ErrorHandler("Write Failed", "scheme3", __LINE__, 44);
+            return ErrorHandler("Write Failed", "scheme3", __LINE__, TXGeneralError);
     }
     vector->SetXCompName(xText.c_str());
     vector->SetYCompName(yText.c_str());

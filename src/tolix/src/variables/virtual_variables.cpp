@@ -26,24 +26,24 @@ int TXVirtualScalar_c::GetValues(int32_t frame, int fileId, int32_t fromX, int32
 }
 
 int TXVirtualScalar_c::NetCDFWriteVar(int, int, int, const long*, const long*, const void*) {
-    return Report(__LINE__, 44, "Unable to write virtual scalar:%s", name);
+    return Report(__LINE__, TXGeneralError, "Unable to write virtual scalar:%s", name);
 }
 
 int TXVirtualScalar_c::ReadMaxMin(int, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                   float*) {
-    return Report(__LINE__, 44, "Unable to read maxmin field for scalar:%s", name);
+    return Report(__LINE__, TXGeneralError, "Unable to read maxmin field for scalar:%s", name);
 }
 
 int TXVirtualScalar_c::AddAttribute(const char*, nc_type, int32_t, const void*) {
-    return Report(__LINE__, 44, "Unable to write to virtual scalar:%s", name);
+    return Report(__LINE__, TXGeneralError, "Unable to write to virtual scalar:%s", name);
 }
 
 int TXVirtualScalar_c::WriteAttributes(int) {
-    return Report(__LINE__, 44, "Unable to write to virtual scalar:%s", name);
+    return Report(__LINE__, TXGeneralError, "Unable to write to virtual scalar:%s", name);
 }
 
 int TXVirtualScalar_c::WriteFillValue(const void*) {
-    return Report(__LINE__, 44, "Unable to write to virtual scalar:%s", name);
+    return Report(__LINE__, TXGeneralError, "Unable to write to virtual scalar:%s", name);
 }
 
 // Locations of a GRIB-described grid.  Negative upper bounds are resolved to
@@ -60,7 +60,7 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
     if (scheme->GetGribGDS(&sampling[0], &sampling[1], &sampling[2], &sampling[3], &sampling[4],
                            &sampling[5], &sampling[6], &sampling[7], &sampling[8], &sampling[9],
                            &gds, &levelHeight, &gridFlags[0], &gridFlags[1], &gridFlags[2]) != 1)
-        return Report(__LINE__, 44, "Unable to get GribGDS");
+        return Report(__LINE__, TXGeneralError, "Unable to get GribGDS");
     const int32_t columns = sampling[6];
     const int32_t rows = sampling[7];
     // The window that the sampling information describes must be the grid
@@ -68,7 +68,7 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
     int32_t gridX = 1, gridY = 1, layers = 1;
     scheme->GetNumPoints(&gridX, &gridY, &layers);
     if (columns != gridX || rows != gridY)
-        return Report(__LINE__, 44,
+        return Report(__LINE__, TXGeneralError,
                       "GribGDS sampling of %d x %d points does not match the grid (%d x %d)",
                       columns, rows, gridX, gridY);
 
@@ -82,8 +82,8 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
         if (range.to < 0)
             range.to = range.size - 1;
         if (range.from < 0 || range.from > range.to || range.to >= range.size)
-            return Report(__LINE__, 44, "From: %d To:%d Out of Range for Dim:%s (%d)", range.from,
-                          range.to, range.axis, range.size);
+            return Report(__LINE__, TXGeneralError, "From: %d To:%d Out of Range for Dim:%s (%d)",
+                          range.from, range.to, range.axis, range.size);
     }
     const int64_t n = static_cast<int64_t>(ranges[0].to - ranges[0].from + 1) *
                       (ranges[1].to - ranges[1].from + 1) * (ranges[2].to - ranges[2].from + 1);
@@ -93,7 +93,7 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
         return 1;
     }
     if (varID != scheme->GetXLocID() && varID != scheme->GetYLocID())
-        return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
+        return Report(__LINE__, TXGeneralError, "Unable to Compute GDS XY Grid");
 
     // Longitudes (X) or latitudes (Y) of every node of the full GRIB grid,
     // cut to the stored window and, for longitudes, mended across jumps.
@@ -103,21 +103,21 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
     const int64_t windowPoints = static_cast<int64_t>(columns) * rows;
     if (gridColumns < 1 || gridRows < 1 || gridPoints > INT32_MAX / 4 || windowPoints < 1 ||
         windowPoints > INT32_MAX / 4)
-        return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
+        return Report(__LINE__, TXGeneralError, "Unable to Compute GDS XY Grid");
     std::unique_ptr<float[]> lon(new (std::nothrow) float[static_cast<size_t>(gridPoints)]);
     std::unique_ptr<float[]> lat(new (std::nothrow) float[static_cast<size_t>(gridPoints)]);
     std::unique_ptr<float[]> window(new (std::nothrow) float[static_cast<size_t>(windowPoints)]);
     if (!lon || !lat || !window)
-        return Report(__LINE__, 44, "Alloc Failed (nbytes %lld)",
+        return Report(__LINE__, TXGeneralError, "Alloc Failed (nbytes %lld)",
                       static_cast<long long>((2 * gridPoints + windowPoints) * 4));
     if (ComputeXYGrid(gds, scheme->GetGribGDSSize(), lon.get(), lat.get(),
                       static_cast<int32_t>(gridPoints), 0) == -1)
-        return Report(__LINE__, 44, "Unable to Compute GDS XY Grid");
+        return Report(__LINE__, TXGeneralError, "Unable to Compute GDS XY Grid");
     const bool isX = varID == scheme->GetXLocID();
     if (SubSample(sampling[0], sampling[1], sampling[2], sampling[3], sampling[4], sampling[5],
                   columns, rows, gridColumns, gridRows, isX ? lon.get() : lat.get(), window.get(),
                   gridFlags[0], gridFlags[1], gridFlags[2]) == -1)
-        return Report(__LINE__, 44, "Unable to sub sample X Data");
+        return Report(__LINE__, TXGeneralError, "Unable to sub sample X Data");
     if (isX)
         AdjustLonDiscontinuity(columns, rows, window.get());
 
@@ -144,7 +144,7 @@ int TXVirtualScalar_c::GetGlobalMaxMin(float* max, float* min) {
                                           ? new (std::nothrow) float[static_cast<size_t>(n)]
                                           : nullptr);
         if (!area)
-            return Report(__LINE__, 44, "Alloc Failed (nbytes %s)",
+            return Report(__LINE__, TXGeneralError, "Alloc Failed (nbytes %s)",
                           txProductText({nx, ny, nz, sizeof(float)}).c_str());
         if (GetValues(0, -1, 0, nx - 1, 0, ny - 1, 0, nz - 1, 0, 0, area.get()) == -1)
             return -1;
