@@ -87,6 +87,16 @@ class WindowMemory(unittest.TestCase):
             time.sleep(0.02)
         return resident_kib(self.server.process.pid)
 
+    def settled_below(self, bound, timeout=10.0):
+        """The server's resident KiB once below `bound`, or after the timeout: the window's
+        thread lets go of the larger picture once it has shown the smaller one."""
+        deadline = time.monotonic() + timeout
+        resident = resident_kib(self.server.process.pid)
+        while resident >= bound and time.monotonic() < deadline:
+            time.sleep(0.05)
+            resident = resident_kib(self.server.process.pid)
+        return resident
+
     def test_memory_taken_for_a_larger_window_is_given_back_when_it_shrinks(self):
         small, large = (640, 480), (2400, 1800)
         # The sanitizer's quarantine would hold on to what the server gives back.
@@ -106,15 +116,16 @@ class WindowMemory(unittest.TestCase):
         # more than 16. It shrinks again as soon as it is shown, as a user's drag or a script's
         # sizes come one after another.
         taken = large[0] * large[1] * 4 // 1024
+        # Once small again, the server holds no more than a small part of what the large window
+        # took.
+        bound = before + taken // 4
         grown, shrunk = [], []
         for _ in range(3):
             grown.append(self.grown_past(handle, *large, before + 4 * taken))
             self.drawn_at(handle, *small)
-            shrunk.append(resident_kib(pid))
-        self.assertGreater(min(grown), before + taken, (before, grown, shrunk))
-        # Once small again, the server holds no more than a small part of what the large window
-        # took.
-        self.assertLess(max(shrunk), before + taken // 4, (before, grown, shrunk))
+            shrunk.append(self.settled_below(bound))
+        self.assertGreater(min(grown), before + 4 * taken, (before, grown, shrunk))
+        self.assertLess(max(shrunk), bound, (before, grown, shrunk))
         self.server.send(57)
         self.assertEqual(self.server.wait().code, 0)
 
