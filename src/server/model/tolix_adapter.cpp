@@ -41,24 +41,31 @@ TXScheme* TolixAdapter_c::SchemeOf(int derivedIndex) {
 }
 
 int TolixAdapter_c::RunStartedOver() const {
+    if (newRunWaiting)
+        return 1;
     return Scheme() != nullptr && Scheme()->GetRunRestarts() != runRestartsTaken ? 1 : 0;
 }
 
-void TolixAdapter_c::TakeNewRun(DataSet* dataSet) {
-    TXScheme* scheme = Scheme();
-    runRestartsTaken = scheme->GetRunRestarts();
+namespace {
+
+// The times of every frame of the scheme's run; none while it has no frame or a time is not
+// written yet.
+std::vector<double> RunTimes(TXScheme* scheme) {
+    try {
+        if (TolixSchemeRef_c::GetFrameCount(scheme) > 0)
+            return TolixSchemeRef_c::GetTimeChart(scheme);
+    } catch (ErrData_BadTimeChart&) {
+    }
+    return {};
+}
+
+} // namespace
+
+void TolixAdapter_c::RenewFrames(DataSet* dataSet, const std::vector<double>& times) {
     ForgetCachedArrays();
     ++generation;
     // Every frame gets a new id, whatever its time: what is kept under the old ids holds the
-    // old run's values.  While the new run has no frame yet the list keeps its times, of which
-    // nothing can be read.
-    std::vector<double> times;
-    try {
-        if (TolixSchemeRef_c::GetFrameCount(scheme) > 0)
-            times = TolixSchemeRef_c::GetTimeChart(scheme);
-    } catch (ErrData_BadTimeChart&) {
-        times.clear();
-    }
+    // old run's values.  Without times the list keeps its own, of which nothing can be read.
     FrameList_c* frames = dataSet->GetFrameList();
     try {
         if (frames != nullptr)
@@ -67,15 +74,40 @@ void TolixAdapter_c::TakeNewRun(DataSet* dataSet) {
     } catch (ssError&) {
         ssDebugPrintf("Data set %s: its frames cannot be renewed", dataSet->GetNameText());
     }
+}
+
+void TolixAdapter_c::TakeNewRun(DataSet* dataSet) {
+    TXScheme* scheme = Scheme();
+    const bool anotherRun = scheme->GetRunRestarts() != runRestartsTaken;
+    runRestartsTaken = scheme->GetRunRestarts();
     const char* refusal = scheme->GetNewRunRefusal();
-    char text[600];
-    if (refusal[0] != '\0')
+    if (anotherRun && refusal[0] != '\0') {
+        newRunWaiting = false;
+        RenewFrames(dataSet, {});
+        char text[600];
         std::snprintf(text, sizeof text, "Data set %.64s cannot be followed: %.400s\n",
                       dataSet->GetNameText(), refusal);
-    else
-        std::snprintf(text, sizeof text,
-                      "Data set %.64s was started over: its frames are those of the new run\n",
-                      dataSet->GetNameText());
+        TellUser(text);
+        return;
+    }
+    // Nothing read of the old run is drawn again from the moment a new run is seen, whether or
+    // not it has a frame yet; the list takes the new run's times once they are all written.
+    const std::vector<double> times = RunTimes(scheme);
+    if (anotherRun || !times.empty())
+        RenewFrames(dataSet, times);
+    newRunWaiting = times.empty();
+    // Told once the list holds the new run's times: the user never reads the old run's times
+    // under the message.
+    if (newRunWaiting)
+        return;
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "Data set %.64s was started over: its frames are those of the new run\n",
+                  dataSet->GetNameText());
+    TellUser(text);
+}
+
+void TolixAdapter_c::TellUser(const char* text) {
     puprintf(0, 0, kServerPopupFailure, "%s", text);
     // A stand-alone run's pop-ups reach only its log: the user reads it on the error stream.
     if (StandAloneMode()) {
@@ -88,8 +120,12 @@ void TolixAdapter_c::TakeNewRun(DataSet* dataSet) {
 void TolixAdapter_c::SyncFramesOf(DataSet* dataSet) {
     FrameList_c* frames = dataSet->GetFrameList();
     TXScheme* scheme = Scheme();
-    if (RunStartedOver())
+    if (RunStartedOver()) {
         TakeNewRun(dataSet);
+        // While the new run's times are not all written the list keeps its own.
+        if (newRunWaiting)
+            return;
+    }
     const int count = TolixSchemeRef_c::GetFrameCount(scheme);
     if (frames == nullptr || frames->GetNumFrames() == count)
         return;

@@ -203,7 +203,8 @@ TEST_F(ModelFollowingTest, AWriterInAnotherProcessIsFollowed) {
 
 // A model run in a process of its own into the data file `path`: the grid "Field" as
 // TolixWriter defines it, frames of run `run` (its own times and values), `first` at once and
-// one more for each 'f' it reads; it stays until it is killed.
+// one more for each 'f' it reads; it stays until it is killed. It is made once the grid is
+// defined and located.
 class RunProcess {
 public:
     RunProcess(const std::string& path, int run, int first, bool sameTimes) {
@@ -220,7 +221,7 @@ public:
         close(fromWriter[1]);
         commands_ = toWriter[1];
         written_ = fromWriter[0];
-        Await(first);
+        Await(first + 1);
     }
     ~RunProcess() {
         kill(pid_, SIGKILL);
@@ -266,7 +267,8 @@ private:
             depth[p] = Depth(p);
         }
         if (grid->SetXYZLocations(0, -9, 0, -9, 0, -9, xyz.data()) != 1 ||
-            grid->WriteScalarArray("Depth", 0, -9, 0, -9, 0, -9, depth.data()) != 1)
+            grid->WriteScalarArray("Depth", 0, -9, 0, -9, 0, -9, depth.data()) != 1 ||
+            write(written, "d", 1) != 1)
             return 11;
         auto frame = [&](int f) {
             std::vector<float> t(GN), u(GN, 1.0f);
@@ -379,6 +381,59 @@ TEST_F(ModelFollowingTest, ADataFileStartedOverShowsTheNewRunFromItsStart) {
         frames->DetachUser();
         UnloadAllDataFiles();
     }
+}
+
+// A run started over is seen before its first frame, with the time line in the middle of the
+// old run's frames: the user is told only once the time line holds the new run's times, and
+// the list takes them at the next synchronisation wherever the time line stands.
+TEST_F(ModelFollowingTest, ADataFileStartedOverIsToldOnceItsFramesAreTheNewRuns) {
+    server_test::RecordingSink output;
+    auto popups = [&] {
+        std::vector<std::string> texts;
+        for (const server_test::OutputEvent& event : output.events)
+            if (event.route == server_test::OutputEvent::Popup)
+                texts.push_back(event.text);
+        return texts;
+    };
+    auto listTimes = [](FrameList_c* frames) {
+        return static_cast<const ListTimeChart_c*>(frames->GetChart())->GetTimes();
+    };
+    const std::string path = DataPath("Early");
+    auto first = std::make_unique<RunProcess>(path, 1, 7, false);
+    TolixDataFile* file = LoadTolix(path + ".TLX");
+    ASSERT_NE(file, nullptr);
+    auto* field = FindSet<TolixGrid>("Field");
+    ASSERT_NE(field, nullptr);
+    FrameList_c* frames = field->GetFrameList();
+    frames->AttachUser();
+    ASSERT_EQ(frames->GetNumFrames(), 7);
+    const std::vector<double> oldTimes = listTimes(frames);
+    double middle = RunProcess::Time(1, 3, false);
+    TimeLineSetTime(&middle);
+    first.reset(); // killed
+
+    // The new run has made its data file and holds no frame yet.
+    RunProcess second(path, 2, 0, false);
+    for (int look = 0; look < 2; ++look)
+        file->Sync();
+    EXPECT_EQ(popups(), std::vector<std::string>{});
+    EXPECT_EQ(listTimes(frames), oldTimes);
+
+    second.More(2);
+    file->Sync();
+    EXPECT_EQ(listTimes(frames),
+              (std::vector<double>{RunProcess::Time(2, 0, false), RunProcess::Time(2, 1, false)}));
+    const int temp = field->FindScalarIndex("Temp");
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(field->GetScalarData(temp, f)->Values()[2], RunProcess::Value(2, f, 2));
+        field->ReleaseScalarData(temp, f);
+    }
+    EXPECT_EQ(popups(), std::vector<std::string>{"Data set Field was started over: its frames "
+                                                 "are those of the new run\n"});
+    file->Sync();
+    EXPECT_EQ(popups().size(), 1u);
+    frames->DetachUser();
+    UnloadAllDataFiles();
 }
 
 // A run started again with another grid cannot be read through the data set's variables: the

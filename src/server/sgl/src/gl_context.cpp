@@ -73,6 +73,34 @@ bool GLContext::Resize(int width, int height) {
     return true;
 }
 
+bool GLContext::Renew(int width, int height) {
+    if (width <= 0 || height <= 0)
+        return false;
+    OSMesaContext shared = ListHolder();
+    OSMesaContext context =
+        shared != nullptr ? OSMesaCreateContextExt(OSMESA_RGBA, 24, 0, 0, shared) : nullptr;
+    if (context == nullptr)
+        return false;
+    std::vector<uint8_t> pixels;
+    try {
+        pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+    } catch (const std::bad_alloc&) {
+        OSMesaDestroyContext(context);
+        return false;
+    }
+    if (OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, width, height) != GL_TRUE) {
+        OSMesaDestroyContext(context);
+        MakeCurrent();
+        return false;
+    }
+    OSMesaDestroyContext(static_cast<OSMesaContext>(context_));
+    context_ = context;
+    pixels_.swap(pixels);
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
 bool GLContext::MakeCurrent() {
     return OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), pixels_.data(), GL_UNSIGNED_BYTE,
                              width_, height_) == GL_TRUE;

@@ -24,6 +24,12 @@ public:
     bool MakeCurrent();
     // Gives the context a picture of a new size (made current).
     bool Resize(int width, int height);
+    // A context of its own, made current, with a picture of a new size in place of the old one,
+    // which goes with everything the renderer kept for it: the renderer holds the buffers of
+    // finished drawings (those of a larger picture too) for as long as their context lives. The
+    // new context starts from GL's defaults, its display lists shared as before. False, the old
+    // context kept, when it cannot be made.
+    bool Renew(int width, int height);
     bool IsCurrent() const;
 
     int Width() const { return width_; }

@@ -281,8 +281,20 @@ void GraphicsWindow_c::SetSize(int width, int height) {
     if (!onScreen_ || !firstFrame_ || width <= 0 || height <= 0)
         return;
     if (width != width_ || height != height_) {
-        if (!context_->Resize(width, height))
+        // A picture of fewer pixels takes a context of its own, so that the memory the renderer
+        // kept for the larger picture's drawings goes back; the window's drawing state is set
+        // in it again.
+        const bool fewer = static_cast<int64_t>(width) * height <
+                           static_cast<int64_t>(width_) * height_;
+        if (fewer) {
+            if (context_->IsCurrent())
+                OGLFlushLines();
+            if (!context_->Renew(width, height))
+                return;
+            SetUpRenewedContext();
+        } else if (!context_->Resize(width, height)) {
             return;
+        }
         OGLLoadModel();
     }
     width_ = width;
@@ -294,6 +306,19 @@ void GraphicsWindow_c::SetSize(int width, int height) {
     glLoadIdentity();
     OGLPerspective(20.0, static_cast<double>(width) / height, 1.01, 7000.0);
     glMatrixMode(GL_MODELVIEW);
+}
+
+void GraphicsWindow_c::SetUpRenewedContext() {
+    // What the window's first frame and the server's drawing state set in a context; the
+    // matrices follow from the picture's size and the model.
+    OGLBuildTransparencyLists();
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_DITHER);
+    glShadeModel(GL_FLAT);
+    OGLSetLineWidth(OGLGetLineWidth());
+    OGLSetWriteMask(OGLGetWriteMask());
 }
 
 void GraphicsWindow_c::SwapBuffers() {

@@ -110,6 +110,8 @@ private:
     // wakes the main loop; the thread then ends.
     void ReportLostDisplay(const std::string& reason);
     void FillPixelFormat();
+    // Sets the window's drawing state in a context made anew for a smaller picture.
+    void SetUpRenewedContext();
     void Present();
     // The picture's size for the window's present size (either thread).
     SGLSize DrawingSize() const;

@@ -3,8 +3,9 @@
 // "Field" of class "Model" on a 4 x 3 grid has one scalar "Temp"; frame f of
 // run r is at 3600 (f + 1) + 60 r seconds and holds 100 r + f everywhere.
 // The first frames are written at once; each line read from the standard
-// input then writes one more, and the end of the input ends the run.  After
-// each frame "frame <f>" goes to the standard output.
+// input then writes one more, and the end of the input ends the run.  Once the
+// grid is defined and located "defined" goes to the standard output, and after
+// each frame "frame <f>".
 //
 // Usage: model_run_sample <data file path> <run> <first frames>
 #include <cstdio>
@@ -54,6 +55,8 @@ int main(int argc, char** argv) {
         }
     if (grid->SetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()) != 1)
         return Fail(grid->err, "cannot write the locations");
+    std::printf("defined\n");
+    std::fflush(stdout);
     auto frame = [&](int f) {
         const std::vector<float> values(kNx * kNy, static_cast<float>(100 * run + f));
         if (grid->StartFrameWrite(-1) != 1 ||

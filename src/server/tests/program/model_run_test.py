@@ -20,15 +20,30 @@ def frame_time(run, frame):
 
 
 class ModelRun:
-    """A run of the model into the data file at `path`, `first` frames written."""
+    """A run of the model into the data file at `path`: made once the model has defined its
+    grid and written `first` frames."""
 
     def __init__(self, path, run, first):
         self.process = subprocess.Popen([MODEL_RUN_SAMPLE, path, str(run), str(first)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                         stderr=subprocess.PIPE, text=True)
-        for frame in range(first):
-            line = self.process.stdout.readline()
-            assert line == "frame %d\n" % frame, line + self.process.stderr.read()
+        self.written = 0
+        self.expect("defined\n")
+        for _ in range(first):
+            self.expect("frame %d\n" % self.written)
+            self.written += 1
+
+    def expect(self, wanted):
+        line = self.process.stdout.readline()
+        assert line == wanted, line + self.process.stderr.read()
+
+    def more(self, count):
+        """Writes `count` frames more."""
+        for _ in range(count):
+            self.process.stdin.write("\n")
+            self.process.stdin.flush()
+            self.expect("frame %d\n" % self.written)
+            self.written += 1
 
     def kill(self):
         """Ends the run as a crash does, between two frames."""
@@ -56,22 +71,23 @@ class ModelRunStartedOver(unittest.TestCase):
         return model
 
     def redrawn(self):
-        """The back-messages of a redraw; the server draws on its own turn, after commands
-        that come with it."""
+        """The pop-up texts of a redraw. The server draws on its own turn, after the commands
+        that come with it, and its status is "Ready" again once the drawing is done."""
         self.server.send(58)
-        frames = self.server.acknowledged()
-        time.sleep(0.2)
-        return frames + self.server.acknowledged()
+        frames = []
+        while not frames or frames[-1]["text"] != "Ready":
+            frames += self.server.receive_until(46, timeout=30.0)
+        return [f["text"] for f in frames if f["type"] == 30]
 
-    def popups_of_redraws(self, wanted, tries=50):
-        """The pop-up texts of redraws until `wanted` of them have come, or the tries are
-        spent."""
-        texts = []
-        for _ in range(tries):
-            texts += [f["text"] for f in self.redrawn() if f["type"] == 30]
-            if len(texts) >= wanted:
-                break
-        return texts
+    def told_by_redraws(self, timeout=30.0):
+        """The pop-up texts of the first redraws that tell something, or none within the
+        timeout."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            texts = self.redrawn()
+            if texts:
+                return texts
+        return []
 
     def time_range(self):
         self.server.send(20)
@@ -90,16 +106,25 @@ class ModelRunStartedOver(unittest.TestCase):
         self.assertEqual([f["loaded"] for f in loaded if f["type"] == 11], [1], loaded)
         self.assertEqual(self.time_range(), (frame_time(1, 0), frame_time(1, 6)))
 
-        # Killed after 7 frames, the model starts again with other times and values.
+        # Killed after 7 frames, the model starts again with other times and values. Before its
+        # first frame the time line can show only the old run's times: nothing is told yet.
         first.kill()
-        self.run_model(2, 3)
-        told = self.popups_of_redraws(1)
-        self.assertEqual(self.time_range(), (frame_time(2, 0), frame_time(2, 2)))
+        second = self.run_model(2, 0)
+        for _ in range(2):
+            self.assertEqual(self.redrawn(), [])
+        self.assertEqual(self.time_range(), (frame_time(1, 0), frame_time(1, 6)))
+
+        # Told with the new run's first frame, which the time line holds by then.
+        second.more(1)
+        told = self.told_by_redraws()
         self.assertEqual(told, ["Data set Field was started over: its frames are those of the "
                                 "new run\n"])
+        self.assertEqual(self.time_range(), (frame_time(2, 0), frame_time(2, 0)))
 
-        # It is told once.
-        self.assertEqual(self.popups_of_redraws(1, tries=3), [])
+        # It is told once, however many frames follow.
+        second.more(2)
+        for _ in range(2):
+            self.assertEqual(self.redrawn(), [])
 
         self.server.send(57)
         result = self.server.wait()

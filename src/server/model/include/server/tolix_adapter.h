@@ -43,11 +43,12 @@ public:
     // completed yet are left for a later look. When the scheme's data set
     // was started over (a new model run into the same files), the list takes
     // the new run's times, or keeps its own while the new run has none, with
-    // new ids for every frame, nothing read of the old run stays cached, and
-    // the user is told in a pop-up.
+    // new ids for every frame, and nothing read of the old run stays cached;
+    // the user is told in a pop-up once the list holds the new run's times.
     void SyncFramesOf(DataSet* dataSet);
     // 1 when the scheme found its data set started over since the data set's
-    // frame list last took it in.
+    // frame list last took it in, or the list still waits for the new run's
+    // times.
     int RunStartedOver() const;
     // The update time of a variable at the frame the time line shows (the
     // scheme's current read frame without a frame list).
@@ -72,6 +73,15 @@ public:
 private:
     // Takes in a new run of the data set (see SyncFramesOf).
     void TakeNewRun(DataSet* dataSet);
+    // New ids for every frame of the list, with the given times (its own without), and nothing
+    // of the frames cached.
+    void RenewFrames(DataSet* dataSet, const std::vector<double>& times);
+    // A pop-up, and on the error stream in a stand-alone run.
+    static void TellUser(const char* text);
+
+    // True while the list keeps the old run's times, the new run's not all written yet: the
+    // user is not told of the new run meanwhile.
+    bool newRunWaiting = false;
 };
 
 // The adapter part of a data set, or null for a data set of another kind.
