@@ -340,14 +340,6 @@ std::string NativeWindow::LostReason() const {
     return impl_->connection.reason;
 }
 
-void NativeWindow::ClientSize(int& width, int& height) {
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(impl_->display, impl_->window, &attributes)) {
-        width = attributes.width;
-        height = attributes.height;
-    }
-}
-
 WakePipe::WakePipe() {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {

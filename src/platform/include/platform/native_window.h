@@ -69,8 +69,6 @@ public:
     void PutImage(const uint32_t* pixels, int width, int height);
     // Shows the cursor over the window (null: the display's default).
     void SetCursor(const NativeCursorImage* image);
-    // The window's client size as the display has it now.
-    void ClientSize(int& width, int& height);
     // Whether the display connection has broken; from then on the window
     // shows nothing, reports no event and Wait does not wait for the display.
     bool ConnectionLost() const;
