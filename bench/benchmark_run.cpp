@@ -17,10 +17,6 @@ public:
     explicit ErrorNotingReporter(benchmark::BenchmarkReporter* shown) : shown_(shown) {}
 
     bool ReportContext(const Context& context) override { return shown_->ReportContext(context); }
-    void ReportRunsConfig(double minTime, bool hasExplicitIterations,
-                          benchmark::IterationCount iterations) override {
-        shown_->ReportRunsConfig(minTime, hasExplicitIterations, iterations);
-    }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.error_occurred)

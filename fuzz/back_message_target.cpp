@@ -78,7 +78,7 @@ void AnnounceScene() {
         made.objectClass = object.objectClass;
         made.objectId = object.id;
         made.dataSetId = kDataSet;
-        made.fourth = -1;
+        made.pointSetId = -1;
         Dispatch(made);
         for (int32_t kind : {1, 2, 6}) {
             OperatorListMsg added;

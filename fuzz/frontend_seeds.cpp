@@ -213,7 +213,7 @@ bool BackMessageSeeds(const fs::path& folder) {
         object.objectClass = ObjectSlice;
         object.objectId = 32;
         object.dataSetId = 20;
-        object.fourth = -1;
+        object.pointSetId = -1;
         OperatorListMsg added;
         added.objectClass = ObjectSlice;
         added.objectId = 32;

@@ -47,7 +47,7 @@ TEST(BackMessageTarget, EachInputStartsFromTheSameFrontEnd) {
     object.objectClass = ObjectSlice;
     object.objectId = 77;
     object.dataSetId = 999;
-    object.fourth = -1;
+    object.pointSetId = -1;
     Append(input, object);
     Append(input, object);
     object.objectId = 78;
