@@ -37,10 +37,11 @@ bool EnterRunFolder(int argc, char** argv) {
     // that is no folder is a mistake to tell, not a reason to fill the temporary folder instead.
     if (const char* roomy = std::getenv("QUOR_BENCH_SCRATCH"); roomy && *roomy) {
         const std::string named = FromStart(start, roomy);
-        if (!fs::is_directory(named, error)) {
-            const std::string what = error                      ? "unusable: " + error.message()
-                                     : fs::exists(named, error) ? std::string("not a folder")
-                                                                : std::string("not there");
+        const fs::file_type type = fs::status(named, error).type();
+        if (type != fs::file_type::directory) {
+            const std::string what = type == fs::file_type::not_found ? std::string("not there")
+                                     : error ? "unusable: " + error.message()
+                                             : std::string("not a folder");
             std::fprintf(stderr, "benchmark: QUOR_BENCH_SCRATCH names %s, which is %s\n",
                          named.c_str(), what.c_str());
             return false;

@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uid_t kOther = 65534; // who moves the older file
-const std::string kTheirs = "#!/bin/sh\nid\n";
+constexpr uid_t kMover = 65534; // who moves the older file
+const std::string kStrangersFile = "#!/bin/sh\nid\n";
 
 // Makes root's set-user-ID `tool` with a capability.
 void MakeTool(const std::string& path) {
@@ -58,7 +58,7 @@ TEST(FileReplacementOldFile, MovedAsideAfterTheExchangeItKeepsNoSetIdBitOrCapabi
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         quor_test::ScratchDir scratch;
-        const quor_test::UnprivilegedUser passer(kOther, kOther);
+        const quor_test::UnprivilegedUser passer(kMover, kMover);
         const fs::path own = scratch.path() / "own";
         fs::create_directory(own);
         passer.Give(own);
@@ -69,7 +69,7 @@ TEST(FileReplacementOldFile, MovedAsideAfterTheExchangeItKeepsNoSetIdBitOrCapabi
         MakeTool(target);
         const std::string aside = ((c.outside ? own : folder) / "aside").string();
         std::string temporary;
-        const ActingUser other(kOther, {}, [&](char) {
+        const ActingUser other(kMover, {}, [&](char) {
             temporary = TemporaryNameOf(folder, "tool");
             if (temporary.empty() || ::rename((folder / temporary).c_str(), aside.c_str()) != 0)
                 return false;
@@ -77,8 +77,8 @@ TEST(FileReplacementOldFile, MovedAsideAfterTheExchangeItKeepsNoSetIdBitOrCapabi
                 return true;
             const int fd = ::open((folder / temporary).c_str(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
-            const bool made = fd >= 0 && ::write(fd, kTheirs.data(), kTheirs.size()) ==
-                                             static_cast<ssize_t>(kTheirs.size());
+            const bool made = fd >= 0 && ::write(fd, kStrangersFile.data(), kStrangersFile.size()) ==
+                                             static_cast<ssize_t>(kStrangersFile.size());
             if (fd >= 0)
                 ::close(fd);
             return made;
@@ -108,8 +108,8 @@ TEST(FileReplacementOldFile, MovedAsideAfterTheExchangeItKeepsNoSetIdBitOrCapabi
                                "way; the file holds the new content";
         if (c.theirsInItsName) {
             // Their file is left as it is.
-            EXPECT_EQ(ReadAll(temporaryPath), kTheirs);
-            EXPECT_EQ(OwnerAndMode(temporaryPath), std::to_string(kOther) + " 0755");
+            EXPECT_EQ(ReadAll(temporaryPath), kStrangersFile);
+            EXPECT_EQ(OwnerAndMode(temporaryPath), std::to_string(kMover) + " 0755");
             expected += "; " + temporaryPath + " holds another file, left as it is";
         } else {
             EXPECT_FALSE(fs::exists(temporaryPath));

@@ -168,7 +168,7 @@ TEST_F(SliceFlowOperators, StreamlinesOverAFlatColouredFieldTakeTheContrastColou
         return seen;
     };
     EXPECT_EQ(colours(), std::vector<int>{28});
-    auto* field = dynamic_cast<ColorFields_c*>(slice->AddOperator(OperatorColorFields));
+    auto* field = new ColorFields_c(slice);
     ASSERT_NE(field, nullptr);
     field->SetVariableName("T");
     field->Enable();

@@ -24,15 +24,15 @@ namespace {
 
 constexpr float Missing = -9999.0f;
 constexpr float LibraryFill = NANQ_c::Fill.f;
-constexpr int NX = 4;
-constexpr int NY = 3;
-constexpr int Points = NX * NY;
+constexpr int kColumns = 4;
+constexpr int kRows = 3;
+constexpr int Points = kColumns * kRows;
 
 // The temperature of frame 0: two points missing, the others 280 + i + 10 j.
 std::vector<float> temperatures() {
     std::vector<float> t(Points);
     for (int p = 0; p < Points; ++p)
-        t[static_cast<size_t>(p)] = 280.0f + static_cast<float>(p % NX) + 10.0f * (p / NX);
+        t[static_cast<size_t>(p)] = 280.0f + static_cast<float>(p % kColumns) + 10.0f * (p / kColumns);
     t[1] = Missing;
     t[11] = Missing; // the warmest point: the warmest left is 302
     return t;
@@ -45,7 +45,7 @@ struct DeclaredFill : FlatFunctionsFixture {
     void writeStorm() {
         const int file = createFile("Storm");
         int grid = -1;
-        ASSERT_EQ(mCreateGrid2(file, "Storm", nullptr, "Air", NX, NY, 1, "test", "fill", &grid), 1)
+        ASSERT_EQ(mCreateGrid2(file, "Storm", nullptr, "Air", kColumns, kRows, 1, "test", "fill", &grid), 1)
             << error();
         ASSERT_EQ(mConfigureLocations(grid, TX_FIXED_LOCATIONS, TX_STANDARD_CARTESIAN, "meters"), 1)
             << error();
@@ -57,8 +57,8 @@ struct DeclaredFill : FlatFunctionsFixture {
         ASSERT_EQ(mEndDefineMode(grid), 1) << error();
         std::vector<float> x(Points), y(Points), z(Points, 0.0f);
         for (int p = 0; p < Points; ++p) {
-            x[static_cast<size_t>(p)] = 100.0f * static_cast<float>(p % NX);
-            y[static_cast<size_t>(p)] = 100.0f * static_cast<float>(p / NX);
+            x[static_cast<size_t>(p)] = 100.0f * static_cast<float>(p % kColumns);
+            y[static_cast<size_t>(p)] = 100.0f * static_cast<float>(p / kColumns);
         }
         ASSERT_EQ(mSetXYZLocations(grid, 0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()), 1)
             << error();
@@ -200,7 +200,7 @@ TEST_F(DeclaredRange, ValuesOutsideTheRangeAreMissing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string name = "Humid" + std::to_string(n++);
-        TXGrid* grid = MakeGrid(name.c_str(), NX, NY, 1);
+        TXGrid* grid = MakeGrid(name.c_str(), kColumns, kRows, 1);
         ASSERT_NE(grid, nullptr);
         ASSERT_EQ(grid->ConfigureLocations(0, 1, "meters"), 1) << latestMessage(grid->err);
         ASSERT_GE(grid->DefineScalar("Q", "Humidity", "%", "", 1), 0);
@@ -208,8 +208,8 @@ TEST_F(DeclaredRange, ValuesOutsideTheRangeAreMissing) {
         ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
         std::vector<float> x(Points), y(Points), z(Points, 0.0f);
         for (int p = 0; p < Points; ++p) {
-            x[static_cast<size_t>(p)] = static_cast<float>(p % NX);
-            y[static_cast<size_t>(p)] = static_cast<float>(p / NX);
+            x[static_cast<size_t>(p)] = static_cast<float>(p % kColumns);
+            y[static_cast<size_t>(p)] = static_cast<float>(p / kColumns);
         }
         ASSERT_EQ(grid->SetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()), 1);
         std::vector<float> q(Points);
