@@ -30,3 +30,25 @@ def float32(tag, *values):
 
 def double(tag, value):
     return record(tag, 4, struct.pack(">d", value))
+
+
+def seen_from_above(header, objects):
+    """A whole configuration: the data file `header`, the object blocks, and a view looking down
+    the z axis with the scene moved 1500 units away from the eye."""
+    model = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1500, 1]
+    view = block(1, 0, 6, [float32(10, *model), float32(12, 1.0)])
+    return (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
+            block(3, 4, 1, [text(1, header)]) + objects + view)
+
+
+def runs(row, index):
+    """The (first, last) columns of the runs of the palette index in a row of a picture."""
+    found = []
+    start = None
+    for x, value in enumerate(row + [None]):
+        if value == index and start is None:
+            start = x
+        elif value != index and start is not None:
+            found.append((start, x - 1))
+            start = None
+    return found

@@ -13,7 +13,7 @@ import unittest
 
 from PIL import Image
 
-from config_records import block, double, float32, int32, text
+from config_records import block, double, float32, int32, runs, seen_from_above, text
 from server_process import QUORWIN, Scratch, run, server_env
 
 RAMP_SAMPLE = os.environ.get("RAMP_SAMPLE", "")
@@ -45,24 +45,7 @@ def scene(header, field):
                           double(48, 0.0),
                           block(5, 0, 3, [text(13, "Ramp"), text(12, "Plane"), int32(14, 1),
                                           int32(15, 3), text(16, "F")])] + operators)
-    # Looking down the z axis, the scene moved 1500 units away from the eye.
-    model = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -1500, 1]
-    view = block(1, 0, 6, [float32(10, *model), float32(12, 1.0)])
-    return (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
-            block(3, 4, 1, [text(1, header)]) + cut + view)
-
-
-def runs(row, index):
-    """The (first, last) columns of the runs of the palette index in a row."""
-    found = []
-    start = None
-    for x, value in enumerate(row + [None]):
-        if value == index and start is None:
-            start = x
-        elif value != index and start is not None:
-            found.append((start, x - 1))
-            start = None
-    return found
+    return seen_from_above(header, cut)
 
 
 class ContourSnapshot(unittest.TestCase):
