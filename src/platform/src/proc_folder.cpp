@@ -20,16 +20,22 @@ constexpr int kUnchecked = -2;
 std::atomic<int> procFolder{kUnchecked};
 static_assert(std::atomic<int>::is_always_lock_free);
 
-// Opens /proc and keeps it only where the descriptor opened is the kernel's process file system.
-int OpenCheckedProc() {
-    const int fd = ::open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
+// Keeps a descriptor just opened only where it is of the kernel's process file system; -1, with
+// errno set, where it is not (or was not opened). Only calls that a signal handler may make.
+int KeptIfProc(int fd) {
     if (fd < 0)
         return -1;
     struct statfs system {};
     if (::fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
         return fd;
     ::close(fd);
+    errno = ENOENT;
     return -1;
+}
+
+// Opens /proc and keeps it only where the descriptor opened is the kernel's process file system.
+int OpenCheckedProc() {
+    return KeptIfProc(::open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
 // The name of the descriptor's link in the folder of this process's descriptors.
@@ -46,15 +52,7 @@ int OpenEntryIn(int proc, const char* name, int flags) {
         return -1;
     }
     // Not waiting: a FIFO bound over the entry would hold the open until someone wrote into it.
-    const int fd = ::openat(proc, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct statfs system {};
-    if (::fstatfs(fd, &system) == 0 && system.f_type == PROC_SUPER_MAGIC)
-        return fd;
-    ::close(fd);
-    errno = ENOENT;
-    return -1;
+    return KeptIfProc(::openat(proc, name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
 }
 
 // The folder of this process's own descriptors (self/fd), checked; -1 where it is not the
