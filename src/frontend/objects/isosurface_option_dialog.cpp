@@ -23,8 +23,8 @@ void IsoOptionDialog::ShowLevel(int level) {
 }
 
 void IsoOptionDialog::RequestOptions() {
-    gui::SetText(valueLine_, ValueText(kept_.isoValue, 4, true, false));
-    ShowLevel(kept_.transparency);
+    gui::SetText(valueLine_, ValueText(kept_.settings.isoValue, 4, true, false));
+    ShowLevel(kept_.settings.transparency);
     SendRequest();
 }
 
@@ -38,18 +38,17 @@ int IsoOptionDialog::ReceiveOptions(int32_t, const OptionReply& reply) {
     gui::SetText(maxText_, ValueText(answer.maximum, 4, true, false));
     gui::SetText(minText_, ValueText(answer.minimum, 4, true, false));
     blockId_ = answer.colorBlockId;
-    kept_.isoValue = answer.isoValue;
-    kept_.transparency = answer.transparency;
-    gui::SetText(valueLine_, ValueText(kept_.isoValue, 4, true, false));
-    ShowLevel(kept_.transparency);
+    kept_.settings = answer.settings;
+    gui::SetText(valueLine_, ValueText(kept_.settings.isoValue, 4, true, false));
+    ShowLevel(kept_.settings.transparency);
     return 1;
 }
 
 int IsoOptionDialog::Apply() {
     const std::string text = TextOf(valueLine_);
-    kept_.isoValue = IsBlank(text) ? kUnsetFloat : ReadNumber(text);
+    kept_.settings.isoValue = IsBlank(text) ? kUnsetFloat : ReadNumber(text);
     if (transBar_)
-        kept_.transparency = Position(transBar_);
+        kept_.settings.transparency = Position(transBar_);
     SendOptions(kept_);
     return 1;
 }

@@ -111,7 +111,7 @@ TEST(OperatorOptions, FieldsSitWhereTheDialogsAndTheServerPutThem) {
         {"labels orientation", [] { return PlaceOf(&LabelOptions::orientation); }, 4 * 9},
         {"particles lower clip", [] { return PlaceOf(&ParticleOptions::lowerClip); }, 4 * 3},
         {"map line width", [] { return PlaceOf(&MapOptions::lineWidth); }, 4 * 1},
-        {"iso value", [] { return PlaceOf(&IsoRenderOptions::isoValue); }, 4 * 4},
+        {"isosurface settings", [] { return PlaceOf(&IsoRenderOptions::settings); }, 4 * 4},
         {"shape size name", [] { return PlaceOf(&ShapeOptions::sizeName); }, 4 * 25},
         {"shape height limits", [] { return PlaceOf(&ShapeOptions::heightLimits); }, 4 * 47},
         {"stream text", [] { return PlaceOf(&StreamOptions::text); }, 4 * 7},
@@ -131,6 +131,8 @@ TEST(OperatorOptions, FieldsSitWhereTheDialogsAndTheServerPutThem) {
          [] { return PlaceOf(&ReferenceLineOptionsReply::options); }, 4 * 202},
         {"isosurface answer block id", [] { return PlaceOf(&IsoRenderOptionsReply::colorBlockId); },
          4 * 3},
+        {"isosurface answer settings", [] { return PlaceOf(&IsoRenderOptionsReply::settings); },
+         4 * 4},
         {"streamlines answer options", [] { return PlaceOf(&StreamOptionsReply::options); }, 4 * 9},
     };
     for (const Case& c : cases)

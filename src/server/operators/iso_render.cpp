@@ -34,8 +34,8 @@ constexpr int kBatch = 1000;
 
 // A variable's settings that nothing has set yet: the plot then starts from the middle of the
 // variable's range.
-bool NothingSet(const IsoRenderOptions& settings) {
-    return settings.isoValue == kUnsetFloat && settings.transparency == 0;
+bool NothingSet(const IsoSettings& settings) {
+    return settings == IsoSettings{};
 }
 
 // Locks the surface for one use and gives it back however the use ends.
@@ -68,7 +68,7 @@ IsoShading_c::~IsoShading_c() {
 }
 
 void IsoShading_c::Build(int mid, int half, double updateStamp, float viewStretch,
-                         const IsoRenderOptions& settings) {
+                         const IsoSettings& built) {
     MLfree(colours);
     colours = nullptr;
     colourCount = 0;
@@ -88,8 +88,7 @@ void IsoShading_c::Build(int mid, int half, double updateStamp, float viewStretc
     }
     stamp = updateStamp;
     stretch = viewStretch;
-    isoValue = settings.isoValue;
-    transparency = settings.transparency;
+    settings = built;
     fillCounter = ColorFillCounter();
 }
 
@@ -101,7 +100,7 @@ void IsoShading_c::Draw() {
         }
     } restore;
     SurfaceUse surface(object_);
-    SGLSetTransparency(transparency);
+    SGLSetTransparency(settings.transparency);
     SGLSmoothShading(1);
     if (!surface.Usable() || colours == nullptr || colourCount < surface.vertexCount)
         return;
@@ -166,29 +165,25 @@ void IsoRender_c::Disable() {
     Operator_c::Disable();
 }
 
-IsoRenderOptions IsoRender_c::SettingsOf(const std::string& name) const {
+IsoSettings IsoRender_c::SettingsOf(const std::string& name) const {
     auto found = settings_.find(name);
-    return found == settings_.end() ? IsoRenderOptions{} : found->second;
+    return found == settings_.end() ? IsoSettings{} : found->second;
 }
 
 void IsoRender_c::SetOptions(const OperatorOptionWords& words) {
     const char* name = GetVariableName();
     if (name == nullptr || *name == '\0')
         return;
-    const IsoRenderOptions record = ReadOptions<IsoRenderOptions>(words);
-    settings_[name] = record;
-    SetIsoColour(record.isoValue);
+    const IsoSettings settings = ReadOptions<IsoRenderOptions>(words).settings;
+    settings_[name] = settings;
+    SetIsoColour(settings.isoValue);
 }
 
 void IsoRender_c::SendOptions(OperatorOptionsReply& reply) {
     IsoRenderOptionsReply answer;
     const char* name = GetVariableName();
     if (name != nullptr && *name != '\0') {
-        auto found = settings_.find(name);
-        if (found != settings_.end()) {
-            answer.isoValue = found->second.isoValue;
-            answer.transparency = found->second.transparency;
-        }
+        answer.settings = SettingsOf(name);
         object_->GetScalarRange(name, &answer.maximum, &answer.minimum);
     }
     answer.colorBlockObjectId = ColorBlock_c::GetId();
@@ -279,7 +274,7 @@ void IsoRender_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass,
         }
     } unlock{ref};
 
-    IsoRenderOptions settings = SettingsOf(variable);
+    IsoSettings settings = SettingsOf(variable);
     if (NothingSet(settings)) {
         float max = 0.0f, min = 0.0f;
         object_->GetScalarRange(variable, &max, &min);
@@ -309,10 +304,11 @@ void IsoRender_c::Plot(DataSet* dataSet, const char* variable, PassRecord& pass,
     }
     if (mode == OperatorPreparing)
         return;
-    shading->transparency = settings.transparency;
+    shading->settings.transparency = settings.transparency;
     const float stretch = ViewSettings::Current().verticalStretch;
     if (shading->colours == nullptr || shading->stamp != stamp || shading->stretch != stretch ||
-        shading->fillCounter != ColorFillCounter() || !(shading->isoValue == settings.isoValue)) {
+        shading->fillCounter != ColorFillCounter() ||
+        !(shading->settings.isoValue == settings.isoValue)) {
         shading->Build(mid, half, stamp, stretch, settings);
         MLCommitHandle(*ref.DataSlot());
     }
@@ -328,7 +324,7 @@ void IsoRender_c::SaveConfig(RecordFile_c& file, int) {
     if (!file.Includes(MacroName()))
         return;
     const char* name = GetVariableName();
-    const IsoRenderOptions settings = SettingsOf(name ? name : "");
+    const IsoSettings settings = SettingsOf(name ? name : "");
     if (!IsEnabled())
         return;
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorIsoRender);
@@ -417,9 +413,8 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     else
         Disable();
     IsoRenderOptions record;
-    record.isoValue = iso;
-    record.transparency = level;
-    if (!OperatorOptionsInRange(file, *this, record))
+    record.settings = {iso, level};
+    if (!OperatorOptionsInRange(file, *this, record.settings))
         return;
     OperatorOptionWords words{};
     WriteOptions(words, record);

@@ -126,7 +126,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     // The plume's isosurface at a lower tracer value: a larger surface.
     auto* iso = Opened<IsoOptionDialog>(OperatorIsoRender);
     ASSERT_NE(iso, nullptr);
-    EXPECT_EQ(iso->Kept().isoValue, 30.0f);
+    EXPECT_EQ(iso->Kept().settings.isoValue, 30.0f);
     gui::SetText(iso->Find<gui::EditLine>("ValueEditLine"), "10");
     iso->Find<gui::PushButton>("ApplyButton")->click();
     const std::string wider = Snapshot("isosurface_at_ten");
@@ -173,7 +173,7 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     EXPECT_EQ(Opened<ContourOptionDialog>(OperatorContours)->Stored().interval, 0.5f);
     auto* reloadedArrows = Opened<ArrowsOptionDialog>(OperatorArrows);
     EXPECT_EQ(ReadNumber(gui::TextOf(reloadedArrows->Find<gui::EditLine>("LengthEditLine"))), 4.5f);
-    EXPECT_EQ(Opened<IsoOptionDialog>(OperatorIsoRender)->Kept().isoValue, 10.0f);
+    EXPECT_EQ(Opened<IsoOptionDialog>(OperatorIsoRender)->Kept().settings.isoValue, 10.0f);
     auto* reloadedStreams = Opened<StreamOptionDialog>(OperatorStreamLines);
     EXPECT_EQ(reloadedStreams->Find<gui::ScrollBar>("DensityScrollBar")->value(), 950);
     const std::string reloaded = Snapshot("scene_reloaded");

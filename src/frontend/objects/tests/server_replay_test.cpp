@@ -260,8 +260,7 @@ TEST_F(ServerReplay, TheOtherDialogsShowTheServersRecordsAndSendThemBack) {
     EXPECT_EQ(iso->ColorBlockId(), 2);
     const IsoRenderOptionsReply isoAnswer = RecordedAnswer<IsoRenderOptionsReply>(kIsoRender);
     IsoRenderOptions isoRecord;
-    isoRecord.isoValue = isoAnswer.isoValue;
-    isoRecord.transparency = isoAnswer.transparency;
+    isoRecord.settings = isoAnswer.settings;
     EXPECT_EQ(Applied<IsoRenderOptions>(iso), isoRecord);
 }
 

@@ -236,16 +236,22 @@ struct ReferenceLineOptions {
     QUOR_FIELDS(QUOR_FIELD(axes, 0))
 };
 
-// Isosurfaces (12), per variable: the surface's value and transparency. The first four words
-// mean nothing here (the answer to command 42 has the data's range and the colour blocks
-// there).
+// An isosurface's settings of one variable: the surface's value and the transparency level it
+// is drawn with. The value not set with level 0 is a variable nothing has set.
+struct IsoSettings {
+    QUOR_RECORD(IsoSettings, 8);
+    float isoValue = kUnsetFloat;
+    int32_t transparency = 0;
+    QUOR_FIELDS(QUOR_FIELD(isoValue, 0), QUOR_FIELD(transparency, 4).In(kTransparencyLevels))
+};
+
+// Isosurfaces (12), per variable: the surface's settings. The first four words mean nothing here
+// (the answer to command 42 has the data's range and the colour blocks there).
 struct IsoRenderOptions {
     QUOR_RECORD(IsoRenderOptions, 24);
     std::array<int32_t, 4> unused{0, -1, -1, -1};
-    float isoValue = kUnsetFloat;
-    int32_t transparency = 0;
-    QUOR_FIELDS(QUOR_FIELD(unused, 0), QUOR_FIELD(isoValue, 16),
-                QUOR_FIELD(transparency, 20).In(kTransparencyLevels))
+    IsoSettings settings{};
+    QUOR_FIELDS(QUOR_FIELD(unused, 0), QUOR_FIELD(settings, 16))
 };
 
 // The text of a name field of a record (std::array<char, N>): up to its first zero byte.
@@ -405,18 +411,16 @@ struct ReferenceLineOptionsReply {
 };
 
 // Isosurfaces: the variable's range, the operator's colour block (its object id and its block
-// id), and the variable's surface value and transparency.
+// id), and the variable's settings, where the option record has them.
 struct IsoRenderOptionsReply {
     QUOR_RECORD(IsoRenderOptionsReply, 24);
     float maximum = 0.0f;
     float minimum = 0.0f;
     int32_t colorBlockObjectId = 0;
     int32_t colorBlockId = 0;
-    float isoValue = kUnsetFloat;
-    int32_t transparency = 0;
+    IsoSettings settings{};
     QUOR_FIELDS(QUOR_FIELD(maximum, 0), QUOR_FIELD(minimum, 4), QUOR_FIELD(colorBlockObjectId, 8),
-                QUOR_FIELD(colorBlockId, 12), QUOR_FIELD(isoValue, 16),
-                QUOR_FIELD(transparency, 20))
+                QUOR_FIELD(colorBlockId, 12), QUOR_FIELD(settings, 16))
 };
 
 // The range of one vector component a streamline slice shows (present 0: none).

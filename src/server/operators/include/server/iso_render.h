@@ -26,15 +26,16 @@ public:
     ~IsoShading_c() override;
 
     // Shades every vertex by the vertical part of its normal, mid + half for
-    // a normal straight up, mid - half straight down.
-    void Build(int mid, int half, double stamp, float stretch, const IsoRenderOptions& settings);
+    // a normal straight up, mid - half straight down, and keeps the settings
+    // it was built for.
+    void Build(int mid, int half, double stamp, float stretch, const IsoSettings& settings);
     void Draw();
     void DrawForPick();
 
     Isosurface* object_;
     double stamp = 0.0;
-    float isoValue = kUnsetFloat;
-    int32_t transparency = 0;
+    // The iso value the colours were built for and the level they are drawn with.
+    IsoSettings settings;
     float stretch = 0.0f;
     int fillCounter = -1;
     int* colours = nullptr;
@@ -65,15 +66,15 @@ public:
     void SetIsoColour(DataGrid& grid, float iso);
 
     // The settings of a variable (the record's defaults, iso value not set, when none).
-    IsoRenderOptions SettingsOf(const std::string& name) const;
-    void SetSettings(const std::string& name, const IsoRenderOptions& settings) {
+    IsoSettings SettingsOf(const std::string& name) const;
+    void SetSettings(const std::string& name, const IsoSettings& settings) {
         settings_[name] = settings;
     }
 
 private:
     Isosurface* object_;
     ArrayCache_c shading_{64};
-    std::map<std::string, IsoRenderOptions> settings_;
+    std::map<std::string, IsoSettings> settings_;
 };
 
 // Makes the rendering operator of an isosurface; named in the table of
