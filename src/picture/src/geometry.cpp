@@ -2,7 +2,6 @@
 
 #include "ssclib/nanq.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -191,8 +190,8 @@ void LineIntersect2D(float* out, const float* p1, const float* p2, const float* 
     const float hx = p2[0] - p1[0];
     const float kx = p4[0] - p3[0];
     if (hx == 0.0f && kx == 0.0f) {
-        out[0] = FLT_MAX;
-        out[1] = FLT_MAX;
+        out[0] = kNoIntersection;
+        out[1] = kNoIntersection;
         return;
     }
     float m2 = 0.0f;

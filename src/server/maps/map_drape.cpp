@@ -156,7 +156,7 @@ int MapPart_c::Drape(const DrapeSurface& surface, DrapedLineSink& sink) {
                     LineIntersect2D(c.at, current, point, p[c.first], p[c.second]);
                     c.distance = std::hypot(c.at[0] - current[0], c.at[1] - current[1]);
                     c.valid = std::isfinite(c.at[0]) && std::isfinite(c.at[1]) &&
-                              std::isfinite(c.distance) && std::fabs(c.at[0]) < 3e38f;
+                              std::isfinite(c.distance) && c.at[0] != kNoIntersection;
                 }
                 const Crossing* chosen = nullptr;
                 const bool a = w[0] < 0.0f, b = w[1] < 0.0f, cw = w[2] < 0.0f;

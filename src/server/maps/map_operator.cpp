@@ -2,13 +2,13 @@
 
 #include "server/coordinate_systems.h"
 #include "server/data_set.h"
+#include "server/empty_range.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 
 #include "link/back_messages.h"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -16,8 +16,8 @@ namespace {
 // The z range (display cube) of every loaded data set whose bounds are known.
 bool LoadedZRange(float& zmax, float& zmin) {
     bool any = false;
-    zmax = -std::numeric_limits<float>::max();
-    zmin = std::numeric_limits<float>::max();
+    zmax = kEmptyRangeMaximum;
+    zmin = kEmptyRangeMinimum;
     const ssInfArray<DataSet*>& all = DataSet::All();
     for (int i = 0; i < all.Count(); ++i) {
         float b[6];

@@ -176,7 +176,6 @@ void MapPart_c::Draw(PassRecord& pass, float level, int32_t width, int mode) {
                 moved[i] = static_cast<float>(moved[i] + dz);
         }
         cachedLevel_ = level;
-        cachedWidth_ = width;
         ++shiftBuilds_;
     }
     if (mode != OperatorPreparing) {
@@ -190,6 +189,5 @@ void MapPart_c::Draw(PassRecord& pass, float level, int32_t width, int mode) {
             }
         }
     }
-    cachedWidth_ = width;
     SigRelease(hold);
 }

@@ -4,6 +4,7 @@
 
 #include "server/coordinate_systems.h"
 #include "server/data_containers.h"
+#include "server/empty_range.h"
 #include "server/server_link.h"
 
 #include "link/back_messages.h"
@@ -95,9 +96,10 @@ const std::array<float, 3>& BoundsEdge_c::Middle() const {
 Bounds_c::Bounds_c(int32_t dataSetId, const char* name)
     : options_(DefaultBoundsOptions()), dataSetId_(dataSetId), name_(name ? name : "") {
     options_.drawTicks = 0;
-    constexpr float kHighest = std::numeric_limits<float>::max();
-    constexpr float kLowest = std::numeric_limits<float>::lowest();
-    extents_ = {kLowest, kHighest, kLowest, kHighest, kLowest, kHighest};
+    // No extents yet: an empty range on every axis, which the global box's union replaces with
+    // the first box it takes in.
+    extents_ = {kEmptyRangeMaximum, kEmptyRangeMinimum, kEmptyRangeMaximum,
+                kEmptyRangeMinimum, kEmptyRangeMaximum, kEmptyRangeMinimum};
     for (ssString& title : titles_)
         title = "";
     List().Append(this);
@@ -280,8 +282,9 @@ void Bounds_c::SetExtentsXY(double xmax, double xmin, double ymax, double ymin, 
     if (xmax <= e[0] && xmin >= e[1] && ymax <= e[2] && ymin >= e[3])
         return;
     options_.high = {kUnsetFloat, kUnsetFloat, kUnsetFloat};
-    const double zmax = e[4] > std::numeric_limits<float>::lowest() ? e[4] : 0.0;
-    const double zmin = e[5] < std::numeric_limits<float>::max() ? e[5] : 0.0;
+    // A box without a height yet takes 0 for it.
+    const double zmax = e[4] > kEmptyRangeMaximum ? e[4] : 0.0;
+    const double zmin = e[5] < kEmptyRangeMinimum ? e[5] : 0.0;
     Bounds_c::SetExtents(std::fmax(xmax, e[0]), std::fmin(xmin, e[1]), std::fmax(ymax, e[2]),
                          std::fmin(ymin, e[3]), zmax, zmin, 0, nullptr);
 }

@@ -5,6 +5,7 @@
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
 #include "server/data_grid.h"
+#include "server/empty_range.h"
 #include "server/memory_handles.h"
 #include "server/object_config.h"
 #include "server/server_errors.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -113,8 +113,8 @@ std::vector<float> ReferenceValues(const float* positions, int count, int axis,
                                    const std::array<float, 6>& box, const Coord_c& coord,
                                    bool geographic, float& maximum, float& minimum) {
     std::vector<float> values(static_cast<size_t>(count > 0 ? count : 0), NAN);
-    maximum = std::numeric_limits<float>::lowest();
-    minimum = std::numeric_limits<float>::max();
+    maximum = kEmptyRangeMaximum;
+    minimum = kEmptyRangeMinimum;
     for (int i = 0; i < count; ++i) {
         const float* p = positions + 3 * static_cast<size_t>(i);
         const bool inside = p[0] <= box[0] && p[0] >= box[1] && p[1] <= box[2] && p[1] >= box[3] &&
@@ -136,8 +136,8 @@ std::vector<float> ReferenceValues(const float* positions, int count, int axis,
             if (!std::isnan(v) && v >= -45.0f && v <= 45.0f)
                 nearZero = true;
         if (!nearZero) {
-            maximum = std::numeric_limits<float>::lowest();
-            minimum = std::numeric_limits<float>::max();
+            maximum = kEmptyRangeMaximum;
+            minimum = kEmptyRangeMinimum;
             for (float& v : values) {
                 if (std::isnan(v))
                     continue;
@@ -185,8 +185,8 @@ std::vector<float> RefLines_c::AxisValues(DataGrid* grid, const float* xyz, int 
         values =
             ReferenceValues(xyz, count, axis, box, *coord, geographic, maximum_[a], minimum_[a]);
     } else {
-        maximum_[a] = std::numeric_limits<float>::lowest();
-        minimum_[a] = std::numeric_limits<float>::max();
+        maximum_[a] = kEmptyRangeMaximum;
+        minimum_[a] = kEmptyRangeMinimum;
     }
     return values;
 }

@@ -17,7 +17,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,25 @@ TEST_F(Maps, DrawingUsesTheOutlineColoursLevelAndWidth) {
     pass.pass = 2;
     map->Draw(pass);
     EXPECT_TRUE(drawing_.CallsOf("Polyline").empty());
+}
+
+TEST_F(Maps, TheFirstDrawingAtAnyLevelBuildsTheShiftedLines) {
+    // The largest float is a level like any other: before the first drawing no level has been
+    // built for, so that one builds the lines too.
+    MapObject_c* map = LoadMap(Write("coast.dxf", MapText()));
+    ASSERT_NE(map, nullptr);
+    const MapPart_c* part = map->Parts()[0];
+    EXPECT_EQ(part->CachedLevel(), std::nullopt);
+    OperatorOptionWords words{};
+    const float level = std::numeric_limits<float>::max();
+    std::memcpy(&words[0], &level, 4);
+    Operator(map)->SetOptions(words);
+    drawing_.calls.clear();
+    PassRecord pass;
+    map->Draw(pass);
+    EXPECT_EQ(part->ShiftBuilds(), 1);
+    EXPECT_EQ(part->CachedLevel(), level);
+    EXPECT_EQ(drawing_.CallsOf("Polyline").size(), 3u);
 }
 
 TEST_F(Maps, OptionReplyOffersTheDataRangeWidened) {

@@ -41,8 +41,11 @@ int PointInTriangle2D(const float* p, const float* a, const float* b, const floa
 // Barycentric test in 3-D for the tetrahedron abcd.
 int PointInTetrahedron(const float* p, const float* a, const float* b, const float* c,
                        const float* d, float* wa, float* wb, float* wc, float* wd);
+// What LineIntersect2D writes for both coordinates when the lines have no
+// point in common it can find: the largest float.
+inline constexpr float kNoIntersection = 3.4028235e38f;
 // Intersection in x-y of the line p1-p2 with the line p3-p4, written to out[0]
-// and out[1]; two vertical lines give the largest float for both.
+// and out[1]; two vertical lines give kNoIntersection for both.
 void LineIntersect2D(float* out, const float* p1, const float* p2, const float* p3,
                      const float* p4);
 // Squared distance from p to the segment a-b in the plane of coordinates i and

@@ -116,7 +116,7 @@ protected:
     static std::string ValueText(float value, int width, bool emptyAbove, bool emptyBelow);
     // Whether a value is shown as a blank field: the not-set marker, or its negative at the low
     // end of a range.
-    static bool ShownBlank(float value) { return value == kUnsetFloat || value == -kUnsetFloat; }
+    static bool ShownBlank(float value) { return field_range::IsUnsetMarker(value); }
 
 private:
     // Sends command 43 with its words under the ids of the dialog's object and operator.

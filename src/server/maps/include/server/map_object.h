@@ -8,8 +8,8 @@
 #include "ssclib/inf_array.h"
 
 #include <cstdint>
-#include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Background maps. A map file (or a "maplist" file naming one map file per
@@ -98,8 +98,8 @@ public:
     int32_t SegmentCount() const { return segmentCount_; }
     const Coord_c* Coordinates() const { return coord_.get(); }
     dlgmap& Reader() { return *reader_; }
-    // The level the shifted copy was last built for.
-    float CachedLevel() const { return cachedLevel_; }
+    // The level the shifted copy was last built for; none before the first.
+    std::optional<float> CachedLevel() const { return cachedLevel_; }
     int ShiftBuilds() const { return shiftBuilds_; }
 
 private:
@@ -108,8 +108,7 @@ private:
     int32_t segmentCount_ = 0;
     std::vector<Segment> segments_;
     std::vector<std::vector<float>> shifted_;
-    float cachedLevel_ = std::numeric_limits<float>::max(); // nothing cached yet
-    int32_t cachedWidth_ = 2147483647;
+    std::optional<float> cachedLevel_;
     int shiftBuilds_ = 0;
 };
 

@@ -13,6 +13,10 @@
 #include <array>
 #include <vector>
 
+// The range a reference-line operator tells for each coordinate before it has computed one: from
+// minus this value up to it.
+inline constexpr float kReferenceRangeAtStart = 1.7014117e37f;
+
 class Coord_c;
 class DataGrid;
 class Slice_c;
@@ -28,8 +32,8 @@ std::vector<int> ReferenceLineAxes(int sliceKind, float a, float b, float c);
 // a geographic system): NaN outside the box {xmax, xmin, ymax, ymin, zmax,
 // zmin} (display coordinates). Longitudes of a range that crosses the 180
 // degree meridian are kept in one piece (negative ones take 360 more).
-// maximum and minimum receive the range of the values (the lowest and the
-// largest float when no vertex has one).
+// maximum and minimum receive the range of the values (the empty range when
+// no vertex has one).
 std::vector<float> ReferenceValues(const float* positions, int count, int axis,
                                    const std::array<float, 6>& box, const Coord_c& coord,
                                    bool geographic, float& maximum, float& minimum);
@@ -69,8 +73,10 @@ private:
     Slice_c* slice_;
     ArrayCache_c cache_{64};
     std::array<ContourOptions, 3> options_;
-    std::array<float, 3> maximum_{1.7014117e37f, 1.7014117e37f, 1.7014117e37f};
-    std::array<float, 3> minimum_{-1.7014117e37f, -1.7014117e37f, -1.7014117e37f};
+    std::array<float, 3> maximum_{kReferenceRangeAtStart, kReferenceRangeAtStart,
+                                  kReferenceRangeAtStart};
+    std::array<float, 3> minimum_{-kReferenceRangeAtStart, -kReferenceRangeAtStart,
+                                  -kReferenceRangeAtStart};
 };
 
 // Makes the reference-line operator of a slice under a name; named in the
