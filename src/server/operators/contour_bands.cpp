@@ -129,7 +129,7 @@ void ContourList_c::FillTriangle(int32_t t, const int32_t* tri, const Point3D* p
             ContourLevel_c* level = levels_[static_cast<size_t>(i)];
             const float l = levelValues[i];
             const bool hasNext = i + 1 < n;
-            const float next = hasNext ? levelValues[i + 1] : -3.4028235e35f;
+            const float next = hasNext ? levelValues[i + 1] : -kOpenBandBound;
             // Each edge is crossed from its lower vertex index to its higher
             // one, so that the two triangles sharing it find the very same
             // point and their segments join.

@@ -349,7 +349,7 @@ void ContourList_c::Build(const ContourSurface& surface, const Point3D* position
             if (q0 == q1 && q1 == q2) {
                 // A flat triangle fills the band it lies in, open above for
                 // band 1.
-                float u = 3.4028235e35f;
+                float u = kOpenBandBound;
                 for (int i = 1; i < n; ++i) {
                     const float l = levelValues[static_cast<size_t>(i)];
                     if (InBand(u, l, q0)) {
