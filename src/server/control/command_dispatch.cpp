@@ -1,35 +1,30 @@
 #include "server/command_dispatch.h"
 
-#include "server/annotations.h"
-#include "server/bounds_box.h"
+#include "server/colour_commands.h"
 #include "server/colour_manager.h"
+#include "server/command_table.h"
 #include "server/coordinate_systems.h"
-#include "server/data_class.h"
 #include "server/data_file.h"
-#include "server/data_objects.h"
-#include "server/data_set.h"
-#include "server/derived_jobs.h"
 #include "server/exit_codes.h"
-#include "server/graphic_primitives.h"
 #include "server/interrupt_holds.h"
 #include "server/macro_file.h"
 #include "server/main_loop.h"
+#include "server/marker_commands.h"
 #include "server/memory_manager.h"
 #include "server/message_output.h"
+#include "server/model_commands.h"
 #include "server/model_sync.h"
-#include "server/object_data_sets.h"
-#include "server/object_names.h"
-#include "server/operators.h"
-#include "server/parameter_scaling.h"
+#include "server/object_commands.h"
 #include "server/program_name.h"
 #include "server/scale_color_block.h"
 #include "server/scene.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 #include "server/server_state.h"
-#include "server/slicer.h"
+#include "server/slicer_commands.h"
 #include "server/time_line.h"
-#include "server/tools.h"
+#include "server/tool_commands.h"
+#include "server/view_commands.h"
 #include "server/view_settings.h"
 
 #include "link/back_messages.h"
@@ -40,11 +35,8 @@
 #include "ssclib/ss_error.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
-#include <string>
 
 namespace {
 
@@ -71,16 +63,6 @@ void RepaintOrRedraw(Scene& scene) {
 
 bool HaveWindow() {
     return Redraws().windowCount > 0;
-}
-
-void SetDisplaySwitch(int32_t type, int32_t index, int16_t value) {
-    if (index < 0 || index >= kDisplaySwitchCount) {
-        ssDebugPrintf("%s: command %d: display switch %d is outside 0-%d; ignored", Name(), type,
-                      index, kDisplaySwitchCount - 1);
-        return;
-    }
-    ViewSettings::Current().displaySwitches[static_cast<size_t>(index)] = value;
-    Repaint();
 }
 
 // Commands 55 and 56 stop the animation and the rotation for the picture;
@@ -152,15 +134,6 @@ void FrameStep(Scene& scene, const FrameStepCmd& command) {
     else
         Repaint();
 }
-
-void NewColorTable(const ColorTableCmd& command) {
-    if (command.present != 1) {
-        ssDebugPrintf("mt_GetNewColormap: GoodDataFlag = FALSE\n");
-        return;
-    }
-    NewColorTableEntries(command.records.data(), command.first, command.last, command.blockId);
-}
-
 void Rotate(Scene& scene, const RotateCmd& command) {
     ViewSettings& settings = ViewSettings::Current();
     const float depth = settings.translation[2];
@@ -239,362 +212,97 @@ void ResetScene() {
         blocks->DeleteAllBlocks();
 }
 
-} // namespace
-
-void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
-    ViewSettings& settings = ViewSettings::Current();
-    RedrawState& redraws = Redraws();
-    const int32_t type = frame.type;
-    switch (type) {
-    case AnimationStateCmd::kType:
-        settings.animationState = AnimationStateCmd::From(frame).state;
-        break;
-    case kCommandWithoutEffect:
-    case kOtherCommandWithoutEffect:
-        break;
-    case AnimationIntervalCmd::kType:
-        SetAnimationSpeed(AnimationIntervalCmd::From(frame).interval);
-        break;
-    case AnnotationCmd::kType:
-        AnnotationCommand(AnnotationCmd::From(frame));
-        break;
-    case AutoRotationCmd::kType: {
-        const AutoRotationCmd command = AutoRotationCmd::From(frame);
-        SetAutoRotation(command.x, command.y, command.z);
-        Repaint();
-        break;
-    }
-    case BoundsOptionsCmd::kType: {
-        const BoundsOptionsCmd command = BoundsOptionsCmd::From(frame);
-        SetBoundsOptions(command.options, command.dataSetId);
-        Repaint();
-        break;
-    }
-    case OpenWindowCmd::kType: {
-        const OpenWindowCmd command = OpenWindowCmd::From(frame);
+// The commands of the program and its window: the window, printing and pictures, quitting,
+// redrawing, the first settings, a new scene, macros, frame steps, and the turns and moves of
+// the view, which redraw the scene at once in the interactive mode.
+void HandleProgramCommands(CommandTable& table) {
+    table.Ignore(kCommandWithoutEffect);
+    table.Ignore(kOtherCommandWithoutEffect);
+    table.Handle<ReservedPair38Cmd>([](Scene&, const ReservedPair38Cmd&) {});
+    table.Handle<ReservedPair59Cmd>([](Scene&, const ReservedPair59Cmd&) {});
+    table.Handle<OpenWindowCmd>([](Scene&, const OpenWindowCmd& command) {
+        ViewSettings& settings = ViewSettings::Current();
         SGLOpenWindow(command.kind, command.x, command.y, command.width, command.height,
                       static_cast<SGLWindowHandle>(command.parent), 1);
-        ++redraws.windowCount;
+        ++Redraws().windowCount;
         ssDebugPrintf("Created Window %d, %d", command.width, command.height);
         settings.translation = {};
         settings.rotation = {};
         SendViewToFrontEnd();
         UpdateClipPlanes();
-        break;
-    }
-    case StoredWordCmd::kType:
-        settings.storedWord = StoredWordCmd::From(frame).value;
-        break;
-    case ColorBarCmd::kType: {
-        const ColorBarCmd command = ColorBarCmd::From(frame);
-        // The tools read switch 3 once a bar exists; an unknown operator
-        // changes nothing.
-        if (MakeOperatorColorBar(command.operatorId, command.x0, command.y0, command.x1,
-                                 command.y1))
-            settings.displaySwitches[kSwitchToolsActive] = 1;
-        break;
-    }
-    case ColorBlockCmd::kType: {
-        const ColorBlockCmd command = ColorBlockCmd::From(frame);
-        if (command.subKind == kColorBlockRebuild)
-            ResetColorBlockColors(command.blockId);
-        else if (command.subKind == kColorBlockForOperator)
-            SetOperatorColorBlock(command.operatorId, command.blockId);
-        break;
-    }
-    case ScaleRequestCmd::kType:
-        SendParameterScaling(ScaleRequestCmd::From(frame).name);
-        break;
-    case SetScaleCmd::kType: {
-        const SetScaleCmd command = SetScaleCmd::From(frame);
-        SetParameterScaling(command.name, command.table);
-        Repaint();
-        break;
-    }
-    case CurrentDataClassCmd::kType:
-        SetCurrentDataclass(CurrentDataClassCmd::From(frame).classId);
-        break;
-    case SelectScalarCmd::kType:
-        SelectScalar(SelectScalarCmd::From(frame).name.c_str());
-        break;
-    case SelectDataSetCmd::kType:
-        settings.selectedDataSetId = SelectDataSetCmd::From(frame).dataSetId;
-        SlicerSelectGrid();
-        break;
-    case DerivedRequestCmd::kType:
-        DerivedRequest(DerivedRequestCmd::From(frame));
-        break;
-    case CloseWindowCmd::kType: {
-        const CloseWindowCmd command = CloseWindowCmd::From(frame);
+    });
+    table.Handle<CloseWindowCmd>([](Scene&, const CloseWindowCmd& command) {
         if (HaveWindow()) {
             SGLCloseWindow(command.windowId);
-            --redraws.windowCount;
+            --Redraws().windowCount;
         }
-        break;
-    }
-    case DisplaySwitchOnCmd::kType:
-        SetDisplaySwitch(type, DisplaySwitchOnCmd::From(frame).index, 1);
-        break;
-    case TimeRangeRequestCmd::kType:
-        TimeLineSendRange();
-        break;
-    case AcknowledgeRequestCmd::kType:
-        SndBackMsg(AcknowledgeMsg{});
-        break;
-    case LoadFileCmd::kType: {
-        const LoadFileCmd command = LoadFileCmd::From(frame);
-        LoadDataFile({command.kind, command.path, command.fileId});
-    } break;
-    case UnloadFileCmd::kType: {
-        const UnloadFileCmd command = UnloadFileCmd::From(frame);
-        UnloadDataFile(command.kind, command.fileId);
-    } break;
-    case SaveFileCmd::kType: {
-        const SaveFileCmd command = SaveFileCmd::From(frame);
-        SaveDataFile(command.kind, command.path.c_str());
-    } break;
-    case FrameStepCmd::kType:
-        FrameStep(scene, FrameStepCmd::From(frame));
-        break;
-    case ColorTableCmd::kType:
-        NewColorTable(ColorTableCmd::From(frame));
-        break;
-    case UnplaceIconCmd::kType: {
-        const UnplaceIconCmd command = UnplaceIconCmd::From(frame);
-        GP_UnplaceIcon(command.point[0], command.point[1], command.point[2], command.iconId);
-        Repaint();
-        break;
-    }
-    case PlaceIconCmd::kType: {
-        const PlaceIconCmd command = PlaceIconCmd::From(frame);
-        GP_PlaceIcon(command.point[0], command.point[1], command.point[2], command.iconId);
-        Repaint();
-        break;
-    }
-    case AddIconCmd::kType: {
-        const AddIconCmd command = AddIconCmd::From(frame);
-        GP_AddIcon(command.name, command.image, command.words);
-        break;
-    }
-    case AddLineCmd::kType: {
-        const AddLineCmd command = AddLineCmd::From(frame);
-        GP_AddLine(command.start, command.end);
-        Repaint();
-        break;
-    }
-    case RemoveLineCmd::kType: {
-        const RemoveLineCmd command = RemoveLineCmd::From(frame);
-        GP_RemoveLine(command.start, command.end);
-        Repaint();
-        break;
-    }
-    case DisplaySwitchOffCmd::kType:
-        SetDisplaySwitch(type, DisplaySwitchOffCmd::From(frame).index, 0);
-        break;
-    case HomeViewCmd::kType:
-        HomeView();
-        Repaint();
-        break;
-    case ModeFlagCmd::kType:
-        settings.modeFlag = ModeFlagCmd::From(frame).flag;
-        break;
-    case LineWidthCmd::kType:
-        SGLSetLineWidth(LineWidthCmd::From(frame).width);
-        Repaint();
-        break;
-    case ModelSyncCmd::kType:
-        SetModelSync(ModelSyncCmd::From(frame).on);
-        break;
-    case ReservedPair38Cmd::kType:
-    case ReservedPair59Cmd::kType:
-        break;
-    case ResetSceneCmd::kType:
-        ResetScene();
-        break;
-    case CreateObjectCmd::kType:
-        CreateObject(CreateObjectCmd::From(frame));
-        break;
-    case ObjectListRedrawCmd::kType:
-        Repaint();
-        break;
-    case QueryOptionsCmd::kType: {
-        const QueryOptionsCmd command = QueryOptionsCmd::From(frame);
-        QueryOperatorOptions(command.objectClass, command.objectId, command.operatorId,
-                             command.requestNumber);
-        break;
-    }
-    case SetOptionsCmd::kType: {
-        const SetOptionsCmd command = SetOptionsCmd::From(frame);
-        SetOperatorOptions(command.objectId, command.operatorId, command.words);
-        Repaint();
-        break;
-    }
-    case MacroCmd::kType:
-        MacroCommand(scene, MacroCmd::From(frame));
-        break;
-    case NameCheckCmd::kType: {
-        const NameCheckCmd command = NameCheckCmd::From(frame);
-        ONR_AnswerNameCheck(command.name.c_str(), command.requestWord);
-        break;
-    }
-    case OperatorScalarCmd::kType: {
-        const OperatorScalarCmd command = OperatorScalarCmd::From(frame);
-        SetOperatorVariable(command.objectId, command.operatorId,
-                            ObjectDataSets().selectedScalar());
-        Repaint();
-        break;
-    }
-    case SelectionCmd::kType: {
-        const SelectionCmd command = SelectionCmd::From(frame);
-        if (command.clear != 0)
-            ClearSelectedObjects();
-        else
-            AddSelectedObject(command.key, command.objectId);
-        break;
-    }
-    case OperatorStateCmd::kType: {
-        const OperatorStateCmd command = OperatorStateCmd::From(frame);
-        SetOperatorState(command.objectId, command.operatorId, command.state);
-        Repaint();
-        break;
-    }
-    case RemoveObjectCmd::kType: {
-        const RemoveObjectCmd command = RemoveObjectCmd::From(frame);
-        SetStatusText("Removing Objects");
-        RemoveObject(command.objectId);
-        Repaint();
-        break;
-    }
-    case OperatorVectorCmd::kType: {
-        const OperatorVectorCmd command = OperatorVectorCmd::From(frame);
-        SetOperatorVariable(command.objectId, command.operatorId,
-                            ObjectDataSets().selectedVector());
-        Repaint();
-        break;
-    }
-    case ObjectOperatorCmd::kType: {
-        const ObjectOperatorCmd command = ObjectOperatorCmd::From(frame);
-        if (command.subKind == kOperatorAdd)
-            AddObjectOperator(command.objectId, command.operatorKind);
-        else if (command.subKind == kOperatorRemove)
-            RemoveObjectOperator(command.objectId, command.operatorId);
-        break;
-    }
-    case InitialSettingsCmd::kType:
-        InitialSettings(InitialSettingsCmd::From(frame));
-        break;
-    case PrintDoneCmd::kType:
+    });
+    table.Handle<AcknowledgeRequestCmd>(
+        [](Scene&, const AcknowledgeRequestCmd&) { SndBackMsg(AcknowledgeMsg{}); });
+    table.Handle<FrameStepCmd>(FrameStep);
+    table.Handle<ResetSceneCmd>([](Scene&, const ResetSceneCmd&) { ResetScene(); });
+    table.Handle<MacroCmd>(MacroCommand);
+    table.Handle<InitialSettingsCmd>(
+        [](Scene&, const InitialSettingsCmd& command) { InitialSettings(command); });
+    table.Handle<PrintDoneCmd>([](Scene&, const PrintDoneCmd&) {
         if (HaveWindow())
             RestoreMotionAfterPrinting();
         SndBackMsg(AcknowledgeMsg{});
-        break;
-    case SelectPrinterCmd::kType:
+    });
+    table.Handle<SelectPrinterCmd>([](Scene&, const SelectPrinterCmd&) {
         if (HaveWindow())
             SGLSelectPrinter();
-        break;
-    case DumpImageCmd::kType: {
-        const DumpImageCmd command = DumpImageCmd::From(frame);
+    });
+    table.Handle<DumpImageCmd>([](Scene&, const DumpImageCmd& command) {
         int written = 0;
         if (HaveWindow()) {
             SaveMotionForPrinting();
             written = SGLDumpGif(command.kind, command.fileName.c_str());
         }
         SendPrintFinished(written);
-        break;
-    }
-    case PrintCmd::kType: {
-        const PrintCmd command = PrintCmd::From(frame);
+    });
+    table.Handle<PrintCmd>([](Scene&, const PrintCmd& command) {
         int written = 0;
         if (HaveWindow()) {
             SaveMotionForPrinting();
             written = SGLPrint(command.first, command.second);
         }
         SendPrintFinished(written);
-        break;
-    }
-    case QuitCmd::kType:
+    });
+    table.Handle<QuitCmd>([](Scene&, const QuitCmd&) {
         SGLCloseAllWindows();
         Repaint();
         std::exit(kExitNormal);
-    case RedrawCmd::kType:
-        Repaint();
-        break;
-    case AxisValueCmd::kType:
-        if (AxisValueCmd::From(frame).objectKind != 0)
-            msgprintf(0, 0, "%s: Unknown Object type\n", Name());
-        UpdateClipPlanes();
-        Repaint();
-        break;
-    case RotateCmd::kType:
-        Rotate(scene, RotateCmd::From(frame));
-        break;
-    case ObjectScalingCmd::kType:
-        SetObjectScaling(ObjectScalingCmd::From(frame).scaling);
-        break;
-    case ThreeValues63Cmd::kType:
-    case ThreeValues64Cmd::kType:
-        UpdateClipPlanes();
-        Repaint();
-        break;
-    case SignificantDigitsCmd::kType: {
-        const SignificantDigitsCmd command = SignificantDigitsCmd::From(frame);
-        if (command.query != 0) {
-            SignificantDigitsMsg answer;
-            answer.digits = static_cast<int>(ServerNumberFormat());
-            SndBackMsg(answer);
-        } else {
-            ServerNumberFormat().Significance(command.digits);
-            Repaint();
-        }
-        break;
-    }
-    case SwapColorsCmd::kType:
-        SwapDrawColors();
-        Repaint();
-        break;
-    case SoundingRequestCmd::kType:
-        SendSkewTColumns(SoundingRequestCmd::From(frame));
-        break;
-    case TimeZoneCmd::kType: {
-        const TimeZoneCmd command = TimeZoneCmd::From(frame);
-        SetTimeZone(command.mode, command.zone.c_str());
-        break;
-    }
-    case CreateToolCmd::kType:
-        CreateTool(CreateToolCmd::From(frame));
-        break;
-    case DeleteToolCmd::kType:
-        DeleteTool(DeleteToolCmd::From(frame).toolId);
-        break;
-    case SelectToolCmd::kType:
-        SelectTool(SelectToolCmd::From(frame).toolId);
-        break;
-    case FlaggedValuesCmd::kType:
-        if (FlaggedValuesCmd::From(frame).objectKind != 0)
-            msgprintf(0, 0, "%s: Unknown Object type \n", Name());
-        Repaint();
-        break;
-    case TranslateCmd::kType:
-        Translate(scene, TranslateCmd::From(frame));
-        break;
-    case TwoPassCmd::kType:
-        settings.twoPassDrawing = TwoPassCmd::From(frame).on;
-        break;
-    case SelectVectorCmd::kType:
-        SelectVector(SelectVectorCmd::From(frame).name.c_str());
-        break;
-    case VerticalStretchCmd::kType:
-        SetVerticalStretch(VerticalStretchCmd::From(frame).stretch);
-        Repaint();
-        break;
-    case DialogClosedCmd::kType:
-        NoteClosedDialog(DialogClosedCmd::From(frame).handle);
-        Repaint();
-        break;
-    default:
-        msgprintf(0, 0, "%s: Unknown message type %d\n", Name(), type);
-        break;
-    }
+    });
+    table.Handle<RedrawCmd>([](Scene&, const RedrawCmd&) { Repaint(); });
+    table.Handle<RotateCmd>(Rotate);
+    table.Handle<TranslateCmd>(Translate);
+}
+
+// Every command the server answers, each by the subsystem it belongs to.
+CommandTable MakeServerCommands() {
+    CommandTable table;
+    HandleProgramCommands(table);
+    HandleViewCommands(table);
+    HandleModelCommands(table);
+    HandleObjectCommands(table);
+    HandleColourCommands(table);
+    HandleToolCommands(table);
+    HandleSlicerCommands(table);
+    HandleMarkerCommands(table);
+    return table;
+}
+
+} // namespace
+
+const CommandTable& ServerCommands() {
+    static const CommandTable table = MakeServerCommands();
+    return table;
+}
+
+void ExecuteCommand(Scene& scene, const MsgFrame_c& frame) {
+    if (!ServerCommands().Execute(scene, frame))
+        msgprintf(0, 0, "%s: Unknown message type %d\n", Name(), frame.type);
 }
 
 void DispatchCommands(Scene& scene) {

@@ -5,6 +5,7 @@
 #include "recording_sink.h"
 #include "server_fixture.h"
 
+#include "server/command_table.h"
 #include "server/data_model_services.h"
 #include "server/data_objects.h"
 #include "server/main_loop.h"
@@ -23,6 +24,9 @@
 #include <cstdio>
 #include <ios>
 #include <memory>
+#include <set>
+#include <stdexcept>
+#include <tuple>
 
 namespace {
 
@@ -487,6 +491,26 @@ TEST_F(Dispatch, ReservedCommandsAreReadAndIgnored) {
     EXPECT_TRUE(drawing_.calls.empty());
     EXPECT_EQ(ViewSettings::Current().displaySwitches, before);
     EXPECT_EQ(Log().find("Unknown message type"), std::string::npos);
+}
+
+template <class... Records> std::set<int32_t> CommandTypesOf(std::tuple<Records...>*) {
+    return {Records::kType...};
+}
+
+// The subsystems' handlers together answer every command the server accepts (each record of the
+// link, and the two types without a record), one handler each, and no type besides.
+TEST(ServerCommandTable, EveryCommandTheServerAcceptsHasExactlyOneHandler) {
+    std::set<int32_t> accepted = CommandTypesOf(static_cast<CommandRecords*>(nullptr));
+    accepted.insert({kCommandWithoutEffect, kOtherCommandWithoutEffect});
+    EXPECT_EQ(ServerCommands().Types(), accepted);
+
+    // A second handler of a type is refused, whichever subsystem brings it.
+    CommandTable table;
+    table.Handle<RedrawCmd>([](Scene&, const RedrawCmd&) {});
+    EXPECT_THROW(table.Handle<RedrawCmd>([](Scene&, const RedrawCmd&) {}), std::logic_error);
+    table.Ignore(kCommandWithoutEffect);
+    EXPECT_THROW(table.Ignore(kCommandWithoutEffect), std::logic_error);
+    EXPECT_EQ(table.Types(), (std::set<int32_t>{kCommandWithoutEffect, RedrawCmd::kType}));
 }
 
 TEST_F(Dispatch, UnknownObjectKindsAreReported) {

@@ -175,11 +175,21 @@ private:
                       ContourSegment& previous, uint64_t crossing, uint64_t reaching);
     void PlaceAllLabels(const ContourSurface& surface, float placeSize);
 
+    // The range and stretch of a list never built: no build gives them (the range is upside
+    // down), so that they match none the list is asked about.
+    static constexpr float kUnbuiltMaximum = std::numeric_limits<float>::lowest();
+    static constexpr float kUnbuiltMinimum = std::numeric_limits<float>::max();
+    static constexpr float kUnbuiltStretch = std::numeric_limits<float>::max();
+    // The bound an open band is given where it has no level: above the first level, below the
+    // last. Far beyond any value a band holds, yet small enough that the band stays finite
+    // when it is widened for values on its ends.
+    static constexpr float kOpenBandBound = 3.4028235e35f;
+
     double stamp_ = -1.0;
     ContourOptions options_;
-    float maximum_ = std::numeric_limits<float>::lowest();
-    float minimum_ = std::numeric_limits<float>::max();
-    float stretch_ = std::numeric_limits<float>::max();
+    float maximum_ = kUnbuiltMaximum;
+    float minimum_ = kUnbuiltMinimum;
+    float stretch_ = kUnbuiltStretch;
     int32_t digits_ = 0;
     float labelHeight_ = 0;
     float labelUnit_ = 0;
