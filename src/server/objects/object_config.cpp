@@ -13,10 +13,12 @@
 #include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
+#include "server/tolix_adapter.h"
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
+#include "tolix/scheme.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -167,9 +169,19 @@ const char* KindName(DataSetKind kind) {
     return "no kind of data set";
 }
 
-// A loaded data set as the user finds it: "'Anomaly' of /data/Sample.TLX".
-std::string Shown(DataSet* dataSet) {
+// A loaded data set as the user finds it: "'Anomaly' of /data/Sample.TLX"; with its entry in
+// the header, "'Anomaly' (Scheme-2) of /data/Sample.TLX", where a file holds two schemes of the
+// name.
+std::string Shown(DataSet* dataSet, bool withEntry = false) {
     std::string text = std::string("'") + Text(dataSet->GetNameText()) + "'";
+    if (withEntry) {
+        auto* adapter = dynamic_cast<TolixAdapter_c*>(dataSet);
+        const char* prefix = adapter != nullptr && adapter->Scheme() != nullptr
+                                 ? adapter->Scheme()->GetEntryPrefix()
+                                 : "";
+        text += prefix[0] != '\0' ? std::string(" (") + prefix + ")"
+                                  : " (scheme " + std::to_string(dataSet->GetIndexInFile()) + ")";
+    }
     if (Dataclass* dataClass = dataSet->GetDataClass())
         if (DataFile* file = dataClass->GetDataFile())
             text += std::string(" of ") + file->GetNameText();
@@ -268,11 +280,16 @@ void SchemeInfo_c::FindDataSets(DataFile* dataFile, ssInfArray<DataSet*>& matche
     if (named && matches.Count() == 1 && leftOutBy.empty())
         return;
     std::string from;
-    for (int i = 0; i < matches.Count(); ++i)
+    for (int i = 0; i < matches.Count(); ++i) {
+        // Two schemes of one name in one file are told apart by their entries in the header.
+        bool namesake = false;
+        for (int j = 0; j < matches.Count() && !namesake; ++j)
+            namesake = j != i && Shown(matches[j]) == Shown(matches[i]);
         from += std::string(i == 0                    ? ""
                             : i + 1 < matches.Count() ? ", "
                                                       : " and ") +
-                Shown(matches[i]);
+                Shown(matches[i], namesake);
+    }
     std::string text = "Object '" + object + "' draws from data set '" + asked + "'";
     if (!named)
         text += ", which no loaded data file holds: it is drawn from data set " + from +

@@ -101,6 +101,14 @@ bool GLContext::Renew(int width, int height) {
     return true;
 }
 
+GLContext::Fitted GLContext::Fit(int width, int height) {
+    const bool fewer =
+        static_cast<int64_t>(width) * height < static_cast<int64_t>(width_) * height_;
+    if (fewer)
+        return Renew(width, height) ? Fitted::Renewed : Fitted::Failed;
+    return Resize(width, height) ? Fitted::Resized : Fitted::Failed;
+}
+
 bool GLContext::MakeCurrent() {
     return OSMesaMakeCurrent(static_cast<OSMesaContext>(context_), pixels_.data(), GL_UNSIGNED_BYTE,
                              width_, height_) == GL_TRUE;

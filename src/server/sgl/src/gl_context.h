@@ -22,14 +22,13 @@ public:
 
     // Makes the context current on this thread; false on failure.
     bool MakeCurrent();
-    // Gives the context a picture of a new size (made current).
-    bool Resize(int width, int height);
-    // A context of its own, made current, with a picture of a new size in place of the old one,
-    // which goes with everything the renderer kept for it: the renderer holds the buffers of
-    // finished drawings (those of a larger picture too) for as long as their context lives. The
-    // new context starts from GL's defaults, its display lists shared as before. False, the old
-    // context kept, when it cannot be made.
-    bool Renew(int width, int height);
+    // What Fit made of the context.
+    enum class Fitted { Failed, Resized, Renewed };
+    // Gives the context a picture of a new size, made current. A picture of fewer pixels takes a
+    // context of its own (Renewed), which starts from GL's defaults: the renderer holds the
+    // colour and depth buffers of a larger picture's drawings for as long as their context
+    // lives. Failed, the old picture and context kept, when the new one cannot be made.
+    Fitted Fit(int width, int height);
     bool IsCurrent() const;
 
     int Width() const { return width_; }
@@ -45,6 +44,11 @@ public:
 
 private:
     GLContext() = default;
+    // The same context with a picture of a new size.
+    bool Resize(int width, int height);
+    // A context of its own, display lists shared as before, in place of this one, which goes
+    // with everything the renderer kept for it.
+    bool Renew(int width, int height);
     void* context_ = nullptr;
     std::vector<uint8_t> pixels_;
     int width_ = 0;

@@ -281,20 +281,17 @@ void GraphicsWindow_c::SetSize(int width, int height) {
     if (!onScreen_ || !firstFrame_ || width <= 0 || height <= 0)
         return;
     if (width != width_ || height != height_) {
+        // Lines still batched belong to the picture drawn so far.
+        if (context_->IsCurrent())
+            OGLFlushLines();
         // A picture of fewer pixels takes a context of its own, so that the memory the renderer
         // kept for the larger picture's drawings goes back; the window's drawing state is set
         // in it again.
-        const bool fewer = static_cast<int64_t>(width) * height <
-                           static_cast<int64_t>(width_) * height_;
-        if (fewer) {
-            if (context_->IsCurrent())
-                OGLFlushLines();
-            if (!context_->Renew(width, height))
-                return;
-            SetUpRenewedContext();
-        } else if (!context_->Resize(width, height)) {
+        const GLContext::Fitted fitted = context_->Fit(width, height);
+        if (fitted == GLContext::Fitted::Failed)
             return;
-        }
+        if (fitted == GLContext::Fitted::Renewed)
+            SetUpRenewedContext();
         OGLLoadModel();
     }
     width_ = width;

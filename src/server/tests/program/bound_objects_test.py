@@ -242,8 +242,8 @@ class ObjectSourceTold(SampleSceneTest):
             ("the coarse wind named as the anomaly", "scene.cfg", Damage(header),
              rename_scheme(2, "Anomaly"),
              ["Object 'Winds' draws from data set 'Winds', which no loaded data file holds: it "
-              "is drawn from data set 'Anomaly' of %s and 'Anomaly' of %s, which have its "
-              "variables." % (header, header)]),
+              "is drawn from data set 'Anomaly' (Scheme-0) of %s and 'Anomaly' (Scheme-2) of "
+              "%s, which have its variables." % (header, header)]),
             ("the first file's coarse wind left out", "two.cfg",
              Damage(self.scratch.file("Winds.3.1")), lambda path: os.remove(path),
              ["Object 'Winds' draws from data set 'Winds', and 'Winds' of %s is left out: it is "

@@ -1,7 +1,9 @@
 """quorWIN's graphics window grown and shrunk again under a window manager (openbox, started
 here, on the display of run_under_xvfb.sh), as a user drags it or a script sizes it: what the
 server took for the larger window is given back once the window is small again, however often
-it grows."""
+it grows. The renderer keeps a larger picture's buffers only under the system's allocator, not
+under the sanitizers' this test usually runs with; the drawing layer's context memory check,
+built without them, looks for that."""
 
 import os
 import subprocess
