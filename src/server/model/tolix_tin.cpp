@@ -267,12 +267,14 @@ DataContainXD_c* TolixTIN::GetScalarData(int scalar, int frame) {
         });
     heldScalar_->Refilled(values);
     // The values of missing nodes are missing, so that no triangle reaches for them (a variable
-    // of the triangles or lines has no values of the nodes). The coordinates are held apart
-    // from those handed out, which a caller may be holding.
+    // of the triangles or lines has no values of the nodes). The coordinates handed out, which
+    // a caller may be holding, stay as they are: held, they stay locked.
     if (TXVar_c* variable = scheme->GetVarRec(record->variableId);
         variable != nullptr && scheme->IsNodeVar(variable) == 1) {
         std::unique_ptr<HeldLock> heldPoints;
         DataPoints_c* points = LockCoordinates(frame, heldPoints);
+        if (heldCoords_ != nullptr && *heldCoords_->Slot() == *heldPoints->Slot())
+            heldPoints->LeaveLocked();
         MissWhereUnplaced(reinterpret_cast<const float*>(points->data), values->data,
                           std::min(points->Count(), values->Count()));
     }

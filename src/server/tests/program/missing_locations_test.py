@@ -63,6 +63,16 @@ def contour_columns(row):
     return [x for n, x in enumerate(columns) if n == 0 or columns[n - 1] != x - 1]
 
 
+def near_drawn(picture):
+    """Where the picture draws something at the pixel or one of its eight neighbours."""
+    drawn = numpy.pad(picture != BACKGROUND, 1)
+    near = numpy.zeros(picture.shape, dtype=bool)
+    for dy in range(3):
+        for dx in range(3):
+            near |= drawn[dy:dy + picture.shape[0], dx:dx + picture.shape[1]]
+    return near
+
+
 class Pictures:
     """Pictures of scenes drawn stand-alone from a sample written into a scratch folder (the
     class's `sample`, `name` and `damaged` file), whole and with one location of the damaged file
@@ -79,8 +89,10 @@ class Pictures:
 
     def picture(self, name, objects):
         """The picture of the objects seen from above, as rows of palette indices."""
+        # Without the bounds box, which what is taken away may have covered.
+        no_box = block(13, 0, 9, [text(1, "Global Bounds"), int32(2, -1), int32(3, 0)])
         with open(self.scratch.file(name + ".cfg"), "wb") as out:
-            out.write(seen_from_above(self.header, objects))
+            out.write(seen_from_above(self.header, objects + no_box))
         self.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
         result = run(["-config", name + ".cfg", "-control", name + ".ctl",
                       "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
@@ -105,12 +117,12 @@ class Pictures:
             locations[:] = values
 
     def assert_only_taken_away(self, whole, damaged):
-        """Nothing is drawn that the whole picture does not draw: every pixel that differs is
-        background in the damaged picture. The rows and columns of the pixels taken away."""
-        changed = numpy.nonzero(whole != damaged)
-        added = damaged[changed] != BACKGROUND
-        self.assertFalse(added.any(), list(zip(changed[1][added], changed[0][added]))[:10])
-        return changed
+        """Nothing is drawn that the whole picture does not draw (a pixel away from where it
+        draws anything: lines cut short may be drawn a pixel to the side). The rows and columns
+        of what is taken away: drawn in the whole picture, with nothing drawn by it now."""
+        added = (damaged != BACKGROUND) & ~near_drawn(whole)
+        self.assertFalse(added.any(), list(zip(*numpy.nonzero(added)[::-1]))[:10])
+        return numpy.nonzero((whole != BACKGROUND) & ~near_drawn(damaged))
 
 
 class Mesh(Pictures, unittest.TestCase):
@@ -137,7 +149,9 @@ class Mesh(Pictures, unittest.TestCase):
         return self.layer(block(6, 2, 5, [int32(202, 1), text(201, "F"),
                                           float32(203, float(self.LEVELS[-1])),
                                           float32(204, float(self.LEVELS[0])),
-                                          float32(205, 500.0), int32(206, 1)]))
+                                          float32(205, 500.0), int32(206, 1),
+                                          # Without labels, which move where lines break.
+                                          float32(210, 0.0)]))
 
     def field(self):
         return self.layer(block(6, 1, 4, [int32(102, 1), text(101, "F")]))
@@ -147,8 +161,8 @@ class Mesh(Pictures, unittest.TestCase):
             self.kept = whole.read()
         whole_lines = self.picture("lines", self.contours())
         whole_field = self.picture("field", self.field())
-        # The lines of the levels, one column each, all the picture's height.
-        columns = contour_columns(list(whole_lines[5]))
+        # The lines of the levels, one column each, across the mesh from its bottom to its top.
+        columns = contour_columns(list(whole_lines[HEIGHT // 2]))
         self.assertEqual(len(columns), len(self.LEVELS), columns)
         column_of = dict(zip(self.LEVELS, columns))
         cell = column_of[6000] - column_of[5000]
@@ -162,13 +176,15 @@ class Mesh(Pictures, unittest.TestCase):
                 # (6000, 3000) - (6000, 4000) of the node's triangle whose highest value 6000 is
                 # (across the edge 6000 is the lowest value, which draws no line). The rest
                 # stand whole; nothing reaches off the picture.
-                self.assertEqual(sorted(set(gone)),
-                                 [column_of[x] for x in (4500, 5000, 5500, 6000)])
+                crossing = [column_of[x] for x in (4500, 5000, 5500, 6000)]
+                self.assertTrue(all(min(abs(x - c) for c in crossing) <= 1 for x in gone),
+                                sorted(set(gone)))
                 self.assertLessEqual(rows.max() - rows.min(), 2 * cell + 2, (rows.min(),
                                                                              rows.max()))
-                for x in (4500, 5000, 5500):
-                    self.assertGreater(numpy.count_nonzero(gone == column_of[x]), 1.5 * cell)
-                self.assertGreater(numpy.count_nonzero(gone == column_of[6000]), 0.5 * cell)
+                # Each for the height it crosses the hexagon (less a quarter of a cell).
+                for x, cells in ((4500, 1.25), (5000, 1.75), (5500, 1.25), (6000, 0.75)):
+                    self.assertGreater(numpy.count_nonzero(abs(gone - column_of[x]) <= 1),
+                                       cells * cell, x)
 
                 field = self.picture("field", self.field())
                 rows, columns_gone = self.assert_only_taken_away(whole_field, field)

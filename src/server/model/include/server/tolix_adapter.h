@@ -188,6 +188,9 @@ public:
         contents_ = contents;
         locked_ = *ref_.DataSlot();
     }
+    // Leaves the handle locked when it goes: a handle is locked or not, so a second lock taken on
+    // a handle that another holder keeps locked must not unlock it.
+    void LeaveLocked() { locked_ = 0; }
 
 private:
     ArrayCacheRef_c ref_;
