@@ -27,7 +27,7 @@ WIDTH, HEIGHT = 400, 300
 NO_COORDINATES = [numpy.float32(9.96921e36), numpy.float32(1e30), numpy.float32(-1e20),
                   numpy.float32("nan")]
 BACKGROUND = 0
-# Palette indices: the bounds box (the foreground), labels.
+# Palette indices: the foreground (lines joining points), labels and tags.
 FOREGROUND = 10
 LABELS = 31
 # Palette index of contour lines drawn alone.
@@ -42,19 +42,6 @@ def write_sample(program, scratch, name):
     headers = glob.glob(os.path.join(scratch.path, name + "*.[Tt][Ll][Xx]"))
     assert len(headers) == 1, headers
     return headers[0]
-
-
-def set_location(path, axis, index, value):
-    """Sets one value of a location variable of a netCDF file (of every frame when it has
-    frames); the value it had before."""
-    with netCDF4.Dataset(path, "r+") as data:
-        variable = data.variables[axis + "-Loc"]
-        variable.set_auto_maskandscale(False)
-        values = numpy.array(variable[:])
-        before = values[..., index].copy()
-        values[..., index] = value
-        variable[:] = values
-    return before
 
 
 def contour_columns(row):
@@ -230,7 +217,7 @@ class Points(Pictures, unittest.TestCase):
             with open(self.scratch.file(damaged), "rb") as whole:
                 self.kept = whole.read()
             whole = self.picture("whole", scene())
-            # The columns of the points' marks: not background, the bounds box or labels.
+            # The columns of the points' marks: not background, lines or labels.
             marked = numpy.nonzero(~numpy.isin(whole, (BACKGROUND, FOREGROUND, LABELS)))[1]
             left, right = marked.min(), marked.max()
             step = (right - left) / (points - 1)
