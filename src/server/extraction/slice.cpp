@@ -552,6 +552,27 @@ void Slice_c::OutlineRange(float* xmax, float* xmin, float* ymax, float* ymin) {
 
 // ---- Plane and read-out ---------------------------------------------------------------------
 
+namespace {
+
+// The first point from `start` on, in the direction `step`, whose location is not missing (all
+// three coordinates finite); the first placed point the other way when there is none; `start`
+// when no point is placed.
+int32_t PlacedPointFrom(const float* xyz, int32_t count, int32_t start, int32_t step) {
+    const auto placed = [&](int32_t n) {
+        const float* p = xyz + 3 * static_cast<size_t>(n);
+        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    };
+    for (int32_t n = start; n >= 0 && n < count; n += step)
+        if (placed(n))
+            return n;
+    for (int32_t n = start - step; n >= 0 && n < count; n -= step)
+        if (placed(n))
+            return n;
+    return start;
+}
+
+} // namespace
+
 const float* Slice_c::GetPlane() {
     if (std::isnan(plane_[0]) && std::isnan(plane_[1]) && std::isnan(plane_[2]) &&
         std::isnan(plane_[3])) {
@@ -567,8 +588,14 @@ const float* Slice_c::GetPlane() {
             b = FirstCount(grid) - 1;
             c = count - 1;
         }
-        if (xyz != nullptr && count > 0 && b >= 0 && c >= 0)
+        if (xyz != nullptr && count > 0 && b >= 0 && c >= 0) {
+            // A missing point (its location missing) has no place: the nearest placed point
+            // stands in for it.
+            a = PlacedPointFrom(xyz, count, a, 1);
+            b = PlacedPointFrom(xyz, count, b, 1);
+            c = PlacedPointFrom(xyz, count, c, -1);
             PlaneFromPoints(xyz + 3 * a, xyz + 3 * b, xyz + 3 * c, plane_);
+        }
         ReleaseXYZ(key, -1);
     }
     return plane_;

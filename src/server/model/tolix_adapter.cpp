@@ -226,6 +226,14 @@ CubeBounds PointsToCube(float* xyz, int64_t count, bool geographic, Coord_c* coo
     return bounds;
 }
 
+void MissWhereUnplaced(const float* xyz, float* values, int64_t count) {
+    for (int64_t n = 0; n < count; ++n) {
+        const float* point = xyz + 3 * n;
+        if (!std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]))
+            values[n] = NANQ_c::Fill.f;
+    }
+}
+
 void MakeExtentAbsolute(DataExtent& extent, Coord_c* coord, bool geographic) {
     double ox = 0.0, oy = 0.0, oz = 0.0;
     if (coord)

@@ -233,6 +233,15 @@ float* TolixDiscrete::GetScalarData(int scalar, int frame) {
             });
             CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
         }));
+    // The values of missing points are missing, so that nothing drawn from them reaches for the
+    // points (a variable of the lines has no values of the points).
+    if (TXVar_c* variable = scheme->GetVarRec(record->variableId);
+        variable != nullptr && scheme->IsNodeVar(variable) == 1) {
+        int placed = 0;
+        const float* xyz = GetLocations(scalar, frame, placed);
+        MissWhereUnplaced(xyz, values, std::min(placed, count));
+        ReleaseLocations(scalar, frame);
+    }
     ref.SetValue(GetVarUpdateTime(scalar));
     return values;
 }

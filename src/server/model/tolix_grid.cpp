@@ -322,9 +322,8 @@ void TolixGrid::MissWhereUnplaced(DataContainXD_c* values, int frame) {
     const DataPoint* points = coordinates ? coordinates->Points() : nullptr;
     float* data = values->Values();
     const int64_t count = points && data ? std::min(coordinates->Count(), values->Count()) : 0;
-    for (int64_t n = 0; n < count; ++n)
-        if (!FiniteCube(points[n]))
-            data[n] = NANQ_c::Fill.f;
+    if (count > 0)
+        ::MissWhereUnplaced(reinterpret_cast<const float*>(points), data, count);
     ReleaseCoordinates(-1, frame);
 }
 

@@ -192,11 +192,15 @@ int TolixTIN::MaxPointCount() {
 // ---- Coordinates and values ------------------------------------------------------------------
 
 DataContainXD_c* TolixTIN::GetCoordinates(int, int frame) {
-    const FrameId id = CacheFrameId(this, FramesVary(), frame);
     heldCoords_.reset();
-    heldCoords_ = std::make_unique<HeldLock>(&coordCache_, id, -2, -2, kMeshHandleTag);
+    return LockCoordinates(frame, heldCoords_);
+}
+
+DataPoints_c* TolixTIN::LockCoordinates(int frame, std::unique_ptr<HeldLock>& held) {
+    const FrameId id = CacheFrameId(this, FramesVary(), frame);
+    held = std::make_unique<HeldLock>(&coordCache_, id, -2, -2, kMeshHandleTag);
     EnsureDims(frame);
-    DataPoints_c* points = HeldAs<DataPoints_c>(heldCoords_);
+    DataPoints_c* points = HeldAs<DataPoints_c>(held);
     if (points != nullptr)
         return points;
 
@@ -205,7 +209,7 @@ DataContainXD_c* TolixTIN::GetCoordinates(int, int frame) {
     Coord_c* coord = GetCoordSystem();
     DataExtent extent;
     points = FillHandle(
-        heldCoords_->Slot(), kMeshHandleTag, MLPurgeFirst,
+        held->Slot(), kMeshHandleTag, MLPurgeFirst,
         new (ML_HERE) DataPoints_c(nodesPerLayer_, layers_), [&](DataPoints_c* read) {
             ClearSchemeErrors(mesh);
             mesh->ReadFrame(frame, 2);
@@ -218,7 +222,7 @@ DataContainXD_c* TolixTIN::GetCoordinates(int, int frame) {
             WidenBounds(PointsToCube(reinterpret_cast<float*>(read->data), read->Count(),
                                      geographic, coord, extent));
         });
-    heldCoords_->Refilled(points);
+    held->Refilled(points);
     MakeExtentAbsolute(extent, coord, geographic);
     if (auto setBox = AdapterServices().setBox)
         setBox(this, extent.xmax, extent.xmin, extent.ymax, extent.ymin, extent.zmax, extent.zmin,
@@ -262,6 +266,18 @@ DataContainXD_c* TolixTIN::GetScalarData(int scalar, int frame) {
             CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
         });
     heldScalar_->Refilled(values);
+    // The values of missing nodes are missing, so that no triangle reaches for them (a variable
+    // of the triangles or lines has no values of the nodes). The coordinates handed out, which
+    // a caller may be holding, stay as they are: held, they stay locked.
+    if (TXVar_c* variable = scheme->GetVarRec(record->variableId);
+        variable != nullptr && scheme->IsNodeVar(variable) == 1) {
+        std::unique_ptr<HeldLock> heldPoints;
+        DataPoints_c* points = LockCoordinates(frame, heldPoints);
+        if (heldCoords_ != nullptr && *heldCoords_->Slot() == *heldPoints->Slot())
+            heldPoints->LeaveLocked();
+        MissWhereUnplaced(reinterpret_cast<const float*>(points->data), values->data,
+                          std::min(points->Count(), values->Count()));
+    }
     heldScalar_->Ref().SetValue(GetVarUpdateTime(scalar));
     return values;
 }

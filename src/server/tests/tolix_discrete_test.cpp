@@ -4,6 +4,8 @@
 #include "server/data_variables.h"
 #include "server/server_errors.h"
 
+#include "ssclib/nanq.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -197,6 +199,45 @@ TEST_F(TolixDiscreteTest, LinesAndTagsNamingPointsOutsideTheFrameAreLeftOut) {
     EXPECT_NE(texts[1].find("1 of 2 tags of data set 'Stations' in frame 1"), std::string::npos)
         << texts[1];
 }
+
+// Station 1's x location, in every frame, set to what is no coordinate (the value in Python).
+class MissingStationTest : public TolixDiscreteTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MissingStationTest, APointWhoseLocationIsMissingHasMissingValues) {
+    ASSERT_NE(LoadStations(std::string("x = nc['X-Loc']\nx.set_auto_maskandscale(False)\n"
+                                       "v = x[:]\nv[:, 1] = ") +
+                           GetParam() + "\nx[:] = v"),
+              nullptr);
+    auto* stations = FindSet<TolixDiscrete>("Stations");
+    ASSERT_NE(stations, nullptr);
+    const int level = stations->FindScalarIndex("Level");
+    const int flow = stations->FindScalarIndex("Flow");
+    for (int f = 0; f < kFrames; ++f) {
+        SCOPED_TRACE(f);
+        int count = 0;
+        const float* xyz = stations->GetLocations(0, f, count);
+        ASSERT_EQ(count, StationCount(f));
+        EXPECT_TRUE(std::isnan(xyz[3]) && std::isnan(xyz[4]) && std::isnan(xyz[5]));
+        stations->ReleaseLocations(0, f);
+        const float* values = stations->GetScalarData(level, f);
+        for (int p = 0; p < count; ++p) {
+            if (p == 1)
+                EXPECT_TRUE(NANQ_c::IsMissing(values[p])) << values[p];
+            else
+                EXPECT_EQ(values[p], Level(f, p)) << p;
+        }
+        stations->ReleaseScalarData(level, f);
+        // The lines' values are no points' values: line 1 keeps its value.
+        const float* lineValues = stations->GetScalarData(flow, f);
+        for (int l = 0; l < kLines; ++l)
+            EXPECT_EQ(lineValues[l], static_cast<float>(l) - 0.5f * static_cast<float>(f)) << l;
+        stations->ReleaseScalarData(flow, f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NoCoordinates, MissingStationTest,
+                         ::testing::Values("9.96921e36", "1e30", "-1e20", "float('nan')"));
 
 TEST_F(TolixDiscreteTest, ParticleSchemesAreDiscreteDataSetsWithParticlePointSets) {
     ASSERT_NE(LoadStations(), nullptr);

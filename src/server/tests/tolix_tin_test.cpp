@@ -8,8 +8,11 @@
 #include "server/server_errors.h"
 #include "server/tin_topology.h"
 
+#include "ssclib/nanq.h"
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 
@@ -223,6 +226,40 @@ TEST_F(TolixTINTest, WhatIsHandedOutStaysLockedUntilReleasedOrAskedAgain) {
     EXPECT_EQ(back->data[3], LagoonTemp(2, 3));
     deep->ReleaseScalarData(temp, 2);
 }
+
+// Node 2's x location set to what is no coordinate (the value in Python).
+class MissingNodeTest : public TolixTINTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(MissingNodeTest, ANodeWhoseLocationIsMissingHasMissingValuesInEveryLayer) {
+    writer_ = std::make_unique<TolixWriter>(DataPath("Model"));
+    const std::string base = writer_->BaseFile(writer_->Lagoon("Deep", "Lakes", 3));
+    writer_->Close();
+    RunPython("import netCDF4\nnc = netCDF4.Dataset('" + base +
+              "', 'a')\nx = nc['X-Loc']\nx.set_auto_maskandscale(False)\nv = x[:]\nv[2] = " +
+              GetParam() + "\nx[:] = v\nnc.close()\n");
+    ASSERT_NE(LoadTolix(writer_->Header()), nullptr);
+    auto* deep = FindSet<TolixTIN>("Deep");
+    ASSERT_NE(deep, nullptr);
+    const int temp = deep->FindScalarIndex("Temp");
+    // The coordinates handed out stay locked while the values are read.
+    auto* points = static_cast<DataPoints_c*>(deep->GetCoordinates(-1, 0));
+    auto* values = static_cast<DataValues_c*>(deep->GetScalarData(temp, 0));
+    EXPECT_EQ(MLFindHandle(points->OwnerHandle())->locked, 1);
+    for (int p = 0; p < 12; ++p) {
+        SCOPED_TRACE(p);
+        if (p % 4 == 2) {
+            EXPECT_TRUE(std::isnan(points->data[p].x));
+            EXPECT_TRUE(NANQ_c::IsMissing(values->data[p])) << values->data[p];
+        } else {
+            EXPECT_EQ(values->data[p], LagoonTemp(0, p));
+        }
+    }
+    deep->ReleaseScalarData(temp, 0);
+    deep->ReleaseCoordinates(-1, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NoCoordinates, MissingNodeTest,
+                         ::testing::Values("9.96921e36", "1e30", "-1e20", "float('nan')"));
 
 TEST_F(TolixTINTest, TheOutlineJoinsTheBoundaryAtBottomAndTop) {
     writer_ = std::make_unique<TolixWriter>(DataPath("Model"));

@@ -104,6 +104,11 @@ void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind);
 // the cube.
 CubeBounds PointsToCube(float* xyz, int64_t count, bool geographic, Coord_c* coord,
                         DataExtent& extent);
+// Makes the value of every missing point missing (the fill value), so that nothing drawn from
+// the values reaches for the point: `xyz` holds the cube coordinates of `count` points, three
+// floats each, as PointsToCube leaves them (a missing point's are NaN), and `values` one value a
+// point.
+void MissWhereUnplaced(const float* xyz, float* values, int64_t count);
 // Adds the origins of the coordinate system (none without one) to a read's
 // extent.
 void MakeExtentAbsolute(DataExtent& extent, Coord_c* coord, bool geographic);
@@ -183,6 +188,9 @@ public:
         contents_ = contents;
         locked_ = *ref_.DataSlot();
     }
+    // Leaves the handle locked when it goes: a handle is locked or not, so a second lock taken on
+    // a handle that another holder keeps locked must not unlock it.
+    void LeaveLocked() { locked_ = 0; }
 
 private:
     ArrayCacheRef_c ref_;

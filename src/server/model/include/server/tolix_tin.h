@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/array_cache.h"
+#include "server/data_containers.h"
 #include "server/data_grid.h"
 #include "server/tolix_adapter.h"
 
@@ -83,6 +84,8 @@ private:
     // Whether frames are read as given: the locations or the triangulation
     // vary in time.
     bool FramesVary() const { return locationsVary_ || meshVaries_; }
+    // The frame's coordinates, read when not at hand, locked in `held` (which is replaced).
+    DataPoints_c* LockCoordinates(int frame, std::unique_ptr<HeldLock>& held);
     void MaxMinFields(int variableId, int derivedIndex, int index, int kindMax, int& maxGeneration,
                       int& minGeneration, DataContainXD_c** max, DataContainXD_c** min);
 
