@@ -13,7 +13,8 @@ import struct
 import unittest
 
 from config_records import block, double, float32, int32, record, runs, seen_from_above, text
-from declared_fill_test import (BAR, HEIGHT, LAST_T, LAST_WIND, FillPictures, x_of)
+from declared_fill_test import (BAR, CONTOUR_ALONE, HEIGHT, LAST_T, LAST_WIND, FillPictures,
+                                scene, x_of)
 
 # Palette indices: streamlines over no coloured field, value labels.
 STREAMLINE = 28
@@ -97,6 +98,14 @@ def labels(missing_labelled):
 
 
 class OtherOperators(FillPictures, unittest.TestCase):
+    def lines(self):
+        """The contours' centre columns, measured on the copy with the library's own fill value:
+        the pictures' columns of x, whatever the declared fill value does to the contours."""
+        if type(self).contours is None:
+            rows = self.picture("lines", scene(self.headers["Storm", True], contours=True))
+            type(self).contours = rows, self.contour_columns(rows, CONTOUR_ALONE)
+        return type(self).contours
+
     def pictures(self, name, configuration, data="Storm"):
         """The pictures of a configuration (a function of the header's path) drawn from the data
         with the declared fill value, which must be the same as the one drawn from the data with
