@@ -112,10 +112,13 @@ class OtherOperators(FillPictures, unittest.TestCase):
         the library's own fill value."""
         declared = self.picture(name, configuration(self.headers[data, False]))
         library = self.picture(name + "_library", configuration(self.headers[data, True]))
-        differ = [(y, x) for y, (ours, theirs) in enumerate(zip(declared, library))
+        self.assert_same(declared, library)
+        return declared
+
+    def assert_same(self, rows, others):
+        differ = [(y, x) for y, (ours, theirs) in enumerate(zip(rows, others))
                   for x, (a, b) in enumerate(zip(ours, theirs)) if a != b]
         self.assertEqual(differ[:10], [], "%d pixels differ" % len(differ))
-        return declared
 
     def field_span(self, rows, y):
         """The columns of the widest run of the ramp's colours along a row."""
@@ -166,7 +169,7 @@ class OtherOperators(FillPictures, unittest.TestCase):
         # Above every value (297 K is the highest) and below every value: no surface, neither
         # towards the missing values (their fill value above, the declared one below).
         beyond = self.pictures("iso_beyond", isosurfaces([298.0, 100.0]))
-        self.assertEqual(beyond, empty)
+        self.assert_same(beyond, empty)
 
     def test_labels_are_left_out_where_the_values_are_missing(self):
         # T is missing at stations 1 and 3: their labels are left out, or with missing values
