@@ -18,7 +18,7 @@ long double WeightedSum(const Enclosure_t& record, const float* values) {
     long double sum = 0.0L;
     for (int k = 0; k < 4; ++k) {
         const float value = values[record.ref[k]];
-        if (record.w[k] != 0.0f && NANQ_c::IsMissing(value))
+        if (record.w[k] != 0.0f && NANQ_c::IsMissing(static_cast<double>(value)))
             return NANQ_c::NaN.f;
         sum += static_cast<long double>(value) * record.w[k];
     }
