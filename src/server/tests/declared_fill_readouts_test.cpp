@@ -26,12 +26,16 @@ using adapter_test::TolixWriter;
 constexpr int kPatchNX = 4, kPatchNY = 3, kPatchNZ = 3;
 constexpr float kPatchFill = -9999.0f;
 
-// T = 280 + i, missing in the last column; S = 50 + i, missing in the column before it.
+// T = 280 + i, missing in the last column; S = 50 + i, missing in the column before it; R =
+// 60 + i + j, missing in the column of nodes (1, 1).
 float PatchT(int i) {
     return i == kPatchNX - 1 ? kPatchFill : 280.0f + static_cast<float>(i);
 }
 float PatchS(int i) {
     return i == kPatchNX - 2 ? kPatchFill : 50.0f + static_cast<float>(i);
+}
+float PatchR(int i, int j) {
+    return i == 1 && j == 1 ? kPatchFill : 60.0f + static_cast<float>(i + j);
 }
 
 class DeclaredFillReadOuts : public AdapterTest {
@@ -50,9 +54,10 @@ protected:
         EXPECT_EQ(grid->SetScalarFillValue(kPatchFill), 1);
         EXPECT_GE(grid->DefineScalar("T", "Air temperature", "K", nullptr, 1), 0);
         EXPECT_GE(grid->DefineScalar("S", "Spare", "1", nullptr, 1), 0);
+        EXPECT_GE(grid->DefineScalar("R", "Another", "1", nullptr, 1), 0);
         EXPECT_EQ(grid->EndDefine(), 1);
-        std::vector<float> xyz(3 * kPatchNX * kPatchNY * kPatchNZ),
-            t(kPatchNX * kPatchNY * kPatchNZ), s(kPatchNX * kPatchNY * kPatchNZ);
+        constexpr int nodes = kPatchNX * kPatchNY * kPatchNZ;
+        std::vector<float> xyz(3 * nodes), t(nodes), s(nodes), r(nodes);
         for (int k = 0; k < kPatchNZ; ++k)
             for (int j = 0; j < kPatchNY; ++j)
                 for (int i = 0; i < kPatchNX; ++i) {
@@ -62,12 +67,14 @@ protected:
                     xyz[3 * p + 2] = 10.0f * k;
                     t[p] = PatchT(i);
                     s[p] = PatchS(i);
+                    r[p] = PatchR(i, j);
                 }
         EXPECT_EQ(grid->SetXYZLocations(0, -9, 0, -9, 0, -9, xyz.data()), 1);
         EXPECT_EQ(grid->StartFrameWrite(-1), 1);
         grid->SetTimeStamp(0.0);
         EXPECT_EQ(grid->WriteScalarArray("T", 0, -9, 0, -9, 0, -9, t.data()), 1);
         EXPECT_EQ(grid->WriteScalarArray("S", 0, -9, 0, -9, 0, -9, s.data()), 1);
+        EXPECT_EQ(grid->WriteScalarArray("R", 0, -9, 0, -9, 0, -9, r.data()), 1);
         EXPECT_EQ(grid->EndCurrentFrame(), 1);
         writer_->Close();
         if (!LoadTolix(writer_->Header()))
@@ -103,7 +110,6 @@ protected:
 TEST_F(DeclaredFillReadOuts, AFlatSlicesPointsAndTrianglesReadMissingWhereACornerIs) {
     TolixGrid* grid = WritePatch();
     ASSERT_NE(grid, nullptr);
-    ASSERT_EQ(columnX_.size(), static_cast<size_t>(kPatchNX));
     Slice_c* slice = MakeSlice(grid, SliceKindIndex, nullptr);
     ASSERT_NE(slice, nullptr);
     const int t = grid->FindScalarIndex("T");
@@ -118,24 +124,33 @@ TEST_F(DeclaredFillReadOuts, AFlatSlicesPointsAndTrianglesReadMissingWhereACorne
         else
             EXPECT_EQ(value, PatchT(p % kPatchNX)) << "point " << p;
     }
-    // A triangle of the cells next to the missing column has a missing corner (its centre's
-    // value, of two missing corners, is missing too); the others read within their columns'.
+    // A triangle with the node of R's missing value among its corners reads missing: in the
+    // mean of its corners the value would read as a number. The other triangles of the cells
+    // around it read within the values about it (their cells' centres, of three corners, are
+    // read).
+    const int r = grid->FindScalarIndex("R");
+    const int missingNode = 1 + kPatchNX * 1;
+    std::vector<SliceTriangle_t> corners;
+    if (const SliceTriangle_t* list = slice->AcquireTriangles(0, r))
+        corners.assign(list, list + triangles);
+    slice->ReleaseTriangles(0, r);
+    ASSERT_EQ(corners.size(), static_cast<size_t>(triangles));
     int missing = 0, read = 0;
-    for (int n = points; n < points + triangles; ++n) {
-        float centre[3];
-        slice->GetDataXYZ(n, centre);
-        const float value = slice->GetValueAt(0, t, n);
-        if (centre[0] > columnX_[kPatchNX - 2]) {
+    for (int n = 0; n < triangles; ++n) {
+        const SliceTriangle_t& triangle = corners[static_cast<size_t>(n)];
+        const float value = slice->GetValueAt(0, r, points + n);
+        if (triangle.vertex[0] == missingNode || triangle.vertex[1] == missingNode ||
+            triangle.vertex[2] == missingNode) {
             EXPECT_TRUE(NANQ_c::IsMissing(value)) << "triangle " << n << ": " << value;
             ++missing;
         } else {
-            EXPECT_GE(value, PatchT(0)) << "triangle " << n;
-            EXPECT_LE(value, PatchT(kPatchNX - 2)) << "triangle " << n;
+            EXPECT_GE(value, PatchR(0, 0)) << "triangle " << n;
+            EXPECT_LE(value, PatchR(kPatchNX - 1, kPatchNY - 1)) << "triangle " << n;
             ++read;
         }
     }
-    EXPECT_GT(missing, 0);
-    EXPECT_GT(read, 0);
+    EXPECT_GE(missing, 4);
+    EXPECT_GT(read, missing);
 }
 
 TEST_F(DeclaredFillReadOuts, ATurnedPlanesPointsReadMissingWhereAMissingValueWeighsIn) {
