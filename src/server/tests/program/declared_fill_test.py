@@ -215,7 +215,6 @@ class FillPictures:
         return centres[0] + (x - 0.1) / 0.1 * spacing
 
 
-
 class DeclaredFill(FillPictures, Calculation, unittest.TestCase):
     def test_the_max_min_leaves_the_missing_values_out(self):
         found = []
