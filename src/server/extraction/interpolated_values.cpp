@@ -11,10 +11,17 @@ float Checked(long double result) {
     return NANQ_c::IsMissing(static_cast<double>(value)) ? NANQ_c::NaN.f : value;
 }
 
+// A source value that is missing and weighs in makes the point missing: mixed into the sum
+// it would give a number that is neither missing nor the data's, drawn and shown as a value.
+// A corner of no weight (a point on the cell's face or edge) is left out.
 long double WeightedSum(const Enclosure_t& record, const float* values) {
     long double sum = 0.0L;
-    for (int k = 0; k < 4; ++k)
-        sum += static_cast<long double>(values[record.ref[k]]) * record.w[k];
+    for (int k = 0; k < 4; ++k) {
+        const float value = values[record.ref[k]];
+        if (record.w[k] != 0.0f && NANQ_c::IsMissing(static_cast<double>(value)))
+            return NANQ_c::NaN.f;
+        sum += static_cast<long double>(value) * record.w[k];
+    }
     return sum;
 }
 

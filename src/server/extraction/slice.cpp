@@ -654,9 +654,13 @@ float Slice_c::GetValueAt(int key, int variable, int32_t index) {
         } else {
             const SliceTriangle_t* triangles = AcquireTriangles(key, variable);
             if (triangles != nullptr) {
+                // A missing corner makes the triangle's value missing: in the mean it would
+                // read as a number.
                 const SliceTriangle_t& tri = triangles[index - p];
-                value = (values[tri.vertex[0]] + values[tri.vertex[1]] + values[tri.vertex[2]]) *
-                        0.33333334f;
+                const float a = values[tri.vertex[0]], b = values[tri.vertex[1]],
+                            c = values[tri.vertex[2]];
+                if (!NANQ_c::IsMissing(a) && !NANQ_c::IsMissing(b) && !NANQ_c::IsMissing(c))
+                    value = (a + b + c) * 0.33333334f;
             }
             ReleaseTriangles(key, variable);
         }

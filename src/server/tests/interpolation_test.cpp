@@ -462,6 +462,7 @@ TEST_F(ValueAccessors, WeightedSumsAndExtremes) {
     unset.Clear();
     Enclosure_t fill = Record(1, 0, 0, 0);
     Enclosure_t halfFill = Record(0.5f, 0.5f, 0, 0);
+    Enclosure_t quarters = Record(0.25f, 0.25f, 0.25f, 0.25f);
     const float aboveLimit = std::nextafter(9.95e36f, INFINITY);
     struct Case {
         const char* what;
@@ -476,7 +477,11 @@ TEST_F(ValueAccessors, WeightedSumsAndExtremes) {
         {"NaN first", Record(0.25f, 0.25f, 0.25f, 0.25f), {nan, 1, 2, 3}, nan, 1, nan, 1},
         {"unset record", unset, {1, 2, 3, 4}, nan, nan, nan, nan},
         {"fill value, weight 1", fill, {9.96921e36f, 0, 0, 0}, nan, 1, nan, 0},
-        {"fill value, weight 0.5", halfFill, {9.96921e36f, 0, 0, 0}, 4.984605e36f, 1, nan, 0},
+        // A missing value that weighs in makes the point missing; one of no weight (a point on
+        // the face across from it) is left out.
+        {"fill value, weight 0.5", halfFill, {9.96921e36f, 0, 0, 0}, nan, 1, nan, 0},
+        {"minus fill value, weight 0.25", quarters, {1, 2, -9.96921e36f, 4}, nan, 1, 4, nan},
+        {"fill value of no weight", Record(0, 0.5f, 0.5f, 0), {9.96921e36f, 2, 4, 0}, 3, 1, nan, 0},
         // A result is compared as a double: the float nearest 9.95e36 lies just below
         // the limit and is kept, the next float above it is missing.
         {"float 9.95e36", fill, {9.95e36f, 0, 0, 0}, 9.95e36f, 1, 9.95e36f, 0},

@@ -4,6 +4,7 @@
 
 #include "server_fixture.h"
 
+#include "link/object_classes.h"
 #include "link/record_file.h"
 #include "record_writes.h"
 

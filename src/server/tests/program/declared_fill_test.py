@@ -115,22 +115,32 @@ class Calculation:
         self.assertTrue(all(math.isnan(v) or abs(v) >= 9.95e36 for v in values[1].flat))
 
 
-class DeclaredFill(Calculation, unittest.TestCase):
+class FillPictures:
+    """Pictures that quorWIN draws stand-alone from the data set written by fill_sample, and
+    from its copy with the library's own fill value (self.headers[name, library])."""
     contours = None
 
     @classmethod
     def setUpClass(cls):
         cls.scratch = Scratch()
-        done = subprocess.run([FILL_SAMPLE, cls.scratch.file("Storm")], capture_output=True,
-                              text=True, timeout=60)
-        assert done.returncode == 0, done.stdout + done.stderr
-        headers = glob.glob(os.path.join(cls.scratch.path, "Storm*.[Tt][Ll][Xx]"))
-        assert len(headers) == 1, headers
-        cls.header = headers[0]
+        # The same data with the library's own fill value where values are missing, in a folder
+        # of its own, and the stations of either kind.
+        cls.library = Scratch()
+        cls.headers = {}
+        for folder, fill in ((cls.scratch, []), (cls.library, ["library"])):
+            for name, kind in (("Storm", []), ("Stations", ["stations"])):
+                done = subprocess.run([FILL_SAMPLE, folder.file(name)] + kind + fill,
+                                      capture_output=True, text=True, timeout=60)
+                assert done.returncode == 0, done.stdout + done.stderr
+                headers = glob.glob(os.path.join(folder.path, name + "*.[Tt][Ll][Xx]"))
+                assert len(headers) == 1, headers
+                cls.headers[name, bool(fill)] = headers[0]
+        cls.header = cls.headers["Storm", False]
 
     @classmethod
     def tearDownClass(cls):
         cls.scratch.remove()
+        cls.library.remove()
 
     def netcdf_files(self):
         """The data set's netCDF files but its header, each open."""
@@ -144,8 +154,12 @@ class DeclaredFill(Calculation, unittest.TestCase):
 
     def snapshot(self, name, **operators):
         """The picture's rows of palette indices."""
+        return self.picture(name, scene(self.header, **operators))
+
+    def picture(self, name, configuration):
+        """The rows of palette indices of the picture of a configuration."""
         with open(self.scratch.file(name + ".cfg"), "wb") as out:
-            out.write(scene(self.header, **operators))
+            out.write(configuration)
         self.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
         result = run(["-config", name + ".cfg", "-control", name + ".ctl",
                       "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
@@ -168,10 +182,10 @@ class DeclaredFill(Calculation, unittest.TestCase):
     def lines(self):
         """The picture of the contours alone, made once for the tests, and its lines' centre
         columns."""
-        if DeclaredFill.contours is None:
+        if type(self).contours is None:
             rows = self.snapshot("lines", contours=True)
-            DeclaredFill.contours = rows, self.contour_columns(rows, CONTOUR_ALONE)
-        return DeclaredFill.contours
+            type(self).contours = rows, self.contour_columns(rows, CONTOUR_ALONE)
+        return type(self).contours
 
     def contour_columns(self, rows, colour):
         """The centre columns of the contour lines, one per level, straight and evenly spaced
@@ -200,6 +214,8 @@ class DeclaredFill(Calculation, unittest.TestCase):
         spacing = (centres[-1] - centres[0]) / (len(centres) - 1)
         return centres[0] + (x - 0.1) / 0.1 * spacing
 
+
+class DeclaredFill(FillPictures, Calculation, unittest.TestCase):
     def test_the_max_min_leaves_the_missing_values_out(self):
         found = []
         for path, data in self.netcdf_files():

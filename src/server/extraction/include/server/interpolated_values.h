@@ -13,7 +13,8 @@ class InterpValues_c {
 public:
     virtual ~InterpValues_c() = default;
 
-    // The weighted sum of the four source values.
+    // The weighted sum of the four source values; NaN when a source value of
+    // non-zero weight is missing.
     virtual void Values(const float* values, float* out) = 0;
     // The sum of the four weights.
     virtual void WeightSums(float* out) = 0;
