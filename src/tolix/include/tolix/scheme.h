@@ -19,6 +19,7 @@
 #include "tolix/error_stack.h"
 #include "tolix/file_dimensions.h"
 #include "tolix/frame_info.h"
+#include "tolix/markers.h"
 #include "tolix/record_layout.h"
 
 class TXDataSet;
@@ -1045,8 +1046,8 @@ protected:
     int headerPointIDs[3] = {-1, -1, -1};
     int bufferedWrite = 0;
     float currentFileSize = 0.0f;
-    float maximumFileSize = NANQ_c::Fill.f;
-    float maximumPathSize = NANQ_c::Fill.f;
+    float maximumFileSize = TXNoLimit;
+    float maximumPathSize = TXNoLimit;
     int dynamicLocations = 0;
     // An element being defined, until the element table takes it.
     std::unique_ptr<mElement_c> pendingElement;

@@ -26,11 +26,11 @@
 #include "data_set/scheme_records.h"
 #include "errors/global_error_text.h"
 #include "netcdf/classic_header.h"
-#include "ssclib/nanq.h"
 #include "ssclib/regular_file.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
 #include "tolix/handle_tables.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/record_layout.h"
 #include "tolix/scheme.h"
@@ -62,7 +62,7 @@ void splitPath(const std::string& path, std::string& dir, std::string& file) {
 
 // The current time as a time-base text with the unit word "NoOffset".
 std::string nowAsTimeBase() {
-    return GetNCTimeUU("NoOffset", NANQ_c::Fill.d);
+    return GetNCTimeUU("NoOffset", TXMissingTime);
 }
 
 } // namespace

@@ -6,14 +6,12 @@
 
 #include "data_set/header_io.h"
 #include "errors/checked_index.h"
-#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 
 namespace {
-
-constexpr float NoLimit = NANQ_c::Fill.f;
 
 bool isNumberAtLeastZero(float value) {
     return value >= 0.0f;
@@ -39,7 +37,7 @@ float TXDataSet::GetMaxPathSize(int pathId) {
 
 int TXDataSet::SetMaxPathSize(int pathId, float maxKB) {
     if (!isNumberAtLeastZero(maxKB))
-        maxKB = NoLimit;
+        maxKB = TXNoLimit;
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size()))
         return TX_FAIL(TXGeneralError, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
     if (pathSpaceMaxVar < 0) {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "ssclib/nanq.h"
 #include "tolix/data_file_readers.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
@@ -497,7 +497,7 @@ int TXScheme::GetVarMaxMin(int varId, int wantMax, int32_t fromX, int32_t toX, i
             n *= count[i];
         for (int64_t i = 0; i < n; ++i)
             if (floats->IsValueValid(&values[i]) != 1)
-                values[i] = wantMax == 1 ? -NANQ_c::Fill.f : NANQ_c::Fill.f;
+                values[i] = wantMax == 1 ? TXNoMaxYet : TXNoMinYet;
         return 1;
     }
     default:
