@@ -1143,6 +1143,12 @@ protected:
     int DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout);
     // Sets "MaxMinFlag" on a scalar of the base file that has records.
     void MarkMaxMinFlag(TXVar_c* record);
+    // Where a variable is to get max/min records, the variable whose
+    // dimensions they follow (a vector's x component) in `shape`: 1; 0 when it
+    // gets none (the data set allows no records, and its record flag is
+    // cleared, or a vector has no x component); -1 when the data set is not
+    // initialised.
+    int MaxMinRecordShape(TXVar_c* record, TXVar_c*& shape);
     // The max/min file's dimensions of a variable's records: those of
     // `shape` but the frames', `n` of them; false when one is not in the file.
     bool MaxMinRecordDims(int ncid, TXVar_c* shape, int* dims, int& n);
