@@ -26,6 +26,7 @@
 #include "data_set/scheme_records.h"
 #include "errors/global_error_text.h"
 #include "netcdf/classic_header.h"
+#include "ssclib/path_forms.h"
 #include "ssclib/regular_file.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -55,7 +56,7 @@ void splitPath(const std::string& path, std::string& dir, std::string& file) {
         dir = ".\\";
         file = path;
     } else {
-        dir = txStoredPath(path.substr(0, cut + 1));
+        dir = StoredPath(path.substr(0, cut + 1));
         file = path.substr(cut + 1);
     }
 }
@@ -659,7 +660,7 @@ int TXDataSet::ReadPaths(int from) {
         if (!txReadTextRow(headerID, pathsVar, i, maxPathName + 1, row))
             return -1;
         row = txTrimTrailingBlanks(row);
-        record->path = row.empty() ? ".\\" : txStoredPath(row);
+        record->path = row.empty() ? ".\\" : StoredPath(row);
         if (formatVersion > 2) {
             float value;
             if (txReadFloatValue(headerID, pathSpaceUsedVar, i, value))

@@ -3,9 +3,12 @@
 #include <netcdf.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "data_set/header_io.h"
 #include "errors/checked_index.h"
+#include "ssclib/path_forms.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/markers.h"
@@ -95,9 +98,7 @@ int TXDataSet::ChangePath(short pathId, const char* newPath) {
         return TX_FAIL(TXInvalidIdOrIndex, "Path # %d", pathId);
     if (static_cast<int>(copy.size()) >= maxPathName)
         return TX_FAIL(TXInvalidParameter, "Path Length > Max Path Length");
-    for (char& c : copy)
-        if (c == '/')
-            c = '\\';
+    copy = StoredPath(std::move(copy));
     if (copy.empty() || copy.back() != '\\')
         copy += '\\';
     if (static_cast<int>(copy.size()) > maxPathName)
