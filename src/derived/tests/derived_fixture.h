@@ -191,9 +191,8 @@ def frames(base, name):
     return np.concatenate(parts)
 
 def usable(x):
-    ok = np.abs(x) < np.float32(9.95e36)
     y = x.astype(np.float64)
-    y[~ok] = np.nan
+    y[~(np.abs(y) < 9.95e36)] = np.nan
     return y
 
 def check(name, got, want):

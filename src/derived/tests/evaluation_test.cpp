@@ -32,10 +32,13 @@ bool SameValue(double a, double b) {
 using BaseAccessTest = CalculatorTest;
 
 TEST_F(BaseAccessTest, MissingAndFillValuesReadAsNaN) {
-    const float special[] = {9.95e36f,
+    // The float nearest 9.95e36 lies just below the limit of valid data once
+    // widened, and reads as itself; the next float above it is missing.
+    const float beyondLimit = std::nextafter(9.95e36f, HUGE_VALF);
+    const float special[] = {beyondLimit,
+                             -beyondLimit,
+                             9.95e36f,
                              -9.95e36f,
-                             9.94e36f,
-                             -9.94e36f,
                              9.96921e36f,
                              std::numeric_limits<float>::quiet_NaN(),
                              std::numeric_limits<float>::infinity(),
@@ -46,7 +49,7 @@ TEST_F(BaseAccessTest, MissingAndFillValuesReadAsNaN) {
     BaseDataSet_c& base = OpenBase(path);
     BaseScalar_c* s = base.FindScalar("s");
     ASSERT_NE(s, nullptr);
-    const double expected[] = {NAN, NAN, 9.94e36f, -9.94e36f, NAN, NAN, NAN, 42.5};
+    const double expected[] = {NAN, NAN, 9.95e36f, -9.95e36f, NAN, NAN, NAN, 42.5};
     for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
         EXPECT_TRUE(SameValue(s->ValueAt(0, i, 0, 0), expected[i])) << s->ValueAt(0, i, 0, 0);

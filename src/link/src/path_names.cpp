@@ -91,11 +91,3 @@ void PathSplit(const char* path, char* dirbuf, size_t dirsize, char* namebuf, si
     }
     copyBounded(namebuf, namesize, separator + 1, std::strlen(separator + 1));
 }
-
-std::string HostPath(const char* path) {
-    std::string host = path != nullptr ? path : "";
-    for (char& c : host)
-        if (c == '\\')
-            c = '/';
-    return host;
-}

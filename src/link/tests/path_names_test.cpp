@@ -100,10 +100,4 @@ TEST(PathSplit, PartsAreCutToTheirBuffers) {
     EXPECT_STREQ(name, "y");
 }
 
-TEST(HostPath, BackslashesBecomeSlashes) {
-    EXPECT_EQ(HostPath("macros\\demo.mac"), "macros/demo.mac");
-    EXPECT_EQ(HostPath("/tmp/a.gif"), "/tmp/a.gif");
-    EXPECT_EQ(HostPath(nullptr), "");
-}
-
 } // namespace

@@ -1,7 +1,7 @@
 #include "picture/gif_writer.h"
 
-#include "link/path_names.h"
 #include "platform/file_replacement.h"
+#include "ssclib/path_forms.h"
 
 #include <cstring>
 #include <exception>

@@ -5,6 +5,7 @@
 #include "link/derived_exit_codes.h"
 #include "platform/child_process.h"
 #include "platform/product_variants.h"
+#include "ssclib/path_forms.h"
 
 #include <cerrno>
 #include <csignal>
@@ -45,10 +46,7 @@ std::string SystemText(int error) {
 } // namespace
 
 std::string DerivedProgramPath() {
-    std::string root = Server().rootFolder;
-    for (char& c : root)
-        if (c == '\\')
-            c = '/';
+    const std::string root = HostPath(Server().rootFolder.c_str());
     return (fs::path(root.empty() ? "." : root) / "bin" / "derived").string();
 }
 
@@ -63,10 +61,7 @@ std::vector<std::string> DerivedEnvironment() {
         if (!rootVariable)
             environment.push_back(std::move(text));
     }
-    std::string root = Server().rootFolder;
-    for (char& c : root)
-        if (c == '\\')
-            c = '/';
+    const std::string root = HostPath(Server().rootFolder.c_str());
     environment.push_back(std::string(platform::RootVariable(Server().variant)) + "=" +
                           (root.empty() ? "." : root));
     return environment;

@@ -293,7 +293,9 @@ TEST(IsoGridWalk, AValueEqualToTheIsoValueCountsAsAbove) {
 }
 
 TEST(IsoGridWalk, InvalidCornersDropOnlyTheTrianglesAtTheirEdges) {
-    const float invalid[] = {std::nanf(""), 9.96921e36f, -9.95e36f, INFINITY};
+    // The float nearest -9.95e36 is valid once widened; the next one below it is not.
+    const float invalid[] = {std::nanf(""), 9.96921e36f, std::nextafter(-9.95e36f, -INFINITY),
+                             INFINITY};
     for (float bad : invalid) {
         // Corner 6 above, far from corner 0: its triangle stays.
         Field f = Cell(1 << 6);

@@ -219,6 +219,8 @@ TEST_F(SliceTest, OutlineOfARectangularSliceIsOneClosedLoop) {
 TEST_F(SliceTest, CellCentresAverageByTheRulesOfValidCorners) {
     // Corner values of one cell a=(0,0), b=(1,0), c=(1,1), d=(0,1).
     const float nan = NANQ_c::NaN.f;
+    // The first float beyond the limit of valid data: missing.
+    const float tooLarge = std::nextafter(9.95e36f, INFINITY);
     struct Case {
         float a, b, c, d, centre;
     };
@@ -229,7 +231,7 @@ TEST_F(SliceTest, CellCentresAverageByTheRulesOfValidCorners) {
         {1, 2, 3, 6, 2.0f},                               // |b - d| = 4 > |a - c| = 2: (a + c) / 2
         {1, 2, 3, 2, 2.0f},                               // equal differences: (a + c) / 2
         {1, 2, 3, nan, 2.0f},                             // three valid: their mean
-        {1, 2, 9.95e36f, 3, 2.0f}, {1, nan, 3, nan, nan}, // two valid: none
+        {1, 2, tooLarge, 3, 2.0f}, {1, nan, 3, nan, nan}, // two valid: none
     };
     int n = 0;
     for (const Case& c : cases) {

@@ -302,7 +302,8 @@ TEST(StreamLineStore, FullChunkContinuesTheLine) {
 // from them and ends where it meets them.
 TEST(StreamLineSet, MissingVelocityEndsTheLine) {
     const float missing[] = {std::numeric_limits<float>::quiet_NaN(),
-                             std::numeric_limits<float>::infinity(), 9.96921e36f, -9.95e36f};
+                             std::numeric_limits<float>::infinity(), 9.96921e36f,
+                             std::nextafter(-9.95e36f, -INFINITY)};
     for (float bad : missing) {
         const Lattice lattice = MakeLattice(41, 41, -1.0f, 1.0f);
         Field field = Sample(lattice, [](float, float, float& u, float& v) {

@@ -106,40 +106,69 @@ TEST(NANQ, ClassifiesFloatsWidenedAgainstTheDoubleLimit) {
     }
 }
 
-// A float, and whether it is missing compared as a float and widened to double.
-struct MissingFloatCase {
+// A value and whether it is missing.  Every test of the class gives the same
+// answer for it: IsMissing, IsTooBigSmall, and IsValid's opposite.
+template <typename T> struct MissingCase {
     const char* description;
-    float value;
-    bool asFloat, asDouble;
+    T value;
+    bool missing;
 };
 
-TEST(NANQ, IsMissingComparesAFloatAsAFloat) {
-    const MissingFloatCase cases[] = {
-        {"zero", 0.0f, false, false},
-        {"ordinary value", -273.15f, false, false},
-        {"smallest subnormal", floatOf(0x00000001u), false, false},
-        // The float nearest 9.95e36 lies just below the double limit: missing as a
-        // float, valid once widened.
-        {"float 9.95e36", floatOf(0x7CEF899Cu), true, false},
-        {"minus float 9.95e36", floatOf(0xFCEF899Cu), true, false},
-        {"next float below it", floatOf(0x7CEF899Bu), false, false},
-        {"next float above minus it", floatOf(0xFCEF899Bu), false, false},
-        {"next float above it", floatOf(0x7CEF899Du), true, true},
-        {"fill value", NANQ_c::Fill.f, true, true},
-        {"minus the fill value", -NANQ_c::Fill.f, true, true},
-        {"largest float", std::numeric_limits<float>::max(), true, true},
-        {"lowest float", std::numeric_limits<float>::lowest(), true, true},
-        {"plus infinity", NANQ_c::PINF.f, true, true},
-        {"minus infinity", NANQ_c::MINF.f, true, true},
-        {"library NaN", NANQ_c::NaN.f, true, true},
-        {"negative NaN", floatOf(0xFFC00000u), true, true},
+template <typename T> void expectOneRule(const MissingCase<T>& c) {
+    EXPECT_EQ(NANQ_c::IsMissing(c.value), c.missing);
+    EXPECT_EQ(NANQ_c::IsTooBigSmall(c.value), c.missing ? 1 : 0);
+    EXPECT_EQ(NANQ_c::IsValid(c.value), c.missing ? 0 : 1);
+}
+
+// A float is judged as the double it widens to: the float nearest 9.95e36
+// lies just below the double limit, so it is valid and the next float above
+// it is the first missing one.
+TEST(NANQ, AFloatAtTheLimitIsJudgedWidenedByEveryTest) {
+    const MissingCase<float> cases[] = {
+        {"zero", 0.0f, false},
+        {"ordinary value", -273.15f, false},
+        {"smallest subnormal", floatOf(0x00000001u), false},
+        {"next float below the float limit", floatOf(0x7CEF899Bu), false},
+        {"the float limit", NANQ_c::ValidLimitFloat, false},
+        {"next float above the float limit", floatOf(0x7CEF899Du), true},
+        {"next float above minus the float limit", floatOf(0xFCEF899Bu), false},
+        {"minus the float limit", -NANQ_c::ValidLimitFloat, false},
+        {"next float below minus the float limit", floatOf(0xFCEF899Du), true},
+        {"fill value", NANQ_c::Fill.f, true},
+        {"minus the fill value", -NANQ_c::Fill.f, true},
+        {"largest float", std::numeric_limits<float>::max(), true},
+        {"lowest float", std::numeric_limits<float>::lowest(), true},
+        {"plus infinity", NANQ_c::PINF.f, true},
+        {"minus infinity", NANQ_c::MINF.f, true},
+        {"library NaN", NANQ_c::NaN.f, true},
+        {"negative NaN", floatOf(0xFFC00000u), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
-        EXPECT_EQ(NANQ_c::IsMissing(c.value), c.asFloat);
-        EXPECT_EQ(NANQ_c::IsMissing(static_cast<double>(c.value)), c.asDouble);
-        // The exported tests are the widened comparison.
-        EXPECT_EQ(NANQ_c::IsTooBigSmall(c.value), c.asDouble ? 1 : 0);
+        expectOneRule(c);
+        EXPECT_EQ(NANQ_c::IsBad(c.value), c.missing ? 1 : 0);
+        // Widened, the value is judged alike.
+        expectOneRule(MissingCase<double>{c.description, static_cast<double>(c.value), c.missing});
+    }
+}
+
+TEST(NANQ, ADoubleNearTheLimitIsJudgedAlikeByEveryTest) {
+    const double floatLimit = static_cast<double>(NANQ_c::ValidLimitFloat);
+    const MissingCase<double> cases[] = {
+        {"the float limit widened", floatLimit, false},
+        {"next double above the float limit", std::nextafter(floatLimit, HUGE_VAL), false},
+        {"next double below the limit", std::nextafter(NANQ_c::ValidLimit, 0.0), false},
+        {"the limit", NANQ_c::ValidLimit, true},
+        {"minus the limit", -NANQ_c::ValidLimit, true},
+        {"next double above minus the limit", std::nextafter(-NANQ_c::ValidLimit, 0.0), false},
+        {"fill value", NANQ_c::Fill.d, true},
+        {"plus infinity", NANQ_c::PINF.d, true},
+        {"minus infinity", NANQ_c::MINF.d, true},
+        {"library NaN", NANQ_c::NaN.d, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        expectOneRule(c);
     }
 }
 

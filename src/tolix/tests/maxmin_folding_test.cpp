@@ -41,7 +41,7 @@ struct MaxMinFolding : FrameFixture {
     static void fold(Expected& e, const std::vector<float>& values) {
         for (size_t i = 0; i < values.size(); ++i) {
             const float v = values[i];
-            if (std::isnan(v) || std::fabs(v) >= 9.95e36f)
+            if (std::isnan(v) || std::fabs(static_cast<double>(v)) >= 9.95e36)
                 continue;
             e.maxima[i] = std::max(e.maxima[i], v);
             e.minima[i] = std::min(e.minima[i], v);

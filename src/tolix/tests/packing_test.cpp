@@ -44,28 +44,38 @@ void checkCases(const PackCase* cases, size_t count, bool reportRangeErrors) {
 TEST(Packing, ByteCodesOfSingleValues) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
+    // The float nearest 9.95e36 lies just below the limit of valid data once
+    // widened: an ordinary value.  The next float above it is missing.
+    const float belowLimit = 9.95e36f;
+    const float beyondLimit = std::nextafter(belowLimit, inf);
     const PackCase quiet[] = {
-        {0.0f, 1, 0},       {252.9f, 1, 252}, {253.0f, 1, 253},   {253.5f, 1, 253},
-        {254.0f, 1, 255},   {-0.5f, 1, 0},    {-1.0f, 1, 255},    {nan, 1, 255},
-        {inf, 1, 255},      {-inf, 1, 255},   {9.95e36f, 1, 255}, {-9.95e36f, 1, 255},
-        {9.94e36f, 1, 255},
+        {0.0f, 1, 0},          {252.9f, 1, 252},       {253.0f, 1, 253},     {253.5f, 1, 253},
+        {254.0f, 1, 255},      {-0.5f, 1, 0},          {-1.0f, 1, 255},      {nan, 1, 255},
+        {inf, 1, 255},         {-inf, 1, 255},         {belowLimit, 1, 255}, {-belowLimit, 1, 255},
+        {beyondLimit, 1, 255}, {-beyondLimit, 1, 255}, {9.94e36f, 1, 255},
     };
     checkCases<TXBytePacking_c, uint8_t>(quiet, std::size(quiet), false);
     // With range errors reported an out-of-range value fails and writes
     // nothing; missing data still packs to the missing code.
     const PackCase reported[] = {
-        {254.0f, -1, -1}, {-1.0f, -1, -1},    {9.94e36f, -1, -1}, {nan, 1, 255},
-        {inf, 1, 255},    {9.95e36f, 1, 255}, {100.0f, 1, 100},
+        {254.0f, -1, -1},      {-1.0f, -1, -1},        {9.94e36f, -1, -1},
+        {belowLimit, -1, -1},  {nan, 1, 255},          {inf, 1, 255},
+        {beyondLimit, 1, 255}, {-beyondLimit, 1, 255}, {100.0f, 1, 100},
     };
     checkCases<TXBytePacking_c, uint8_t>(reported, std::size(reported), true);
 }
 
 TEST(Packing, ShortCodesOfSingleValues) {
     const PackCase quiet[] = {
-        {0.0f, 1, 0},          {65533.0f, 1, 65533},
-        {65533.9f, 1, 65533},  {65534.0f, 1, 65535},
-        {-1.0f, 1, 65535},     {1000.7f, 1, 1000},
-        {-9.95e36f, 1, 65535}, {std::numeric_limits<float>::quiet_NaN(), 1, 65535},
+        {0.0f, 1, 0},
+        {65533.0f, 1, 65533},
+        {65533.9f, 1, 65533},
+        {65534.0f, 1, 65535},
+        {-1.0f, 1, 65535},
+        {1000.7f, 1, 1000},
+        {-9.95e36f, 1, 65535},
+        {std::nextafter(-9.95e36f, -HUGE_VALF), 1, 65535},
+        {std::numeric_limits<float>::quiet_NaN(), 1, 65535},
     };
     checkCases<TXShortPacking_c, uint16_t>(quiet, std::size(quiet), false);
     const PackCase reported[] = {{65534.0f, -1, -1}, {-2.0f, -1, -1}, {12.0f, 1, 12}};

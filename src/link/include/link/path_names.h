@@ -3,6 +3,10 @@
 #include <cstddef>
 #include <string>
 
+// The host and stored forms of a path (HostPath, StoredPath) are the
+// utilities', for every component alike.
+#include "ssclib/path_forms.h"
+
 // Joins a folder and a file name: after a backslash when the folder has the
 // stored form with backslashes only ("C:\\scenes"), else after '/', the
 // host's separator.  A name that is absolute (a leading backslash or
@@ -21,8 +25,3 @@ std::string JoinedPath(const char* dir, const char* name);
 // separator at the very start gives that root as the folder.  Each part is cut
 // to its buffer (size counts the terminating NUL); a buffer may be null.
 void PathSplit(const char* path, char* dirbuf, size_t dirsize, char* namebuf, size_t namesize);
-
-// The form of a stored path that the host's file calls take: backslashes become
-// slashes.  Paths keep their backslashes inside files; this is applied only
-// where a file is opened.
-std::string HostPath(const char* path);

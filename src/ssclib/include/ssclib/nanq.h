@@ -46,17 +46,18 @@ public:
     // Values at or beyond plus or minus this limit count as missing; the fill
     // value lies beyond it.
     static constexpr double ValidLimit = std::bit_cast<double>(UINT64_C(0x479DF1338071DA80));
-    // The float nearest the limit (bits 0x7CEF899C), which lies just below it.
+    // The float nearest the limit (bits 0x7CEF899C), which lies just below it:
+    // the largest valid float.
     static constexpr float ValidLimitFloat = static_cast<float>(ValidLimit);
 
     // Whether a value is missing: NaN, an infinity, or at or beyond plus or
-    // minus the limit, compared in the value's own type.  So a float is
-    // compared with the float limit and the float 9.95e36 is missing; where a
-    // float is to be compared as a double, widen it first.  Inline, with both
-    // comparisons always made, so that loops over many values run in vector
-    // steps.
+    // minus the limit.  A float is judged as the double it widens to, so the
+    // float limit itself is valid and only floats beyond it are missing; the
+    // comparison is made in float, which gives the same answer.  Inline, with
+    // both comparisons always made, so that loops over many values run in
+    // vector steps.
     static constexpr bool IsMissing(float value) {
-        return !((value > -ValidLimitFloat) & (value < ValidLimitFloat));
+        return !((value >= -ValidLimitFloat) & (value <= ValidLimitFloat));
     }
     static constexpr bool IsMissing(double value) {
         return !((value > -ValidLimit) & (value < ValidLimit));
@@ -81,7 +82,7 @@ public:
     static int IsInfinity(double value);
     // IsMissing as a number, without a floating-point exception: 1 unless
     // -ValidLimit < value < ValidLimit (so 1 for NaN and both infinities); a
-    // float is widened to double first.
+    // float is widened to double first, as IsMissing judges it.
     static int IsTooBigSmall(float value);
     static int IsTooBigSmall(double value);
     // 0 for NaN and the infinities, otherwise 1 inside the valid band (a
@@ -95,6 +96,13 @@ private:
     // reserve that size.
     [[maybe_unused]] int32_t unused_ = 0;
 };
+
+// IsMissing compares a float with the float limit: that is the widened rule
+// only while the float limit lies below the double limit and the next float
+// above it does not.
+static_assert(static_cast<double>(NANQ_c::ValidLimitFloat) < NANQ_c::ValidLimit);
+static_assert(static_cast<double>(std::bit_cast<float>(
+                  std::bit_cast<uint32_t>(NANQ_c::ValidLimitFloat) + 1)) >= NANQ_c::ValidLimit);
 
 // The library's instance: converted to float or double it gives the NaN.
 extern NANQ_c NANQ;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "ssclib/nanq.h"
 #include "tolix/error_stack.h"
+#include "tolix/markers.h"
 
 class TXScheme;
 class TXHeaderSnapshot;
@@ -64,7 +64,7 @@ public:
     virtual ~TXPathInfo_c() = default;
 
     std::string path;                // '\' separators, ending with '\'
-    float maxSpace = NANQ_c::Fill.f; // no limit
+    float maxSpace = TXNoLimit;
     float spaceUsed = -1.0f;         // not known yet
 };
 

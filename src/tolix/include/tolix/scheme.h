@@ -19,6 +19,7 @@
 #include "tolix/error_stack.h"
 #include "tolix/file_dimensions.h"
 #include "tolix/frame_info.h"
+#include "tolix/markers.h"
 #include "tolix/record_layout.h"
 
 class TXDataSet;
@@ -1045,8 +1046,8 @@ protected:
     int headerPointIDs[3] = {-1, -1, -1};
     int bufferedWrite = 0;
     float currentFileSize = 0.0f;
-    float maximumFileSize = NANQ_c::Fill.f;
-    float maximumPathSize = NANQ_c::Fill.f;
+    float maximumFileSize = TXNoLimit;
+    float maximumPathSize = TXNoLimit;
     int dynamicLocations = 0;
     // An element being defined, until the element table takes it.
     std::unique_ptr<mElement_c> pendingElement;
@@ -1142,6 +1143,12 @@ protected:
     int DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout);
     // Sets "MaxMinFlag" on a scalar of the base file that has records.
     void MarkMaxMinFlag(TXVar_c* record);
+    // Where a variable is to get max/min records, the variable whose
+    // dimensions they follow (a vector's x component) in `shape`: 1; 0 when it
+    // gets none (the data set allows no records, and its record flag is
+    // cleared, or a vector has no x component); -1 when the data set is not
+    // initialised.
+    int MaxMinRecordShape(TXVar_c* record, TXVar_c*& shape);
     // The max/min file's dimensions of a variable's records: those of
     // `shape` but the frames', `n` of them; false when one is not in the file.
     bool MaxMinRecordDims(int ncid, TXVar_c* shape, int* dims, int& n);

@@ -6,7 +6,7 @@
 // variable it was copied from (the "SubstanceField").  A virtual vector keeps
 // its global maximum and minimum in memory.
 
-#include "ssclib/nanq.h"
+#include "tolix/markers.h"
 #include "tolix/scalars_vectors.h"
 
 class TXVirtualScalar_c : public TXScalar_c {
@@ -46,8 +46,8 @@ private:
     int GridLocationValues(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY, int32_t fromZ,
                            int32_t toZ, float* values);
 
-    float globalMax = -NANQ_c::Fill.f;
-    float globalMin = NANQ_c::Fill.f;
+    float globalMax = TXNoMaxYet;
+    float globalMin = TXNoMinYet;
     int kind = 0;
 };
 
@@ -68,6 +68,6 @@ public:
     float GetGlobalMin() const { return globalMin; }
 
 private:
-    float globalMax = -NANQ_c::Fill.f;
-    float globalMin = NANQ_c::Fill.f;
+    float globalMax = TXNoMaxYet;
+    float globalMin = TXNoMinYet;
 };

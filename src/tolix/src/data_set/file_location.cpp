@@ -8,6 +8,7 @@
 
 #include "data_set/header_io.h"
 #include "data_set/native_path.h"
+#include "ssclib/path_forms.h"
 #include "tolix/data_set.h"
 
 namespace {
@@ -20,10 +21,7 @@ bool statOf(const std::string& storedPath, struct stat& status) {
 
 int TXDataSet::ReadLinkParts(const char* path, int kind, int report, std::string* outFile,
                              std::string* outDir) {
-    std::string copy = path != nullptr ? path : "";
-    for (char& c : copy)
-        if (c == '/')
-            c = '\\';
+    std::string copy = StoredPath(path != nullptr ? path : "");
     if (kind == TXLinkFolder && copy.size() > 2 && copy.back() == '\\' &&
         copy[copy.size() - 2] != ':')
         copy.pop_back();

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "data_set/header_io.h"
-#include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/time_base.h"
 
@@ -49,7 +49,7 @@ int TXDataSet::ChangeDate(const char* date) {
     TXDataSetLockGuard lock(this);
     if (!lock.Held())
         return -1;
-    creationDate = date != nullptr ? date : GetNCTimeUU("NoOffset", NANQ_c::Fill.d);
+    creationDate = date != nullptr ? date : GetNCTimeUU("NoOffset", TXMissingTime);
     if (WriteGlobalText("CreationDate", creationDate, true) == -1)
         return TX_FAIL(TXNetCDFWriteError, "Cannot ChangeDate");
     return 1;

@@ -4,7 +4,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include <algorithm>
+#include "ssclib/path_forms.h"
 
 namespace {
 
@@ -31,14 +31,8 @@ std::string matchIgnoringCase(const std::string& folder, const std::string& comp
 
 } // namespace
 
-std::string txStoredPath(std::string path) {
-    std::replace(path.begin(), path.end(), '/', '\\');
-    return path;
-}
-
 std::string txNativePath(const std::string& stored) {
-    std::string path = stored;
-    std::replace(path.begin(), path.end(), '\\', '/');
+    std::string path = HostPath(stored.c_str());
     while (path.rfind("./", 0) == 0 && path.size() > 2)
         path.erase(0, 2);
     if (path.empty() || exists(path))

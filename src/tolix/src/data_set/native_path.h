@@ -11,6 +11,3 @@
 // replaced by the one entry of its folder that matches it without regard to
 // case (the first in folder order when there are several).
 std::string txNativePath(const std::string& stored);
-
-// Stored form: every '/' becomes '\'.
-std::string txStoredPath(std::string path);

@@ -3,17 +3,18 @@
 #include <netcdf.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "data_set/header_io.h"
 #include "errors/checked_index.h"
-#include "ssclib/nanq.h"
+#include "ssclib/path_forms.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 
 namespace {
-
-constexpr float NoLimit = NANQ_c::Fill.f;
 
 bool isNumberAtLeastZero(float value) {
     return value >= 0.0f;
@@ -39,7 +40,7 @@ float TXDataSet::GetMaxPathSize(int pathId) {
 
 int TXDataSet::SetMaxPathSize(int pathId, float maxKB) {
     if (!isNumberAtLeastZero(maxKB))
-        maxKB = NoLimit;
+        maxKB = TXNoLimit;
     if (pathId < 0 || pathId >= static_cast<int>(pathTable.size()))
         return TX_FAIL(TXGeneralError, "Invalid Pathid %d : %s", pathId, txBadEntryText().c_str());
     if (pathSpaceMaxVar < 0) {
@@ -97,9 +98,7 @@ int TXDataSet::ChangePath(short pathId, const char* newPath) {
         return TX_FAIL(TXInvalidIdOrIndex, "Path # %d", pathId);
     if (static_cast<int>(copy.size()) >= maxPathName)
         return TX_FAIL(TXInvalidParameter, "Path Length > Max Path Length");
-    for (char& c : copy)
-        if (c == '/')
-            c = '\\';
+    copy = StoredPath(std::move(copy));
     if (copy.empty() || copy.back() != '\\')
         copy += '\\';
     if (static_cast<int>(copy.size()) > maxPathName)

@@ -3,6 +3,7 @@
 // factories that create a scheme of each kind.
 #include <netcdf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,6 +11,7 @@
 #include "data_set/header_io.h"
 #include "data_set/scheme_records.h"
 #include "errors/checked_index.h"
+#include "ssclib/path_forms.h"
 #include "tolix/data_set.h"
 #include "tolix/discrete.h"
 #include "tolix/file_lock.h"
@@ -126,9 +128,8 @@ int TXDataSet::PickSchemeFileName(char* buffer, int schemeNumber) {
     if (buffer[0] != ' ' && buffer[0] != '\0') {
         base = buffer;
     } else {
-        for (char* c = fileName; *c != '\0'; ++c)
-            if (*c == '/')
-                *c = '\\';
+        const std::string stored = StoredPath(fileName);
+        std::copy(stored.begin(), stored.end(), fileName);
         const char* start = std::strrchr(fileName, '\\');
         base = start != nullptr ? start + 1 : fileName;
         base = base.substr(0, base.find('.'));
@@ -164,10 +165,7 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     if (schemeCount >= maxSchemes)
         return TX_FAIL(TXMaximumExceeded, "MaxSchemes set to %d", maxSchemes);
 
-    std::string copy = schemeName;
-    for (char& c : copy)
-        if (c == '/')
-            c = '\\';
+    const std::string copy = StoredPath(schemeName);
     const size_t cut = copy.rfind('\\');
     const std::string nameDir = cut == std::string::npos ? ".\\" : copy.substr(0, cut + 1);
     const std::string bare = cut == std::string::npos ? copy : copy.substr(cut + 1);

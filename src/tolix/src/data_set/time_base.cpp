@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ssclib/calendar_time.h"
-#include "ssclib/nanq.h"
+#include "tolix/markers.h"
 
 namespace {
 
@@ -86,7 +86,7 @@ extern "C" char* GetNCTime(const char* unit, int year, int month, int day, int h
 }
 
 extern "C" char* GetNCTimeUU(const char* unit, double time) {
-    if (time >= NANQ_c::Fill.d)
+    if (TXIsMissingTime(time))
         time = ssCTime::GetMachineTime();
     int year, month, day, hour, minute;
     double seconds;

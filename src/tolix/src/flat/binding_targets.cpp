@@ -8,7 +8,7 @@
 #include "flat/binding_arguments.h"
 
 #include "flat/flat_interface.h"
-#include "ssclib/nanq.h"
+#include "tolix/markers.h"
 #include "tolix/time_base.h"
 #include "tolix/tolixc.h"
 
@@ -63,12 +63,12 @@ int32_t ConvertTimeU(int32_t year, int32_t month, int32_t day, int32_t hour, int
     if (!txPointerGiven(time, "time"))
         return -1;
     ::ConvertTimeU(year, month, day, hour, minute, seconds, zoneHours, zoneMinutes, time);
-    return *time >= NANQ_c::Fill.d ? -1 : 1;
+    return TXIsMissingTime(*time) ? -1 : 1;
 }
 
 int32_t ConvertUTime(double time, int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                      int32_t* minute, double* seconds, int32_t* zoneHours, int32_t* zoneMinutes) {
-    if (time >= NANQ_c::Fill.d)
+    if (TXIsMissingTime(time))
         return -1;
     ::ConvertUTime(time, year, month, day, hour, minute, seconds, zoneHours, zoneMinutes);
     return 1;

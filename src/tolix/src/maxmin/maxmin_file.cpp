@@ -24,10 +24,10 @@ float globalOr(int ncid, const char* attribute, float fallback) {
 float carryGlobalExtremes(int from, int to, TXVar_c* variable) {
     char attribute[TXVarMaxMinNameSize];
     variable->GetGlobalMaxVarName(attribute);
-    const float high = globalOr(from, attribute, noMax);
+    const float high = globalOr(from, attribute, TXNoMaxYet);
     TXWriteAttribute(to, NC_GLOBAL, attribute, NC_FLOAT, 1, &high);
     variable->GetGlobalMinVarName(attribute);
-    const float low = globalOr(from, attribute, noMin);
+    const float low = globalOr(from, attribute, TXNoMinYet);
     TXWriteAttribute(to, NC_GLOBAL, attribute, NC_FLOAT, 1, &low);
     return high;
 }

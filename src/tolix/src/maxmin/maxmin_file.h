@@ -8,16 +8,12 @@
 
 #include <cstdint>
 
-#include "ssclib/nanq.h"
+#include "tolix/markers.h"
 #include "tolix/typed_variables.h"
 
 class TXVar_c;
 
 namespace txmaxmin {
-
-// The global extremes of a variable before any value has been seen.
-inline constexpr float noMax = -NANQ_c::Fill.f;
-inline constexpr float noMin = NANQ_c::Fill.f;
 
 // One float global attribute; false, with `value` left as it was, when it
 // is missing or not a single float.  netCDF is kept quiet.
@@ -27,7 +23,7 @@ bool readGlobal(int ncid, const char* attribute, float& value);
 float globalOr(int ncid, const char* attribute, float fallback);
 
 // Writes a variable's global maximum and minimum attributes into file `to`
-// with the values file `from` holds (noMax and noMin where it holds none);
+// with the values file `from` holds (TXNoMaxYet and TXNoMinYet where it holds none);
 // the maximum written.  `from` may be `to`.
 float carryGlobalExtremes(int from, int to, TXVar_c* variable);
 

@@ -55,19 +55,13 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
 
         if (!(vector || record->IsTimeVar() == 1 || force != 0))
             continue;
-        const int allowed = CanVarMaxMinsExist();
-        if (allowed == -1) {
+        TXVar_c* shape = nullptr;
+        const int placed = MaxMinRecordShape(record, shape);
+        if (placed == -1) {
             leave();
             return ErrorHandler("Dataset not initialized", "scheme0", __LINE__, TXGeneralError);
         }
-        if (allowed == 0) {
-            record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
-            continue;
-        }
-        auto* asVector = vector ? dynamic_cast<TXVector_c*>(record) : nullptr;
-        TXVar_c* shape =
-            vector ? (asVector != nullptr ? asVector->GetXComponent() : nullptr) : record;
-        if (shape == nullptr)
+        if (placed == 0)
             continue;
         int maxId, minId;
         txmaxmin::findRecordPair(ncid, record, maxId, minId);

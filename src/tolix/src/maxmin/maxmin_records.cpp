@@ -134,19 +134,13 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
 
         if (!(vector || record->IsTimeVar() == 1 || force != 0) || record->DoDimensionsVary() == 1)
             continue;
-        const int allowed = CanVarMaxMinsExist();
-        if (allowed == -1) {
+        TXVar_c* shape = nullptr;
+        const int placed = MaxMinRecordShape(record, shape);
+        if (placed == -1) {
             leave();
             return ErrorHandler("Dataset not initialized", "scheme0", __LINE__, TXGeneralError);
         }
-        if (allowed == 0) {
-            record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
-            continue;
-        }
-        auto* asVector = vector ? dynamic_cast<TXVector_c*>(record) : nullptr;
-        TXVar_c* shape =
-            vector ? (asVector != nullptr ? asVector->GetXComponent() : nullptr) : record;
-        if (shape == nullptr)
+        if (placed == 0)
             continue;
         int dims[TXVar_c::MaxDims];
         int n = 0;
@@ -170,6 +164,24 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
     if (!leave() || TXFileFlush(ncid) == -1)
         return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__, TXGeneralError);
     return 1;
+}
+
+int TXScheme::MaxMinRecordShape(TXVar_c* record, TXVar_c*& shape) {
+    shape = nullptr;
+    const int allowed = CanVarMaxMinsExist();
+    if (allowed == -1)
+        return -1;
+    if (allowed == 0) {
+        record->SetVarFlags(record->GetVarFlags() & ~static_cast<uint32_t>(TXVarMaxMinRecord));
+        return 0;
+    }
+    if (record->IsVector() == 1) {
+        auto* asVector = dynamic_cast<TXVector_c*>(record);
+        shape = asVector != nullptr ? asVector->GetXComponent() : nullptr;
+    } else {
+        shape = record;
+    }
+    return shape != nullptr ? 1 : 0;
 }
 
 bool TXScheme::MaxMinRecordDims(int ncid, TXVar_c* shape, int* dims, int& n) {

@@ -11,6 +11,7 @@
 #include "maxmin/maxmin_file.h"
 #include "ssclib/nanq.h"
 #include "tolix/data_set.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
@@ -21,18 +22,10 @@
 
 namespace {
 
-constexpr float fillValue = NANQ_c::Fill.f;
-
 // A value that takes part in an extreme: valid for its variable and not a
 // missing-value marker.
 bool counts(TXVar_c* variable, float v) {
     return variable->IsValueValid(&v) == 1 && !NANQ_c::IsMissing(v);
-}
-
-// A stored global maximum that still holds the records' low-end marker (or no
-// number): no value has been seen yet.  Only the low side is tested.
-bool nothingSeen(float storedMax) {
-    return !(storedMax > -NANQ_c::ValidLimitFloat);
 }
 
 // Magnitudes of up to three components; a point with a missing component
@@ -49,7 +42,7 @@ void magnitudes(int32_t n, TXVar_c* const components[3], const float* const valu
                 valid = false;
             sum += static_cast<long double>(v) * v;
         }
-        out[i] = valid ? static_cast<float>(std::sqrt(sum)) : fillValue;
+        out[i] = valid ? static_cast<float>(std::sqrt(sum)) : NANQ_c::Fill.f;
     }
 }
 
@@ -74,10 +67,10 @@ public:
     // A value equal to the variable's declared fill is missing, as is one
     // outside its valid range.
     static bool Plain(float v, float low, float high, float fill) {
-        return static_cast<bool>(static_cast<int>(v == v) & static_cast<int>(low <= v) &
-                                 static_cast<int>(v <= high) & static_cast<int>(v < fillValue) &
-                                 static_cast<int>(v != fill) &
-                                 static_cast<int>(!NANQ_c::IsMissing(v)));
+        return static_cast<bool>(
+            static_cast<int>(v == v) & static_cast<int>(low <= v) & static_cast<int>(v <= high) &
+            static_cast<int>(v < NANQ_c::Fill.f) & static_cast<int>(v != fill) &
+            static_cast<int>(!NANQ_c::IsMissing(v)));
     }
     float Low() const { return low; }
     float High() const { return high; }
@@ -88,7 +81,7 @@ private:
     TXVar_c* variable;
     float low = 0.0f;
     float high = 0.0f;
-    float fill = fillValue;
+    float fill = NANQ_c::Fill.f;
     bool plainFloat = false;
 };
 
@@ -200,16 +193,16 @@ void TXScheme::FoldWrittenValues(TXVar_c* variable, int fileId, const long* star
         return;
 
     const auto* floats = static_cast<const float*>(values);
-    float high = -fillValue;
-    float low = fillValue;
+    float high = TXNoMaxYet;
+    float low = TXNoMinYet;
     if (records) {
         // Until a value has been seen the records hold only their fill
         // values.
         char maxName[TXVarMaxMinNameSize];
         variable->GetGlobalMaxVarName(maxName);
-        float stored = -fillValue;
+        float stored = TXNoMaxYet;
         txmaxmin::readGlobal(maxMinFileID, maxName, stored);
-        const bool fresh = nothingSeen(stored);
+        const bool fresh = TXNoExtremeSeen(stored);
         foldRecords(variable, floats, n, fresh, kept.maxima.data(), kept.minima.data(), high, low);
     } else {
         widen(variable, floats, n, high, low);
@@ -320,13 +313,13 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
     char minName[TXVarMaxMinNameSize];
     variable->GetGlobalMaxVarName(maxName);
     variable->GetGlobalMinVarName(minName);
-    float high = -fillValue;
-    float low = fillValue;
+    float high = TXNoMaxYet;
+    float low = TXNoMinYet;
     txmaxmin::readGlobal(maxMinFileID, maxName, high);
     txmaxmin::readGlobal(maxMinFileID, minName, low);
 
     // Until a value has been seen the records hold only their fill values.
-    const bool fresh = nothingSeen(high);
+    const bool fresh = TXNoExtremeSeen(high);
     if (folded) {
         high = kept->frameHigh > high ? kept->frameHigh : high;
         low = kept->frameLow < low ? kept->frameLow : low;
@@ -533,7 +526,7 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
                           vector->GetVarName());
             return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
         }
-        const bool fresh = nothingSeen(high);
+        const bool fresh = TXNoExtremeSeen(high);
         for (int32_t i = 0; i < n; ++i) {
             const float v = magnitudesOut[i];
             if (!counts(vector, v))

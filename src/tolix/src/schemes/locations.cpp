@@ -12,6 +12,7 @@
 #include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
@@ -98,7 +99,7 @@ int WriteUnsetLocationRanges(TXScheme& scheme, const char* unit) {
                                           "Global-Z-Loc-max", "Global-Z-Loc-min"};
     int written = 1;
     for (int i = 0; i < 6; ++i) {
-        const float value = i % 2 == 0 ? -NANQ_c::Fill.f : NANQ_c::Fill.f;
+        const float value = i % 2 == 0 ? TXNoMaxYet : TXNoMinYet;
         if (TXWriteAttribute(header, scheme.GetEntryID(), ranges[i], NC_FLOAT, 1, &value) == -1)
             written = -1;
     }

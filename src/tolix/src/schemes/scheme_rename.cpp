@@ -10,6 +10,7 @@
 
 #include "data_set/native_path.h"
 #include "maxmin/maxmin_file.h"
+#include "ssclib/path_forms.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -228,10 +229,7 @@ int TXScheme::MoveFileA(int file, const char* path) {
     if (dataSet == nullptr)
         return -1;
     // The data set keeps its paths with '\\' separators.
-    std::string wanted = path;
-    for (char& c : wanted)
-        if (c == '/')
-            c = '\\';
+    const std::string wanted = StoredPath(path);
     for (int p = 0; p < dataSet->GetNumPaths(); ++p) {
         const char* known = dataSet->GetPath(p);
         if (known != nullptr && wanted == known)

@@ -6,16 +6,8 @@
 
 #include <netcdf.h>
 
-namespace {
-
-// netCDF's default fill of float and double data, the library's no-value
-// marker.
-constexpr float floatFill = NANQ_c::Fill.f;
-constexpr double doubleFill = NANQ_c::Fill.d;
-
-} // namespace
-
-TXFloatVar_c::TXFloatVar_c() : TXTypedVar_c<float>(floatFill, floatFill, -floatFill) {}
+TXFloatVar_c::TXFloatVar_c()
+    : TXTypedVar_c<float>(NANQ_c::Fill.f, NANQ_c::Fill.f, -NANQ_c::Fill.f) {}
 
 int TXFloatVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
@@ -24,15 +16,16 @@ int TXFloatVar_c::IsValueValid(const void* value) {
     if (std::isnan(v))
         return 0;
     // A declared fill value other than the library's marks a missing value too.
-    return validMin <= v && v <= validMax && v < floatFill && v != fill ? 1 : 0;
+    return validMin <= v && v <= validMax && v < NANQ_c::Fill.f && v != fill ? 1 : 0;
 }
 
 int TXFloatVar_c::SetDefaultFillValue() {
-    const float value = floatFill;
+    const float value = NANQ_c::Fill.f;
     return SetFillValue(&value);
 }
 
-TXDoubleVar_c::TXDoubleVar_c() : TXTypedVar_c<double>(doubleFill, doubleFill, -doubleFill) {}
+TXDoubleVar_c::TXDoubleVar_c()
+    : TXTypedVar_c<double>(NANQ_c::Fill.d, NANQ_c::Fill.d, -NANQ_c::Fill.d) {}
 
 int TXDoubleVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
@@ -40,11 +33,11 @@ int TXDoubleVar_c::IsValueValid(const void* value) {
     const double v = ValueOf(value);
     if (std::isnan(v))
         return 0;
-    return validMin <= v && v <= validMax && v < doubleFill && v != fill ? 1 : 0;
+    return validMin <= v && v <= validMax && v < NANQ_c::Fill.d && v != fill ? 1 : 0;
 }
 
 int TXDoubleVar_c::SetDefaultFillValue() {
-    const double value = doubleFill;
+    const double value = NANQ_c::Fill.d;
     return SetFillValue(&value);
 }
 

@@ -7,13 +7,13 @@
 #include <new>
 
 #include "errors/checked_count.h"
-#include "ssclib/nanq.h"
 #include "tolix/grib_grid.h"
+#include "tolix/markers.h"
 #include "tolix/scheme.h"
 
 TXVirtualScalar_c::~TXVirtualScalar_c() {
-    globalMax = -NANQ_c::Fill.f;
-    globalMin = NANQ_c::Fill.f;
+    globalMax = TXNoMaxYet;
+    globalMin = TXNoMinYet;
 }
 
 int TXVirtualScalar_c::GetValues(int32_t frame, int fileId, int32_t fromX, int32_t toX,
@@ -132,7 +132,7 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
 }
 
 int TXVirtualScalar_c::GetGlobalMaxMin(float* max, float* min) {
-    if (globalMax < -1e31f && globalMin > 1e31f && kind == 1 && scheme != nullptr) {
+    if (TXNoExtremeSeen(globalMax) && kind == 1 && scheme != nullptr) {
         int32_t nx = 1;
         int32_t ny = 1;
         int32_t nz = 1;
