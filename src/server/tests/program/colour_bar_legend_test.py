@@ -26,7 +26,7 @@ from scipy import ndimage
 
 from data_load_test import make_sample
 from print_picture_test import pdf_picture, shrink, whitish
-from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
+from server_process import QUORWIN, LinkedServer, Scratch, draw_stand_alone
 
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
@@ -143,13 +143,8 @@ class LegendInsideThePicture(unittest.TestCase):
         name = "legend-%d-%dx%d" % (digits, width, height)
         if os.path.exists(cls.scratch.file(name + ".gif")):
             return gif_colours(cls.scratch.file(name + ".gif"), width, height)
-        with open(cls.scratch.file(name + ".cfg"), "wb") as out:
-            out.write(with_digits(cls.scene, digits))
-        cls.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
-        result = run(["-config", name + ".cfg", "-control", name + ".ctl",
-                      "-winsize", "%dx%d" % (width, height)],
-                     cls.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
-                                                 QUOR_OUTPUT_PATH=cls.scratch.path))
+        result = draw_stand_alone(cls.scratch, name, with_digits(cls.scene, digits), width,
+                                  height)
         assert result.code == 0, result
         shutil.copy(cls.scratch.file(name + ".gif"), KEPT)
         return gif_colours(cls.scratch.file(name + ".gif"), width, height)

@@ -14,10 +14,9 @@ import unittest
 from PIL import Image
 
 from config_records import block, double, float32, int32, runs, seen_from_above, text
-from server_process import QUORWIN, Scratch, run, server_env
+from server_process import Scratch, draw_stand_alone
 
 RAMP_SAMPLE = os.environ.get("RAMP_SAMPLE", "")
-BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 WIDTH, HEIGHT = 400, 300
 # Palette indices of contour lines of positive levels: drawn alone, and drawn
 # over a flat coloured field.
@@ -63,13 +62,7 @@ class ContourSnapshot(unittest.TestCase):
 
     def snapshot(self, name, field):
         """The picture's rows of palette indices."""
-        with open(self.scratch.file(name + ".cfg"), "wb") as out:
-            out.write(scene(self.header, field))
-        self.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
-        result = run(["-config", name + ".cfg", "-control", name + ".ctl",
-                      "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
-                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
-                                                  QUOR_OUTPUT_PATH=self.scratch.path))
+        result = draw_stand_alone(self.scratch, name, scene(self.header, field), WIDTH, HEIGHT)
         self.assertEqual(result.code, 0, result)
         self.assertNotIn("Error", result.log)
         self.assertNotIn("Disabling Operator", result.log)

@@ -23,11 +23,10 @@ from PIL import Image
 
 from config_records import (block, double, float32, int32, record, runs, seen_from_above,
                             text)
-from server_process import QUORWIN, Scratch, run, server_env
+from server_process import Scratch, draw_stand_alone
 
 DERIVED = os.environ.get("DERIVED", "")
 FILL_SAMPLE = os.environ.get("FILL_SAMPLE", "")
-BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 WIDTH, HEIGHT = 400, 300
 NX, NY, NZ = 21, 11, 3
 # The last column of T (x = 0.70) and of the wind (x = 0.65); the columns beyond are missing.
@@ -158,13 +157,7 @@ class FillPictures:
 
     def picture(self, name, configuration):
         """The rows of palette indices of the picture of a configuration."""
-        with open(self.scratch.file(name + ".cfg"), "wb") as out:
-            out.write(configuration)
-        self.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
-        result = run(["-config", name + ".cfg", "-control", name + ".ctl",
-                      "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
-                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
-                                                  QUOR_OUTPUT_PATH=self.scratch.path))
+        result = draw_stand_alone(self.scratch, name, configuration, WIDTH, HEIGHT)
         self.assertEqual(result.code, 0, result)
         self.assertNotIn("Error", result.log)
         self.assertNotIn("Disabling Operator", result.log)

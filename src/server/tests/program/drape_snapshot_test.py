@@ -16,11 +16,10 @@ import unittest
 
 from PIL import Image
 
-from server_process import QUORWIN, Scratch, run, server_env
+from server_process import Scratch, draw_stand_alone
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
-BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 
 # Palette indices of the map outline colours.
 MAP_OUTLINES = (19, 20, 21)
@@ -120,12 +119,8 @@ class DrapeSnapshot(unittest.TestCase):
         self.scratch.remove()
 
     def snapshot(self, name, drape, tilt=5.0):
-        with open(self.scratch.file(name + ".cfg"), "wb") as out:
-            out.write(scene(self.data, self.map, drape, tilt))
-        self.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
-        result = run(["-config", name + ".cfg", "-control", name + ".ctl",
-                      "-winsize", "640x480"], self.scratch,
-                     env=server_env(QUOR_PATH=BUILD_ROOT, QUOR_OUTPUT_PATH=self.scratch.path))
+        result = draw_stand_alone(self.scratch, name, scene(self.data, self.map, drape, tilt),
+                                  640, 480)
         self.assertEqual(result.code, 0, result)
         self.assertNotIn("Error", result.log)
         size, data = indices(self.scratch.file(name + ".gif"))

@@ -16,11 +16,10 @@ import numpy
 from PIL import Image
 
 from config_records import block, double, float32, int32, seen_from_above, text
-from server_process import QUORWIN, Scratch, run, server_env
+from server_process import Scratch, draw_stand_alone
 
 MESH_SAMPLE = os.environ.get("MESH_SAMPLE", "")
 POINTS_SAMPLE = os.environ.get("POINTS_SAMPLE", "")
-BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 WIDTH, HEIGHT = 400, 300
 # What a location may be that is no coordinate: the float type's fill value, a number past the
 # coordinate limit (2^64, about 1.8e19) on either side, and NaN.
@@ -78,13 +77,8 @@ class Pictures:
         """The picture of the objects seen from above, as rows of palette indices."""
         # Without the bounds box, which what is taken away may have covered.
         no_box = block(13, 0, 9, [text(1, "Global Bounds"), int32(2, -1), int32(3, 0)])
-        with open(self.scratch.file(name + ".cfg"), "wb") as out:
-            out.write(seen_from_above(self.header, objects + no_box))
-        self.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
-        result = run(["-config", name + ".cfg", "-control", name + ".ctl",
-                      "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
-                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
-                                                  QUOR_OUTPUT_PATH=self.scratch.path))
+        configuration = seen_from_above(self.header, objects + no_box)
+        result = draw_stand_alone(self.scratch, name, configuration, WIDTH, HEIGHT)
         self.assertEqual(result.code, 0, result)
         self.assertNotIn("Error", result.log)
         with Image.open(self.scratch.file(name + ".gif")) as image:

@@ -14,10 +14,9 @@ import unittest
 
 from PIL import Image
 
-from server_process import QUORWIN, Scratch, run, server_env
+from server_process import Scratch, draw_stand_alone
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
-BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 
 # Palette index of contour and reference lines drawn without a coloured field.
 PLAIN_LINES = 25
@@ -108,11 +107,7 @@ class ReferenceLinesSnapshot(unittest.TestCase):
 
     def snapshot(self, lines_on, name):
         scene(self.scratch.file(name + ".cfg"), self.header, lines_on)
-        self.scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
-        result = run(["-config", name + ".cfg", "-control", name + ".ctl",
-                      "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
-                     self.scratch, env=server_env(QUOR_PATH=BUILD_ROOT,
-                                                  QUOR_OUTPUT_PATH=self.scratch.path))
+        result = draw_stand_alone(self.scratch, name, None, WIDTH, HEIGHT)
         self.assertEqual(result.code, 0, result)
         self.assertNotIn("Error", result.log)
         self.assertNotIn("Disabling Operator", result.log)

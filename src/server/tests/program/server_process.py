@@ -106,6 +106,22 @@ def run(args, scratch, program=QUORWIN, env=None, stdin_text=None, log_name=None
                   scratch.read(name, earlier))
 
 
+def draw_stand_alone(scratch, name, configuration, width, height):
+    """Draws a configuration with the server stand-alone, as a user's control file does: writes
+    it (bytes; None where `name`.cfg is written already) and a control file that dumps
+    `name`.gif and ends, and runs the server on them at width x height in the scratch folder,
+    with the build's folder as its data path. The run's Result; the picture is
+    scratch.file(name + ".gif")."""
+    if configuration is not None:
+        with open(scratch.file(name + ".cfg"), "wb") as out:
+            out.write(configuration)
+    scratch.file(name + ".ctl", "Dump gif %s.gif\nExit\n" % name)
+    build_root = os.path.dirname(os.path.dirname(QUORWIN))
+    return run(["-config", name + ".cfg", "-control", name + ".ctl",
+                "-winsize", "%dx%d" % (width, height)],
+               scratch, env=server_env(QUOR_PATH=build_root, QUOR_OUTPUT_PATH=scratch.path))
+
+
 class LinkedServer:
     """A fake front end and the real server linked to it. The front end makes the
     block and the event under a suffix of its own, starts quorWIN with -guimode
