@@ -196,7 +196,8 @@ def device_changes(noted_path, log_path):
 
 
 def describe_devices(changed, lines):
-    described = ["the device %s: %s" % (path, words) for path, (_, words) in sorted(changed.items())]
+    described = ["the device %s: %s" % (path, words)
+                 for path, (_, words) in sorted(changed.items())]
     described += ["a test changed a device: %s" % line for line in lines]
     if changed and not lines:
         described.append("(no test's own check saw it change: a program outside the tests' "

@@ -147,7 +147,8 @@ class RunLeftovers(unittest.TestCase):
 
         os.chmod(null, 0o644)
         os.chown(null, 0, 65534)
-        tested = "platform_tests Saves.OntoADevice changed %s: its mode changed from 0666 to 0644" % null
+        tested = ("platform_tests Saves.OntoADevice changed %s: its mode changed from 0666 to "
+                  "0644" % null)
         with open(log, "w") as out:
             out.write(tested + "\n")
         for options, mode in (((), 0o644), (("--clear",), 0o666)):
