@@ -8,7 +8,10 @@
 # command ends or fails, or this shell gets SIGINT, SIGTERM or SIGHUP), it ends by looking for
 # what the command left: such names, anything in the temporary folder, a file system mounted in
 # either folder, and processes that carry the mark; each is named, fails the run, and goes
-# (src/testing/python/run_leftovers.py). Then the run's folder goes. What programs keep in the
+# (src/testing/python/run_leftovers.py). So does a change of a device every user shares
+# (/dev/null, /dev/zero, /dev/full: their modes, owners and attributes are noted as the run starts,
+# and set back), with the tests during which it changed, as their own checks noted them in the
+# file QUOR_TEST_DEVICE_LOG names. Then the run's folder goes. What programs keep in the
 # runtime folder lasts the run, as in a user's session. Runs of other clones or users on the
 # machine have marks and folders of their own. Other users pass through the temporary folder
 # (mode 0711) to folders the tests give them. The run's folder is named by the mark, which is
@@ -29,13 +32,14 @@ marked_run() {
     mkdir -m 0711 "$run_root/tmp"
     mkdir -m 0700 "$run_root/run"
     chmod 0711 "$run_root"
+    python3 -B "$root/src/testing/python/run_leftovers.py" --note-devices "$run_root/devices"
     status=0
     # The command runs in a session of its own, in the background: a signal to this shell is
     # taken at once, not once the command has ended, and goes on to the command's whole process
     # group as a terminal's would; the check, in this shell's group, is not hit by it. (Started
     # in the background, the command would ignore SIGINT and SIGQUIT: env sets them back.)
     TMPDIR=$run_root/tmp XDG_RUNTIME_DIR=$run_root/run QUOR_TEST_RUN=$mark \
-        setsid env --default-signal=INT,QUIT "$@" &
+        QUOR_TEST_DEVICE_LOG=$run_root/devices.log setsid env --default-signal=INT,QUIT "$@" &
     run_job=$!
     wait "$run_job" || status=$?
     marked_run_end
@@ -48,7 +52,8 @@ marked_run_end() {
     # A second signal (another ^C) leaves the check to finish; it ignores them too.
     trap '' INT TERM HUP
     python3 -B "$root/src/testing/python/run_leftovers.py" --clear \
-        --grace "${leftovers_grace:-10}" --runtime "$run_root/run" "$mark" "$run_root/tmp" ||
+        --grace "${leftovers_grace:-10}" --runtime "$run_root/run" \
+        --devices "$run_root/devices" --device-log "$run_root/devices.log" "$mark" "$run_root/tmp" ||
         status=1
     rm -rf "$run_root"
     run_root=

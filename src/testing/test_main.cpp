@@ -4,7 +4,15 @@
 // parallel.  A test that leaves anything in that folder has not cleaned up:
 // the program names it and fails; the folder goes all the same.  A run whose
 // tests passed but some skipped ends with QUOR_TEST_SKIP_EXIT_CODE where set,
-// and a run in which no test ran (a filter that selects none) fails.
+// and a run in which no test ran (a filter that selects none) fails.  The
+// devices every user shares (/dev/null, /dev/zero, /dev/full) are looked at
+// as each test starts and ends: a test during which one changed (its mode,
+// owner, group or attributes) is named, with the change, and fails the
+// program.  Tests of other programs that run at the same moment cannot be told
+// apart from it, and are named too; the change is left for the end of the test
+// run to see and set back (src/testing/python/run_leftovers.py).
+#include "testing/shared_devices.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,6 +74,57 @@ private:
     std::vector<std::string> leftovers_;
 };
 
+// Looks at the shared devices around each test, and around the program's whole run for what
+// changes outside its tests.
+class SharedDevices : public ::testing::EmptyTestEventListener {
+public:
+    explicit SharedDevices(std::string program) : program_(std::move(program)) {
+        paths_ = quor_test::WatchedDevices();
+        atStart_ = Read();
+    }
+
+    void OnTestStart(const ::testing::TestInfo&) override { before_ = Read(); }
+
+    void OnTestEnd(const ::testing::TestInfo& test) override {
+        Compare(before_, std::string(test.test_suite_name()) + "." + test.name());
+    }
+
+    // Called once the tests ran: what changed outside them.
+    void AtEnd() {
+        if (changes_.empty())
+            Compare(atStart_, "(outside its tests)");
+    }
+
+    const std::vector<std::string>& Changes() const { return changes_; }
+
+private:
+    std::vector<quor_test::DeviceState> Read() const {
+        std::vector<quor_test::DeviceState> states;
+        for (const std::string& path : paths_)
+            states.push_back(quor_test::DeviceStateOf(path));
+        return states;
+    }
+
+    void Compare(const std::vector<quor_test::DeviceState>& before, const std::string& who) {
+        const std::vector<quor_test::DeviceState> now = Read();
+        for (size_t k = 0; k < before.size() && k < now.size(); ++k) {
+            const std::string change = quor_test::DeviceChange(before[k], now[k]);
+            if (change.empty())
+                continue;
+            const std::string line =
+                program_ + " " + who + " changed " + before[k].path + ": " + change;
+            changes_.push_back(line);
+            quor_test::NoteDeviceChange(line);
+        }
+    }
+
+    std::string program_;
+    std::vector<std::string> paths_;
+    std::vector<quor_test::DeviceState> atStart_;
+    std::vector<quor_test::DeviceState> before_;
+    std::vector<std::string> changes_;
+};
+
 // Libraries that want a per-user runtime folder (the GUI toolkit) make one in
 // TMPDIR when none is set, once for the whole program, inside whichever test
 // comes first.  The program gets one of its own instead, removed at its end.
@@ -101,9 +161,12 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     RuntimeFolder runtime;
     auto* folders = new TestTmpFolders;
-    // The listener list owns the listener from here on.
+    auto* devices = new SharedDevices(fs::path(argc > 0 ? argv[0] : "").filename().string());
+    // The listener list owns the listeners from here on.
     ::testing::UnitTest::GetInstance()->listeners().Append(folders);
+    ::testing::UnitTest::GetInstance()->listeners().Append(devices);
     int result = RUN_ALL_TESTS();
+    devices->AtEnd();
     // A filter that matches no test would otherwise pass without checking anything.
     const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
     if (!GTEST_FLAG_GET(list_tests) && tests.test_to_run_count() == 0) {
@@ -112,6 +175,10 @@ int main(int argc, char** argv) {
     }
     for (const std::string& line : folders->Leftovers()) {
         std::fprintf(stderr, "%s in its temporary folder\n", line.c_str());
+        result = 1;
+    }
+    for (const std::string& line : devices->Changes()) {
+        std::fprintf(stderr, "%s\n", line.c_str());
         result = 1;
     }
     // A run of several tests in which none failed but some were skipped ends with the code the

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/inotify.h>
@@ -25,6 +26,7 @@
 
 #include "definition_files.h"
 #include "derived_fixture.h"
+#include "testing/shared_devices.h"
 #include "tolix/record_layout.h"
 
 namespace fs = std::filesystem;
@@ -1239,6 +1241,28 @@ TEST_F(BatchRunOutputNames, AnOutputThroughASymbolicLinkKeepsTheLink) {
     EXPECT_GT(fs::file_size(scratch_.path() / "kept" / "out.TLX"), 100u);
 }
 
+// An output whose header is a device (a link to one) is written onto it directly: the device,
+// which every user shares, keeps its mode, owner, group, ACL and attributes, also as root under the
+// umasks 022 and 077. A device node of the test's own stands for /dev/null.
+TEST_F(BatchRunOutputNames, AnOutputWrittenOntoADeviceLeavesTheDeviceAsItWas) {
+    quor_test::ScratchNullDevice device;
+    if (!device.Made())
+        GTEST_SKIP() << "only root may make a device node";
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    fs::create_symlink(device.Path(), scratch_.path() / "out.TLX");
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        const quor_test::DeviceState before = quor_test::DeviceStateOf(device.Path());
+        const mode_t was = ::umask(mask);
+        const RunResult run = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
+        ::umask(was);
+        EXPECT_EQ(run.status, 1) << run.errors;
+        EXPECT_EQ(quor_test::DeviceChange(before, quor_test::DeviceStateOf(device.Path())), "");
+        EXPECT_TRUE(fs::is_symlink(scratch_.path() / "out.TLX"));
+    }
+}
+
 // A run ended by an interrupt, a termination request or a hang-up while it writes its output
 // removes the folder it writes into and ends by the signal, as the graphics server and a shell
 // expect of a program they end; the older output of the name stays as it was.
@@ -1284,6 +1308,78 @@ TEST_F(BatchRunSignals, ARunEndedBySignalLeavesOnlyTheOlderOutput) {
         // Nothing of the ended run is left, and the older output is as it was.
         EXPECT_TRUE(Folder() == before) << "the folder changed";
     }
+}
+
+// No program can clean up after SIGKILL: a run killed so leaves the folder it wrote into, with the
+// part of the output written so far. The next run of the same output removes it, however it ends,
+// while the folder of a live run of that output (stopped, here) stays, and so does a killed run's
+// folder of another output.
+TEST_F(BatchRunSignals, AKilledRunsFolderGoesWithTheNextRunOfTheSameOutput) {
+    derived_test::WriteGrid(
+        scratch_.file("Big"), 40, 40, 20, 64,
+        {{"t", [](int frame, int point) { return float(frame + point % 97); }}});
+    WriteText("double.drvd", ScalarRecord("Double", "t[] * 2"));
+    WriteText("slow.drvd", ScalarRecord("Slow", "Sqrt(t[]^2 + 1) * 3 + t[T+1] - t[T-1]"));
+    // Starts a slow run of the output and returns once it writes into a folder of its own: the
+    // run and that folder's name.
+    std::set<std::string> seen;
+    const auto startWriting = [&](const std::string& output) {
+        const pid_t run = Start({"-f", "Big", "-o", output, "-c", "slow.drvd", "-i", "0"});
+        const std::string prefix = "." + output + ".TLX.";
+        for (int wait = 0; run > 0 && wait < 60000; ++wait) {
+            for (const auto& entry : fs::directory_iterator(scratch_.path())) {
+                const std::string name = entry.path().filename().string();
+                std::error_code error;
+                if (name.starts_with(prefix) && entry.is_directory() &&
+                    !fs::is_empty(entry.path(), error) && seen.insert(name).second)
+                    return std::make_pair(run, name);
+            }
+            usleep(1000);
+        }
+        return std::make_pair(run, std::string());
+    };
+    // However the test ends, the live run ends with it, until it is waited for.
+    struct LiveRun {
+        pid_t pid = -1;
+        ~LiveRun() {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                kill(pid, SIGCONT);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    } live;
+    const auto [started, liveFolder] = startWriting("out");
+    live.pid = started;
+    kill(live.pid, SIGSTOP);
+    ASSERT_FALSE(liveFolder.empty()) << "the run made no folder for its output";
+    // Killed as soon as they write: a run of its own, and one of another output.
+    const auto startKilled = [&](const std::string& output) {
+        const auto [run, folder] = startWriting(output);
+        kill(run, SIGKILL);
+        waitpid(run, nullptr, 0);
+        return folder;
+    };
+    const std::string killedFolder = startKilled("out");
+    const std::string otherFolder = startKilled("other");
+    ASSERT_FALSE(killedFolder.empty() || otherFolder.empty()) << "a run made no folder";
+    ASSERT_FALSE(fs::is_empty(scratch_.path() / killedFolder));
+
+    const RunResult whole = Run({"-f", "Big", "-o", "out", "-c", "double.drvd", "-i", "0"});
+    EXPECT_EQ(whole.status, 1) << whole.errors;
+    EXPECT_FALSE(fs::exists(scratch_.path() / killedFolder)) << "the killed run's folder stayed";
+    EXPECT_TRUE(fs::exists(scratch_.path() / liveFolder)) << "the live run's folder went";
+    EXPECT_TRUE(fs::exists(scratch_.path() / otherFolder)) << "another output's folder went";
+    EXPECT_TRUE(fs::exists(scratch_.path() / "out.TLX"));
+
+    // The live run ends by a termination request, and takes its folder with it.
+    kill(live.pid, SIGTERM);
+    kill(live.pid, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(live.pid, &status, 0), live.pid);
+    live.pid = -1;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+    EXPECT_FALSE(fs::exists(scratch_.path() / liveFolder));
 }
 
 // On a user-space file system (bindfs), a file removed while it is still open only takes a name of

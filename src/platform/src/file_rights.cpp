@@ -44,6 +44,23 @@ private:
     acl_t acl_;
 };
 
+// Whether `info` is that of a regular file; where not, errno tells so (EINVAL). The rights, owner,
+// attributes and length a save gives are a regular file's own: a descriptor that leads to a device
+// or a pipe (a device that another program's descriptor led to, say) is never given them, as they
+// would change the device for every user of the machine.
+bool Regular(const struct stat& info) {
+    if (S_ISREG(info.st_mode))
+        return true;
+    errno = EINVAL;
+    return false;
+}
+
+// Whether the file open as `fd` is a regular file, as `Regular` tells.
+bool RegularFile(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && Regular(info);
+}
+
 // Whether the file's file system is of a kind that keeps no Unix modes of its own, so that it
 // refuses to set one whoever asks: FAT and exFAT, NTFS and SMB shares. (A user-space file system
 // may have modes or not: what a new file shows there tells.)
@@ -57,6 +74,8 @@ bool FileSystemWithoutModes(int fd) {
 // of a kind without them, or where the new file, made with mode 0600, shows bits of others or of
 // execution, modes it did not take. A file system with modes that refuses one is not one without.
 bool SetMode(int fd, mode_t mode, const struct stat& made) {
+    if (!RegularFile(fd))
+        return false;
     if (::fchmod(fd, mode) == 0)
         return true;
     if (errno != EPERM && !NotOffered(errno))
@@ -284,7 +303,7 @@ mode_t NewFileMode() {
 
 RightsGiven ReadyOldFileRights(int fd, int old, OldFileRights& rights) {
     rights = OldFileRights{};
-    if (::fstat(old, &rights.old) != 0 || ::fstat(fd, &rights.made) != 0)
+    if (::fstat(old, &rights.old) != 0 || ::fstat(fd, &rights.made) != 0 || !Regular(rights.made))
         return RightsGiven::Failed;
     const struct stat& oldInfo = rights.old;
     const mode_t mode = oldInfo.st_mode & 07777;
@@ -342,7 +361,7 @@ RightsGiven GiveOldFileRights(int fd, const OldFileRights& rights, HeldBackRight
     const mode_t mode = oldInfo.st_mode & 07777;
     const bool empowering = rights.empowering;
     struct stat now {};
-    if (::fstat(fd, &now) != 0)
+    if (::fstat(fd, &now) != 0 || !Regular(now))
         return RightsGiven::Failed;
     // The owner first: the ACL and the mode follow, which a change of owner may clear.
     if ((now.st_uid != oldInfo.st_uid || now.st_gid != oldInfo.st_gid) &&
@@ -381,6 +400,8 @@ bool GiveHeldBackRights(int fd, const HeldBackRights& later) {
     // The capabilities while nobody else may write yet; then others' rights to write come with
     // the set-ID bits (the mode), and with the ACL's named entries, in one step each. A write by
     // another user from then on takes the set-ID bits and capabilities away.
+    if (!RegularFile(fd))
+        return false;
     if (!later.capability.empty() && !SetCapability(fd, later.capability))
         return false;
     if (later.mode != 0 && ::fchmod(fd, later.mode) != 0)
@@ -389,11 +410,11 @@ bool GiveHeldBackRights(int fd, const HeldBackRights& later) {
 }
 
 bool TakeEmpoweringRightsBack(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !Regular(info))
+        return false;
     // The capabilities first: the mode's change would not take them.
     if (::fremovexattr(fd, kCapability) != 0 && errno != ENODATA && !NotOffered(errno))
-        return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0)
         return false;
     const mode_t mode = info.st_mode & 07777;
     return (mode & (S_ISUID | S_ISGID)) == 0 ||
@@ -429,12 +450,13 @@ bool OthersMayWrite(int fd) {
 }
 
 bool SetCapability(int fd, const std::vector<char>& capability) {
-    return ::fsetxattr(fd, kCapability, capability.data(), capability.size(), 0) == 0;
+    return RegularFile(fd) &&
+           ::fsetxattr(fd, kCapability, capability.data(), capability.size(), 0) == 0;
 }
 
 RightsGiven GiveNewFileRights(int fd, int folder) {
     struct stat made {};
-    if (::fstat(fd, &made) != 0)
+    if (::fstat(fd, &made) != 0 || !Regular(made))
         return RightsGiven::Failed;
     const Acl inherited(DefaultAcl(folder));
     if (!inherited.get() && errno != ENODATA && !NotOffered(errno)) {

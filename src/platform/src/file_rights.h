@@ -5,7 +5,9 @@
 // inherited from its folder) and the extended attributes its user may set, as careful editors
 // keep them; a file new in its folder gets what any file newly made there gets: the folder's
 // default ACL where it has one, else 0666 less the umask. Until then the new file is its user's
-// alone.
+// alone. Each call below gives, or takes, rights only where the descriptor leads to a regular
+// file: one that leads to a device or a pipe fails (errno EINVAL), and the device keeps its mode,
+// owner, ACL and attributes, which every user of the machine shares.
 
 #include <memory>
 #include <sys/stat.h>

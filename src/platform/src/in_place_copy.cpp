@@ -210,6 +210,10 @@ int InPlaceCopy::MakeRoom(std::string& left) {
     if (::fstat(source_, &staged_) != 0 || ::fstat(target_, &old_) != 0 ||
         ::fstatfs(target_, &system_) != 0)
         return errno;
+    // Only a regular file's length and room are made and cut: a device or a pipe is no file to
+    // copy into in place.
+    if (!S_ISREG(old_.st_mode))
+        return EINVAL;
     madeLength_ = old_.st_size;
     reservedTo_ = 0;
     // From here no signal cuts the save: one that comes waits until the copy is done, or the

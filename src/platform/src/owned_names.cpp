@@ -14,6 +14,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -250,17 +251,38 @@ void TellFolderLeft(int held, const char* name, bool emptied, int reason) {
     }
 }
 
-// Lets go of this process's descriptors of the files in the folder held open as `held`, with only
-// calls that a signal handler may make: each then leads to /dev/null (or, where that cannot be
-// opened, is closed), its number still taken, so that a thread still writing through it writes
-// nowhere rather than into a file opened later under that number. A user-space file system (FUSE)
-// keeps a file removed while it is open under a name of its own until its last descriptor goes,
-// and the folder cannot be removed meanwhile.
+} // namespace
+
+// The file that let-go descriptors lead to (LetGoOfFilesIn), made once ahead of any signal: an
+// anonymous file in memory of this process's own, sealed at its length of nothing, so that a write
+// through it, or a change of its size, fails and stores nothing, a read finds its end, and a
+// change of mode, owner, ACL or attributes changes only it. A device such as /dev/null would take
+// such a change for every user of the machine. -1 until made, or where it cannot be.
+namespace {
+std::atomic<int> letGoFile{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+} // namespace
+
+void MakeLetGoFile() {
+    if (letGoFile.load() >= 0)
+        return;
+    const int made = static_cast<int>(::memfd_create("let-go", MFD_CLOEXEC | MFD_ALLOW_SEALING));
+    if (made < 0)
+        return;
+    if (::fcntl(made, F_ADD_SEALS, F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_WRITE | F_SEAL_SEAL) != 0) {
+        ::close(made);
+        return;
+    }
+    int none = -1;
+    if (!letGoFile.compare_exchange_strong(none, made))
+        ::close(made); // another thread made one first
+}
+
 void LetGoOfFilesIn(int held) {
     struct stat folder {};
     if (::fstat(held, &folder) != 0)
         return;
-    const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    const int nothing = letGoFile.load();
     auto letGo = [&](int fd) {
         struct stat opened {};
         if (fd == held || fd == nothing || ::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) ||
@@ -296,9 +318,9 @@ void LetGoOfFilesIn(int held) {
         for (rlim_t fd = 0; fd < last; ++fd)
             letGo(static_cast<int>(fd));
     }
-    if (nothing >= 0)
-        ::close(nothing);
 }
+
+namespace {
 
 // Removes a file of a folder's while the name holds that very file, with only calls that a signal
 // handler may make; a folder goes with what it holds. A folder held open is emptied through its
@@ -474,9 +496,12 @@ void ForgetName(RemoveNameFunction remove, const std::string& name) {
 }
 
 void RemoveFileAtExit(int folder, const std::string& name, const struct stat& made, int held) {
-    // A folder moved elsewhere is found through /proc, which a signal's cleanup cannot check.
-    if (held >= 0)
+    // A folder moved elsewhere is found through /proc, which a signal's cleanup cannot check; the
+    // files written into a folder held are let go of through a file a signal's cleanup cannot make.
+    if (held >= 0) {
         ProcFolder();
+        MakeLetGoFile();
+    }
     Remember({nullptr, name, getpid(), folder, made.st_dev, made.st_ino, held});
 }
 

@@ -42,6 +42,18 @@ void RemoveFileNow(int folder, const std::string& name);
 // open, which another pass would only rename again); whether it was found empty at the end.
 bool EmptyFolder(int folder);
 
+// Lets go of this process's descriptors of the files in the folder held open as `held`, with only
+// calls that a signal handler may make: each then leads to a file of this process's own that
+// holds nothing and takes nothing (made by `MakeLetGoFile`; where there is none, the descriptor is
+// closed), its number still taken, so that a thread still working through it neither reaches a
+// file opened later under that number nor writes, cuts, or changes the mode, owner or ACL of
+// anything another process sees. A user-space file system (FUSE) keeps a file removed while it is
+// open under a name of its own until its last descriptor goes, and the folder cannot be removed
+// meanwhile.
+void LetGoOfFilesIn(int held);
+// Makes that file, once: ahead of any signal, as a signal handler cannot.
+void MakeLetGoFile();
+
 // Removes every name this process created and holds, with only calls that a signal handler may
 // make: the cleanup of a signal that ends the process (signal_cleanup.h).
 void RemoveNamesOnSignal();

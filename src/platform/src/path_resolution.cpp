@@ -247,13 +247,6 @@ Resolution ResolveFolder(const std::string& path) {
     return ResolvePath(AT_FDCWD, "", path, true);
 }
 
-namespace {
-
-// Why a user other than this process's (and root's) may rename names in the folder open as `fd`:
-// it is another user's, or its mode lets a group or all write into it without the sticky bit (an
-// ACL's named entries are bounded by the mode's group part). Empty where nobody may. In a sticky
-// folder another user may rename only names of that user's: a folder of theirs on the way is
-// another user's folder, found as the walk reaches it.
 std::string WhyOthersMayRenameIn(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
@@ -268,6 +261,8 @@ std::string WhyOthersMayRenameIn(int fd) {
         return "its group may write into it";
     return "";
 }
+
+namespace {
 
 // The working folder's path, as the kernel tells it; empty, with errno set, where it cannot.
 std::string WorkingFolder() {

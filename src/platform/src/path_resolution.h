@@ -36,6 +36,13 @@ Resolution ResolveIn(int from, const std::string& fromPath, const std::string& p
 // itself, and `name` is empty.
 Resolution ResolveFolder(const std::string& path);
 
+// Why a user other than this process's (and root's) may rename names in the folder open as `fd`:
+// it is another user's, or its mode lets a group or all write into it without the sticky bit (an
+// ACL's named entries are bounded by the mode's group part). Empty where nobody may. In a sticky
+// folder another user may rename only names of that user's: a folder of theirs on the way is
+// another user's folder, found as a walk reaches it.
+std::string WhyOthersMayRenameIn(int fd);
+
 // Why a user other than this process's (and root's, who may change anything) could make the path
 // `folderPath` lead elsewhere than to the folder open as `held`, for a writer that reaches files
 // in that folder by their paths (where /proc is not mounted): a folder on its way, from the root

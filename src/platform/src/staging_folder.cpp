@@ -1,5 +1,6 @@
 #include "platform/staging_folder.h"
 
+#include "file_system_kinds.h"
 #include "owned_names.h"
 #include "path_resolution.h"
 #include "platform/signal_cleanup.h"
@@ -12,7 +13,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -20,11 +23,11 @@ namespace platform {
 namespace {
 
 // Whether the folder open as `fd` is one this process has just made: a folder of this user's that
-// nobody else may enter, and empty.
+// nobody else may enter, still in a folder (not removed), and empty.
 bool FreshlyMade(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 077) != 0)
+        (info.st_mode & 077) != 0 || info.st_nlink == 0)
         return false;
     const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     DIR* folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
@@ -76,6 +79,96 @@ std::vector<std::string> FoldersLikeOneMade(int outer, const std::string& made,
     }
     ::closedir(folder);
     return found;
+}
+
+// How long an empty staging folder that no run holds is left alone: the moment between making a
+// folder and locking it, in which a live run's folder is not yet held, is short, but a run may be
+// stopped in it.
+constexpr time_t kEmptyFolderGraceSeconds = 60;
+
+// Whether `name` is that of a staging folder made for `namePart`: "." + namePart + "." + six
+// hexadecimal digits (as made: lower-case) + ".saving".
+bool StagingNameOf(const std::string& name, const std::string& namePart) {
+    const std::string begins = "." + namePart + ".";
+    const std::string ends = ".saving";
+    if (name.size() != begins.size() + 6 + ends.size() || !name.starts_with(begins) ||
+        !name.ends_with(ends))
+        return false;
+    for (size_t at = begins.size(); at < begins.size() + 6; ++at)
+        if (!((name[at] >= '0' && name[at] <= '9') || (name[at] >= 'a' && name[at] <= 'f')))
+            return false;
+    return true;
+}
+
+// Whether the folder open as `fd` holds anything.
+bool HoldsAnything(int fd) {
+    const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!folder) {
+        if (listed >= 0)
+            ::close(listed);
+        return true; // unreadable: not taken for empty
+    }
+    bool found = false;
+    while (const dirent* entry = ::readdir(folder))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            found = true;
+    ::closedir(folder);
+    return found;
+}
+
+// Removes the staging folders of `namePart` in the folder open as `outer`, but `own`, that no
+// live run holds: each run holds a lock on its folder for its whole life, which the kernel lets go
+// of as the run ends, however it ends. Only folders of this user's that nobody else may enter are
+// looked at, opened without following a link; a folder is emptied and removed through its own
+// descriptor while this process holds its lock, and only while its name still holds it. An empty
+// one changed less than a minute ago may be a live run's that has not locked it yet, and stays.
+void RemoveFoldersOfEndedRuns(int outer, const std::string& namePart, const std::string& own) {
+    // Elsewhere a lock on a folder may be this machine's alone, while a run on another machine
+    // writes into the same folder.
+    struct statfs system {};
+    if (::fstatfs(outer, &system) != 0 || !ReachedFromThisMachineOnly(system))
+        return;
+    // Where another user may rename names, a folder of this user's put under such a name (a
+    // private folder, renamed) could not be told from a run's: nothing is removed.
+    if (!WhyOthersMayRenameIn(outer).empty())
+        return;
+    std::vector<std::string> names;
+    {
+        const int listed = ::openat(outer, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* folder = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (!folder) {
+            if (listed >= 0)
+                ::close(listed);
+            return;
+        }
+        while (const dirent* entry = ::readdir(folder))
+            if (entry->d_name != own && StagingNameOf(entry->d_name, namePart))
+                names.emplace_back(entry->d_name);
+        ::closedir(folder);
+    }
+    for (const std::string& name : names) {
+        Descriptor folder(::openat(outer, name.c_str(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat info {};
+        if (!folder || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+            continue;
+        // Held by a live run, or the lock cannot be taken here: it stays.
+        if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (!HoldsAnything(folder.get()) &&
+            info.st_mtim.tv_sec + kEmptyFolderGraceSeconds > now.tv_sec)
+            continue;
+        struct stat named {};
+        if (::fstatat(outer, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            named.st_dev != info.st_dev || named.st_ino != info.st_ino)
+            continue;
+        EmptyFolder(folder.get());
+        ::unlinkat(outer, name.c_str(), AT_REMOVEDIR);
+    }
 }
 
 } // namespace
@@ -143,6 +236,14 @@ StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePar
             TellWhereMadeWent(candidate, since);
             return;
         }
+        // Held by this run for its whole life, so that a later run of the same output tells it
+        // from the folder of a run that is gone: a lock no other process takes while this one
+        // lives, which the kernel lets go of however it ends. Only this user's processes may open
+        // the folder, and another run that looks for such folders holds it for a moment at most;
+        // where the file system takes no lock the folder is used all the same, and no other run
+        // removes it (see RemoveFoldersOfEndedRuns).
+        while (::flock(made.get(), LOCK_EX) != 0 && errno == EINTR) {
+        }
         RemoveFileAtExit(outer_.get(), candidate, status, made.get());
         held_ = std::move(made);
         name_ = candidate;
@@ -157,11 +258,18 @@ StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePar
                 error_ = "the staging folder cannot be held without /proc: " + why;
                 RemoveFileNow(outer_.get(), name_);
                 held_.reset();
+                return;
             }
         }
+        break;
+    }
+    if (!held_) {
+        error_ = "no free name for the staging folder";
         return;
     }
-    error_ = "no free name for the staging folder";
+    // What runs of the same output that are gone left (killed by SIGKILL, or by a power loss) goes
+    // now, with the signals let through: a large output takes a moment to remove.
+    RemoveFoldersOfEndedRuns(outer_.get(), namePart, name_);
 }
 
 void StagingFolder::TellWhereMadeWent(const std::string& made, const struct timespec& since) {

@@ -2,25 +2,31 @@
 // descriptor, and gone with what it holds however it was renamed, by its end, at exit and on a
 // termination request; without /proc it is reached by its path only where nobody else may
 // rename names on that path.
-#include "platform/staging_folder.h"
 #include "platform/signal_cleanup.h"
+#include "platform/staging_folder.h"
 
 #include "file_replacement_fixture.h"
 
+#include "testing/shared_devices.h"
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <poll.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -240,3 +246,185 @@ TEST(StagingFolder, WithoutProcItIsMadeOnlyWhereNobodyElseMayRenameOnItsPath) {
 }
 
 } // namespace
+
+namespace {
+
+// Makes the folder `name` in `outer` with `mode`, holding a file where `holding`.
+void MakeNamedFolder(const fs::path& outer, const std::string& name, mode_t mode, bool holding) {
+    const fs::path folder = outer / name;
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << name;
+    if (holding)
+        WriteAll((folder / "out.1.1").string(), "a partial data file");
+    ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+}
+
+} // namespace
+
+// A run killed by SIGKILL (or a machine that lost power) leaves its staging folder. The next
+// staging folder made for the same name removes such folders of runs that are gone: those no live
+// process holds. A live run's folder stays, and so does every other name: another output's, a name
+// of another shape, a save's temporary file, a link, a folder others may enter or another user's,
+// and an empty folder changed within the last minute (a live run's not yet held).
+TEST(StagingFolder, FoldersOfRunsThatAreGoneGoWithTheNextOfTheSameName) {
+    quor_test::ScratchDir scratch;
+    const fs::path outer = scratch.path();
+    const fs::path elsewhere = outer / "elsewhere";
+    fs::create_directory(elsewhere);
+    WriteAll((elsewhere / "kept").string(), "another folder's file");
+    enum Kind { Folder, File, Link };
+    const struct {
+        const char* name;
+        // How it is made: a folder (with its mode, holding a file or not, its change time set back
+        // by two minutes or not), a file, or a link to the folder elsewhere.
+        Kind kind;
+        mode_t mode;
+        bool holding;
+        bool old;
+        bool goes;
+    } cases[] = {
+        {".out.TLX.a1b2c3.saving", Folder, 0700, true, false, true},
+        {".out.TLX.00ff00.saving", Folder, 0700, true, true, true},
+        {".out.TLX.0000aa.saving", Folder, 0700, false, true, true},
+        {".out.TLX.0000bb.saving", Folder, 0700, false, false, false},
+        {".other.TLX.a1b2c3.saving", Folder, 0700, true, false, false},
+        {".out.TLX.a1b2c.saving", Folder, 0700, true, false, false},
+        {".out.TLX.A1B2C3.saving", Folder, 0700, true, false, false},
+        {".out.TLX.a1b2c3.saved", Folder, 0700, true, false, false},
+        {"out.TLX.a1b2c3.saving", Folder, 0700, true, false, false},
+        {".out.TLX.a1b2c4.saving", Folder, 0750, true, false, false},
+        {".out.TLX.a1b2c5.saving", File, 0600, false, false, false},
+        {".out.TLX.a1b2c6.saving", Link, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        const fs::path path = outer / c.name;
+        if (c.kind == Folder)
+            MakeNamedFolder(outer, c.name, c.mode, c.holding);
+        else if (c.kind == File)
+            WriteAll(path.string(), "a save's temporary file");
+        else
+            fs::create_directory_symlink(elsewhere, path);
+        if (c.old) {
+            const struct timespec times[2] = {{::time(nullptr) - 120, 0},
+                                              {::time(nullptr) - 120, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+        }
+    }
+    // Another user's folder, where root can give one.
+    const bool others = ::geteuid() == 0;
+    if (others) {
+        MakeNamedFolder(outer, ".out.TLX.a1b2c7.saving", 0700, true);
+        ASSERT_EQ(::chown((outer / ".out.TLX.a1b2c7.saving").c_str(), 65534, 65534), 0);
+    }
+
+    // A live run of the same output: its folder, held, with what it wrote so far.
+    platform::StagingFolder live(outer.string(), "out.TLX");
+    ASSERT_TRUE(live.Made()) << live.Error();
+    WriteAll(live.Path() + "/out.1.1", "the live run's data file");
+    platform::StagingFolder next(outer.string(), "out.TLX");
+    ASSERT_TRUE(next.Made()) << next.Error();
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fs::exists(fs::symlink_status(outer / c.name)), !c.goes);
+    }
+    EXPECT_EQ(ReadAll(live.Path() + "/out.1.1"), "the live run's data file");
+    EXPECT_TRUE(fs::exists(outer / live.Name()));
+    EXPECT_TRUE(fs::exists(outer / next.Name()));
+    EXPECT_EQ(ReadAll((elsewhere / "kept").string()), "another folder's file");
+    if (others) {
+        EXPECT_TRUE(fs::exists(outer / ".out.TLX.a1b2c7.saving" / "out.1.1"));
+    }
+
+    // In a folder where another user may rename names (its group, or all, may write into it
+    // without the sticky bit), a private folder of this user's could have been given such a name:
+    // nothing is removed there.
+    for (const mode_t mode : {mode_t{0770}, mode_t{0777}}) {
+        SCOPED_TRACE(mode);
+        const fs::path shared = outer / ("shared" + std::to_string(mode));
+        fs::create_directory(shared);
+        MakeNamedFolder(shared, ".out.TLX.a1b2c3.saving", 0700, true);
+        ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+        platform::StagingFolder there(shared.string(), "out.TLX");
+        ASSERT_TRUE(there.Made()) << there.Error();
+        EXPECT_TRUE(fs::exists(shared / ".out.TLX.a1b2c3.saving" / "out.1.1"));
+    }
+}
+
+// Where a termination request ends a run, the descriptors of the files it wrote into its staging
+// folder are let go of: they must lead to nothing that another process sees. Through /dev/null, a
+// thread that still changed the file's mode, owner, length or attributes through one would change
+// them for every user of the machine. A process that shares the run's descriptors (made with
+// CLONE_FILES, as a thread shares them) outlives it and looks through one once the run has ended.
+TEST(StagingFolder, FilesLetGoOfOnASignalLeadToNothingShared) {
+    quor_test::ScratchDir scratch;
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t run = ::fork();
+    ASSERT_GE(run, 0);
+    if (run == 0) {
+        ::close(report[0]);
+        std::signal(SIGTERM, SIG_DFL);
+        platform::RemoveOwnedNamesOnSignals();
+        platform::StagingFolder staging(scratch.path().string(), "out.TLX");
+        const int written =
+            ::open((staging.Path() + "/out.1.1").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (!staging.Made() || written < 0 || ::write(written, "part", 4) != 4)
+            ::_exit(3);
+        const pid_t self = ::getpid();
+        const long looker =
+            ::syscall(SYS_clone, CLONE_FILES | SIGCHLD, nullptr, nullptr, nullptr, nullptr);
+        if (looker < 0)
+            ::_exit(4);
+        if (looker == 0) {
+            // Once the run has ended, what its descriptor leads to: a device is told and left
+            // alone; anything else is written, cut, and has its mode, owner and attributes
+            // changed as a stray thread would, and what it holds then is told.
+            const int ended = static_cast<int>(::syscall(SYS_pidfd_open, self, 0));
+            struct pollfd end {
+                ended, POLLIN, 0
+            };
+            if (ended < 0 || ::poll(&end, 1, 20000) != 1)
+                ::_exit(5);
+            struct stat led {};
+            std::string told;
+            if (::fstat(written, &led) != 0) {
+                told = "closed";
+            } else if (S_ISCHR(led.st_mode) || S_ISBLK(led.st_mode)) {
+                told = "a device";
+            } else {
+                const bool wrote = ::write(written, "more", 4) > 0;
+                const bool cut = ::ftruncate(written, 1 << 20) == 0;
+                [[maybe_unused]] const int moded = ::fchmod(written, 0644);
+                [[maybe_unused]] const int owned = ::fchown(written, 65534, 65534);
+                [[maybe_unused]] const int named = ::fsetxattr(written, "user.stray", "x", 1, 0);
+                if (::fstat(written, &led) != 0)
+                    ::_exit(7);
+                told = std::string(S_ISREG(led.st_mode) ? "a file" : "another kind") +
+                       (wrote ? ", written" : "") + (cut ? ", cut" : "") + ", " +
+                       std::to_string(led.st_size) + " bytes";
+            }
+            [[maybe_unused]] const ssize_t sent = ::write(report[1], told.data(), told.size());
+            ::_exit(0);
+        }
+        // The report's end stays open: the looker shares it.
+        ::kill(::getpid(), SIGTERM);
+        ::_exit(6);
+    }
+    ::close(report[1]);
+    const std::vector<quor_test::DeviceState> devices = {quor_test::DeviceStateOf("/dev/null"),
+                                                         quor_test::DeviceStateOf("/dev/zero")};
+    const std::optional<int> status = EndOf(run, 20);
+    const std::string told = quor_test::ReadUntilClosed(report[0]);
+    ::close(report[0]);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+    EXPECT_EQ(told, "a file, 0 bytes");
+    for (const quor_test::DeviceState& before : devices) {
+        const std::string change =
+            quor_test::DeviceChange(before, quor_test::DeviceStateOf(before.path));
+        if (!change.empty())
+            quor_test::RestoreDevice(before);
+        EXPECT_EQ(change, "") << before.path;
+    }
+    EXPECT_TRUE(OtherEntries(scratch.path(), {}).empty()) << "the folder made was left";
+}

@@ -12,13 +12,23 @@ with marks of their own, are not looked at, also where one mark begins another. 
 by a process file descriptor from when it is found, so that what is killed is the process found,
 never another that has taken its number since.
 
-    run_leftovers.py [--clear] [--grace <seconds>] [--runtime <folder>] <mark> <folder>...
+The devices every user shares (/dev/null, /dev/zero, /dev/full: shared_devices.py) are noted as
+the run starts, in a file of the run's, and looked at as it ends: one whose mode, owner, group or
+attributes changed is named with the change and fails the check, and with --clear is set back. The
+tests that changed one are named as their own checks noted them (the test programs' main function
+and unittest_main.py look at the devices around each test, and note what changed in the file
+QUOR_TEST_DEVICE_LOG names, given here as --device-log).
+
+    run_leftovers.py --note-devices <file>
+    run_leftovers.py [--clear] [--grace <seconds>] [--runtime <folder>]
+                     [--devices <file> [--device-log <file>]] <mark> <folder>...
 
 The mark is the value of QUOR_TEST_RUN that the run's tests had (scripts/test sets it): it holds
 no underscore, which bounds it in names.
 """
 
 import argparse
+import json
 import os
 import re
 import select
@@ -26,6 +36,8 @@ import signal
 import subprocess
 import sys
 import time
+
+import shared_devices
 
 MARK_VARIABLE = "QUOR_TEST_RUN"
 SHARED_MEMORY = "/dev/shm"
@@ -153,6 +165,46 @@ def leftovers(mark, folders, runtime):
             "mounts": mounts(folders + runtime), "processes": processes(mark)}
 
 
+def note_devices(path):
+    """Notes the shared devices' states as the run starts."""
+    with open(path, "w") as noted:
+        json.dump(shared_devices.states(shared_devices.watched()), noted)
+
+
+def device_changes(noted_path, log_path):
+    """The devices that changed since they were noted, by path, with their states then and the
+    words of the change; and the lines the tests' own checks noted."""
+    changed = {}
+    if noted_path:
+        try:
+            with open(noted_path) as noted:
+                before = json.load(noted)
+        except (OSError, ValueError):
+            before = {}
+        for path, then in before.items():
+            words = shared_devices.change(then, shared_devices.state(path))
+            if words:
+                changed[path] = (then, words)
+    lines = []
+    if log_path:
+        try:
+            with open(log_path) as log:
+                lines = [line.rstrip("\n") for line in log if line.strip()]
+        except OSError:
+            pass
+    return changed, lines
+
+
+def describe_devices(changed, lines):
+    described = ["the device %s: %s" % (path, words)
+                 for path, (_, words) in sorted(changed.items())]
+    described += ["a test changed a device: %s" % line for line in lines]
+    if changed and not lines:
+        described.append("(no test's own check saw it change: a program outside the tests' "
+                         "checks changed it, or one ran as the change was made)")
+    return described
+
+
 def find(mark, folders, runtime, grace):
     """What the run left, once what is still ending has had `grace` seconds to end."""
     deadline = time.monotonic() + grace
@@ -190,10 +242,15 @@ def describe(found):
 
 
 def main(arguments):
+    if len(arguments) == 2 and arguments[0] == "--note-devices":
+        note_devices(arguments[1])
+        return 0
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--clear", action="store_true")
     parser.add_argument("--grace", type=float, default=10.0)
     parser.add_argument("--runtime", action="append", default=[])
+    parser.add_argument("--devices")
+    parser.add_argument("--device-log")
     parser.add_argument("mark")
     parser.add_argument("folders", nargs="+")
     options = parser.parse_args(arguments)
@@ -201,15 +258,21 @@ def main(arguments):
         parser.error("the run's mark is empty or holds an underscore")
     found = find(options.mark, [os.path.abspath(f) for f in options.folders],
                  [os.path.abspath(f) for f in options.runtime], options.grace)
-    if not any(found.values()):
+    changed, lines = device_changes(options.devices, options.device_log)
+    if not any(found.values()) and not changed and not lines:
         print("The test run left nothing behind.")
         return 0
     try:
-        print("The test run left behind:\n  " + "\n  ".join(describe(found)), flush=True)
+        print("The test run left behind:\n  " +
+              "\n  ".join(describe(found) + describe_devices(changed, lines)), flush=True)
     finally:
         # Also where the output is gone (a terminal hung up).
         if options.clear:
             clear(found)
+            for path, (then, _) in changed.items():
+                failed = shared_devices.restore(path, then)
+                if failed:
+                    print("  %s could not be set back: %s" % (path, failed), flush=True)
         release(found)
     return 1
 

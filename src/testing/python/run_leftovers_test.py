@@ -7,6 +7,7 @@ and a process is killed only as the process that was found."""
 import os
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -127,6 +128,41 @@ class RunLeftovers(unittest.TestCase):
         # Another run's are kept.
         self.assertTrue(os.path.exists(other_name))
         self.assertIsNone(other_child.poll())
+
+    def test_a_shared_device_that_changed_is_named_with_the_tests_and_set_back(self):
+        if os.geteuid() != 0:
+            self.skipTest("only root may make a device node")
+        # Copies of /dev/null and /dev/zero of the test's own stand for the machine's devices.
+        null, zero = os.path.join(self.base, "null"), os.path.join(self.base, "zero")
+        for node, minor in ((null, 3), (zero, 5)):
+            os.mknod(node, 0o600 | stat.S_IFCHR, os.makedev(1, minor))
+            os.chmod(node, 0o666)
+        noted, log = os.path.join(self.base, "devices"), os.path.join(self.base, "devices.log")
+        env = dict(os.environ, QUOR_TEST_DEVICES=null + ":" + zero)
+        subprocess.run([sys.executable, "-B", CHECK, "--note-devices", noted], env=env,
+                       check=True, timeout=60)
+        # Unchanged, they fail nothing.
+        done = self.check("--devices", noted, "--device-log", log)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+
+        os.chmod(null, 0o644)
+        os.chown(null, 0, 65534)
+        tested = ("platform_tests Saves.OntoADevice changed %s: its mode changed from 0666 to "
+                  "0644" % null)
+        with open(log, "w") as out:
+            out.write(tested + "\n")
+        for options, mode in (((), 0o644), (("--clear",), 0o666)):
+            with self.subTest(options):
+                done = self.check("--devices", noted, "--device-log", log, *options)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                lines = [line.strip() for line in done.stdout.splitlines()[1:]]
+                self.assertEqual(lines, [
+                    "the device %s: its mode changed from 0666 to 0644, its group changed from 0 "
+                    "to 65534" % null,
+                    "a test changed a device: " + tested])
+                self.assertEqual(stat.S_IMODE(os.stat(null).st_mode), mode)
+        self.assertEqual(os.stat(null).st_gid, 0)
+        self.assertEqual(stat.S_IMODE(os.stat(zero).st_mode), 0o666)
 
     def test_a_mark_that_begins_another_runs_takes_none_of_that_runs(self):
         # Marks X1 and X12: with the mark between underscores, a name that X1 makes with its own

@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "error_text.h"
+#include "testing/shared_devices.h"
 #include "testing/test_support.h"
 #include "tolix/error_stack.h"
 
@@ -215,6 +217,39 @@ TEST(NetcdfAccess, AWriteOnAFullDiskNamesTheFileAndTheSystemsReason) {
     }
     ncerr = 0;
     ncopts = savedOptions;
+}
+
+// A data file made at a device's path (nccreate of /dev/null) is written onto the device: as root
+// under the umasks 022 and 077, in the classic format and in netCDF-4's, the device keeps its mode,
+// owner, group, ACL and attributes, which every user shares. On a device node of the test's own and
+// on /dev/null, which is set back and fails the test should it change.
+TEST(NetcdfAccess, AFileMadeAtADevicesPathLeavesTheDeviceAsItWas) {
+    quor_test::ScratchNullDevice device;
+    if (!device.Made())
+        GTEST_SKIP() << "only root may make a device node";
+    ncopts = 0;
+    for (const mode_t mask : {mode_t{022}, mode_t{077}}) {
+        for (const int format : {0, NC_NETCDF4}) {
+            for (const std::string& target : {device.Path(), std::string("/dev/null")}) {
+                SCOPED_TRACE(target + (format != 0 ? " in netCDF-4" : "") + ", umask " +
+                             std::to_string(mask));
+                const quor_test::DeviceState before = quor_test::DeviceStateOf(target);
+                const mode_t was = ::umask(mask);
+                const int ncid = TXCreateFile(target.c_str(), NC_CLOBBER | format);
+                if (ncid >= 0) {
+                    TXDimensionDefine(ncid, "Rows", 3);
+                    TXDefineToggle(0, ncid);
+                    TXCloseFile(ncid);
+                }
+                ::umask(was);
+                const std::string change =
+                    quor_test::DeviceChange(before, quor_test::DeviceStateOf(target));
+                if (!change.empty())
+                    quor_test::RestoreDevice(before);
+                EXPECT_EQ(change, "");
+            }
+        }
+    }
 }
 
 TEST(NetcdfAccess, OnlyTheFreeReadFunctionPrintsItsFailure) {

@@ -19,6 +19,12 @@ namespace platform {
 // process still holds open in it closed first, emptied through its descriptor in a bounded number
 // of passes, and removed from the outer folder while its name there holds it, else from where
 // it was renamed to.
+//
+// Nothing can remove it when the process is killed (SIGKILL) or the machine loses power: the
+// process holds a lock on it (flock, on the descriptor it keeps) for its whole life, which the
+// kernel lets go of however the process ends, and the next staging folder made for the same name
+// part in the same outer folder removes every such folder that no process holds (see the
+// constructor).
 class StagingFolder {
 public:
     // Makes the folder "." + `namePart` + ".xxxxxx.saving" (x random) in the folder `outer` holds,
@@ -37,6 +43,16 @@ public:
     // ("... is gone: it was removed, or moved out of ..."), as one moved out of the outer folder
     // cannot be told from one removed. Where /proc is not the kernel's own (checked by statfs),
     // the folder is reached by its path as where it is not mounted.
+    // Once made, it removes the staging folders of `namePart` in the outer folder that runs which
+    // are gone left: folders of this user's under such a name ("." + `namePart` + "." + six
+    // hexadecimal digits + ".saving") that nobody else may enter and no process holds, opened
+    // without following a link, emptied through their own descriptors and removed while their
+    // names hold them. A live run's folder, held, stays; so does an empty one changed within the
+    // last minute, which may be a live run's not yet held, and every other name. Only in an outer
+    // folder where no other user may rename names (as another user could rename a private folder
+    // of this user's to such a name there), on a file system that this machine alone reaches
+    // (file_system_kinds.h): on a network one a run on another machine holds its folder by a lock
+    // this machine does not see. Elsewhere nothing is removed.
     StagingFolder(const HeldFolder& outer, const std::string& namePart);
     StagingFolder(const std::string& outerFolder, const std::string& namePart);
     ~StagingFolder();

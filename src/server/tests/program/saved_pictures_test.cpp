@@ -4,6 +4,7 @@
 // output goes: into a pipe, or after what a file opened to append already holds.
 #include "stand_alone_run.h"
 
+#include "testing/shared_devices.h"
 #include "testing/test_support.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace stand_alone_run;
@@ -105,6 +107,33 @@ TEST(SavedPictures, APictureDumpedIntoTheProgramsOwnOutputGoesWhereItGoes) {
     EXPECT_EQ(appended.status, 0) << Describe(appended);
     EXPECT_EQ(PictureIn(appended.out, folder.file("appended.gif"), around), "(160, 120)\n");
     EXPECT_EQ(around, "earlier lines\n" + printed);
+}
+
+// Pictures dumped onto a device (a device node of the test's own, /dev/null, and the program's own
+// output led to that node) are written onto it: as root under the umasks 022 and 077 the devices,
+// which every user shares, keep their mode, owner, group, ACL and attributes. /dev/null is set back
+// should it change, and the test fails.
+TEST(SavedPictures, APictureDumpedOntoADeviceLeavesTheDeviceAsItWas) {
+    quor_test::ScratchNullDevice device;
+    if (!device.Made())
+        GTEST_SKIP() << "only root may make a device node";
+    RunFolder folder;
+    const std::string lines =
+        "Dump gif " + device.Path() + "\nDump gif /dev/null\n" + "Dump gif /dev/stdout\n";
+    for (const char* mask : {"umask 022 &&", "umask 077 &&"}) {
+        SCOPED_TRACE(mask);
+        const std::vector<quor_test::DeviceState> before = {quor_test::DeviceStateOf(device.Path()),
+                                                            quor_test::DeviceStateOf("/dev/null")};
+        const ServerRun run = folder.Run(lines, mask, {device.Path(), false, false});
+        EXPECT_EQ(run.status, 0) << Describe(run);
+        for (const quor_test::DeviceState& was : before) {
+            const std::string change =
+                quor_test::DeviceChange(was, quor_test::DeviceStateOf(was.path));
+            if (!change.empty())
+                quor_test::RestoreDevice(was);
+            EXPECT_EQ(change, "") << was.path;
+        }
+    }
 }
 
 } // namespace
