@@ -90,7 +90,9 @@ TEST_F(FileLockRace, BreakingAStaleLockNeverRemovesOneJustTaken) {
         ASSERT_GT(other, 0) << "the stale lock was never touched";
         EXPECT_EQ(lock.IsLocked(), 1);
         EXPECT_EQ(lock.LockFile(), -1);
-        EXPECT_EQ(latestMessage(dataSet.err), "Unable to Lock File");
+        EXPECT_EQ(latestMessage(dataSet.err),
+                  "Unable to Lock File: race.TLX is locked by process " + std::to_string(other) +
+                      " (tolix_lock_race)");
         EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
         EXPECT_TRUE(std::filesystem::exists(lockFile)); // the other process's lock
     }
