@@ -1511,7 +1511,7 @@ TEST_F(BatchRunUnwritableOutputs, AnOutputThatAModelIsWritingIsRefused) {
               std::string::npos)
         << run.errors;
     EXPECT_EQ(FilesNamed("Out"), modelFiles);
-    EXPECT_EQ(Contents(modelFiles), written);
+    EXPECT_TRUE(Contents(modelFiles) == written) << "the model's files were changed";
 
     kill(model, SIGCONT);
     const std::string told = quor_test::ReadUntilClosed(output[0]);

@@ -87,9 +87,9 @@ enum class LockState { Free, Held, LookAgain, NotRemovable };
 // holder keeps the operating system's lock on it: a file that this process
 // can lock has no holder any more and is removed at once (the lock held on it
 // meanwhile keeps any other process from removing it too, or from removing a
-// lock taken since).  A held one is removed only once stale; else `holder`
-// names who holds it.
-LockState lookAtLockFile(const std::string& path, std::string& holder) {
+// lock taken since).  A held one is removed only once stale; else, when
+// `nameHolder`, `holder` names who holds it.
+LockState lookAtLockFile(const std::string& path, bool nameHolder, std::string& holder) {
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0 && (errno == EACCES || errno == EROFS))
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
@@ -125,7 +125,8 @@ LockState lookAtLockFile(const std::string& path, std::string& holder) {
         if (!exists)
             return done(LockState::LookAgain);
         if (!stale) {
-            holder = txLockHolder(fd);
+            if (nameHolder)
+                holder = txLockHolder(fd);
             return done(LockState::Held);
         }
         const int broken = breakStaleLock(path);
@@ -270,9 +271,11 @@ int TXFileLock::CheckFileLock() {
         return -1;
     if (dataSet->IsLockedByThisProcess() > 0)
         return 1;
+    holder.clear();
     for (int attempt = 0; attempt < WaitTries; ++attempt) {
         locked = 1;
-        switch (lookAtLockFile(lockFileName, holder)) {
+        // Who holds it is looked for once, as the wait ends.
+        switch (lookAtLockFile(lockFileName, attempt == WaitTries - 1, holder)) {
         case LockState::Free:
             locked = 0;
             holder.clear();
