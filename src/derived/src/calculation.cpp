@@ -16,6 +16,7 @@
 #include "platform/signal_cleanup.h"
 #include "ssclib/debug_log.h"
 #include "tolix/data_set.h"
+#include "tolix/file_lock.h"
 #include "tolix/file_names.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
@@ -230,8 +231,45 @@ int RefuseOutputOver(const CalcStatusWindow_c& window, const std::vector<std::st
     return kExitOutputUnwritable;
 }
 
+namespace {
+
+// Holds the writer's lock on the output's header at its place, where there is one: 1 held (or no
+// header there, `header` empty then), 0 when another process writes that data set (`holder`
+// names it), -1 when the output's place is unknown.
+int HoldOutputHeader(const CalcStatusWindow_c& window, TXWriterLock& lock, std::string& header,
+                     std::string& holder) {
+    OutputNames names;
+    const platform::HeldFolder* folder = window.OutputFolder();
+    if (!FormOutputNames(window.OutputName(), names) || folder == nullptr || !folder->IsOpen())
+        return -1;
+    header = names.header.string();
+    const int taken = lock.Take(folder->FolderDescriptor(), names.header.filename().string());
+    if (taken == 0) {
+        holder = lock.Holder();
+        return 0;
+    }
+    if (taken == -1)
+        header.clear();
+    return 1;
+}
+
+} // namespace
+
+int RefuseOutputBeingWritten(const CalcStatusWindow_c& window) {
+    TXWriterLock lock;
+    std::string header, holder;
+    if (HoldOutputHeader(window, lock, header, holder) != 0)
+        return 0;
+    ReportMessage(WriteErrorCaption,
+                  FormatText("Error: the output %s is being written by %s; nothing is written\n",
+                             header.c_str(), holder.c_str()));
+    return kExitOutputUnwritable;
+}
+
 int OpenRunBase(const std::string& baseFile, int schemeIndex, const CalcStatusWindow_c& window,
                 std::unique_ptr<BaseDataSet_c>& base) {
+    if (const int refused = RefuseOutputBeingWritten(window))
+        return refused;
     if (const int refused = RefuseOutputOver(window, {baseFile}))
         return refused;
     base = std::make_unique<BaseDataSet_c>(baseFile, schemeIndex);
@@ -382,6 +420,13 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
     if (keep && made && output.staging != nullptr) {
         std::string wrong = CheckClosedOutput(output.staging->Folder() / output.headerName,
                                               output.frames, output.scalars);
+        // The older output is held for writing while the new one takes its place: a data set
+        // that another process writes is never replaced under it, and none starts writing the
+        // older one meanwhile.
+        TXWriterLock older;
+        std::string header, holder;
+        if (wrong.empty() && HoldOutputHeader(*this, older, header, holder) == 0)
+            wrong = FormatText("%s is being written by %s", header.c_str(), holder.c_str());
         if (wrong.empty() && !output.staging->Place(output.headerName))
             wrong = output.staging->Error();
         // A signal that came while the output moved into place did not end the run: the exit code

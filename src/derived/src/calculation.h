@@ -102,8 +102,12 @@ std::vector<std::string> OutputOverwrites(const CalcStatusWindow_c& window,
 // 0 when the window's output writes over none of the files; else, after a
 // "File Write Error" message naming the file, kExitOutputUnwritable.
 int RefuseOutputOver(const CalcStatusWindow_c& window, const std::vector<std::string>& files);
+// 0 when no other process writes the data set at the window's output's place; else, after a
+// "File Write Error" message naming it and the process, kExitOutputUnwritable.
+int RefuseOutputBeingWritten(const CalcStatusWindow_c& window);
 // Opens the run's base data set and makes it the run's one; 0, or the exit
-// code when it cannot be opened or the window's output would write over it
-// (checked before it is opened, and again once its files are known).
+// code when another process writes the output's data set, or the base cannot
+// be opened, or the window's output would write over it (checked before it is
+// opened, and again once its files are known).
 int OpenRunBase(const std::string& baseFile, int schemeIndex, const CalcStatusWindow_c& window,
                 std::unique_ptr<class BaseDataSet_c>& base);

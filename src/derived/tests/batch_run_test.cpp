@@ -1576,6 +1576,50 @@ TEST_F(BatchRunUnwritableOutputs, AnOutputOverTheBaseDataIsRefused) {
     EXPECT_EQ(Contents(all), before);
 }
 
+// A run whose output is a data set that a model is writing (the model stopped between two of its
+// frames) is refused before anything is computed, naming the data set and the model; the model
+// goes on, and every frame it publishes is there, in its own files.
+TEST_F(BatchRunUnwritableOutputs, AnOutputThatAModelIsWritingIsRefused) {
+    derived_test::WriteGrid(scratch_.file("Base"), 3, 2, 2, 2,
+                            {{"u", [](int f, int p) { return static_cast<float>(10 * f + p); }}});
+    WriteText("defs.drvd", ScalarRecord("Double", "u[] * 2"));
+    int output[2];
+    ASSERT_EQ(::pipe(output), 0);
+    const std::string folder = scratch_.path().string();
+    const pid_t model = fork();
+    if (model == 0) {
+        if (dup2(output[1], 1) < 0 || chdir(folder.c_str()) != 0)
+            _exit(127);
+        execl(TOLIX_MODEL_PROGRAM, TOLIX_MODEL_PROGRAM, "create", "Out", "12", "0", "3", nullptr);
+        _exit(127);
+    }
+    ::close(output[1]);
+    int status = 0;
+    ASSERT_EQ(waitpid(model, &status, WUNTRACED), model);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const std::vector<std::string> modelFiles = FilesNamed("Out");
+    const auto written = Contents(modelFiles);
+
+    const RunResult run = Run({"-f", "Base", "-o", "Out", "-c", "defs.drvd", "-i", "0"});
+    EXPECT_EQ(run.status, 7) << run.errors;
+    EXPECT_NE(run.errors.find("the output Out.TLX is being written by process " +
+                              std::to_string(model) + " (tolix_model)"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_EQ(FilesNamed("Out"), modelFiles);
+    EXPECT_TRUE(Contents(modelFiles) == written) << "the model's files were changed";
+
+    kill(model, SIGCONT);
+    const std::string told = quor_test::ReadUntilClosed(output[0]);
+    ::close(output[0]);
+    ASSERT_EQ(waitpid(model, &status, 0), model);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << told;
+    EXPECT_NE(told.find("published 11\n"), std::string::npos) << told;
+    const quor_test::CommandResult check = quor_test::runCommand(
+        "cd " + Quote(folder) + " && " + Quote(TOLIX_MODEL_PROGRAM) + " check Out 12 0 2>&1");
+    EXPECT_EQ(check.status, 0) << check.output;
+}
+
 } // namespace
 
 // The base data set and the output named by their full paths from a folder that holds another

@@ -4,8 +4,10 @@
 // kind, readers of the error stack, and the outside readers ncdump and
 // Python's netCDF4.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netcdf.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -24,6 +26,30 @@ inline std::string fileBytes(const std::string& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// Holds the operating system's lock on a lock file (made when missing) through a descriptor of
+// its own, as the process holding a lock file does while it runs: the data sets find it held by
+// a process that runs (this one), until the holder is destroyed or lets go.
+struct LiveLockHolder {
+    explicit LiveLockHolder(const std::string& file)
+        : fd(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+    }
+    ~LiveLockHolder() { LetGo(); }
+    LiveLockHolder(const LiveLockHolder&) = delete;
+    LiveLockHolder& operator=(const LiveLockHolder&) = delete;
+    // The holder ends: the lock file stays, with no process holding it.
+    void LetGo() {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    int fd;
+    bool held = false;
+};
 
 struct DataFileFixture : testing::Test {
     quor_test::ScratchDir dir;

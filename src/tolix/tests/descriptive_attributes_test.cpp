@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "frame_fixture.h"
@@ -139,9 +140,11 @@ TEST_F(DescriptiveAttributes, TimeBaseWhileDefiningTakesNoLock) {
     // Another process holds the data set's lock.
     const std::string lockFile = path("Model.TLX.LOCK");
     ASSERT_FALSE(std::filesystem::exists(lockFile));
-    std::ofstream(lockFile) << "other";
+    auto holder = std::make_unique<LiveLockHolder>(lockFile);
+    ASSERT_TRUE(holder->held);
     EXPECT_EQ(grid->SetTimeBase("seconds since 1999-12-31 23:00:00.0 00:00"), 1)
         << latestMessage(grid->err);
+    holder.reset();
     std::filesystem::remove(lockFile);
     ASSERT_EQ(grid->EndDefine(), 1) << latestMessage(grid->err);
     const std::string base = BaseFile(grid);

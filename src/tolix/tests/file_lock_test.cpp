@@ -1,5 +1,6 @@
 #include "tolix/file_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "header_io_probe.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
+#include "tolix/tolixc.h"
 
 namespace {
 
@@ -106,36 +109,60 @@ TEST_F(FileLock, NestedLocksCountInTheDataSet) {
     EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
 }
 
+// A lock file whose holder still runs is waited for, and refused with who
+// holds it, until it is stale (200 seconds old); one whose holder no longer
+// runs (no process holds its lock) is broken at once, however new.
 TEST_F(FileLock, StaleLocksAreBrokenAndFreshOnesWaitedFor) {
     TXDataSet dataSet(path("run").c_str(), nullptr, nullptr, 0);
-    ageFile(path("run.TLX.LOCK"), 195); // well inside the limit for the whole wait
-    auto start = Clock::now();
-    {
+    const std::string lockFile = path("run.TLX.LOCK");
+    const struct {
+        int age;
+        bool held;
+        bool waited;
+    } cases[] = {
+        {150, true, true}, // well inside the limit for the whole test
+        {200, true, false},
+        {195, false, false},
+        {0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.age) + (c.held ? " s, held" : " s, no holder"));
+        ageFile(lockFile, c.age);
+        LiveLockHolder holder(lockFile);
+        ASSERT_TRUE(holder.held);
+        if (!c.held)
+            holder.LetGo();
+        dataSet.err.KillErr(-9);
+        const auto start = Clock::now();
         TXFileLock lock(&dataSet, nullptr, 2);
+        if (!c.waited) {
+            EXPECT_EQ(lock.IsLocked(), 0);
+            EXPECT_LT(secondsSince(start), 0.5);
+            EXPECT_FALSE(std::filesystem::exists(lockFile));
+            EXPECT_EQ(dataSet.err.Is_Err(), 0);
+            continue;
+        }
         EXPECT_EQ(lock.IsLocked(), 1);
         EXPECT_GE(secondsSince(start), 0.9);
-        const int before = dataSet.err.Is_Err();
         EXPECT_EQ(lock.LockFile(), -1);
-        EXPECT_EQ(dataSet.err.Is_Err(), before + 1);
-        EXPECT_EQ(latestMessage(dataSet.err), "Unable to Lock File");
+        EXPECT_EQ(dataSet.err.Is_Err(), 1);
+        const std::string refusal = "Unable to Lock File: run.TLX is locked by process " +
+                                    std::to_string(::getpid()) + " (tolix_tests)";
+        EXPECT_EQ(latestMessage(dataSet.err), refusal);
         EXPECT_EQ(latestCode(dataSet.err), 26);
         int origin = -1;
         dataSet.err.GetErr(nullptr, &origin, nullptr, nullptr, -1);
         EXPECT_EQ(origin, TXFileLock_Unlock);
         EXPECT_EQ(dataSet.IsLockedByThisProcess(), 0);
+        // The error text of the process says it whole.
+        EXPECT_EQ(std::string(TXGlobalErrorString), refusal);
+        EXPECT_TRUE(std::filesystem::exists(lockFile));
+        // The operations give up with the refusal as their one entry.
+        dataSet.err.KillErr(-9);
+        EXPECT_EQ(dataSet.Describe("blocked", 0), -1);
+        EXPECT_EQ(dataSet.err.Is_Err(), 1);
+        EXPECT_EQ(latestMessage(dataSet.err), refusal);
     }
-    EXPECT_TRUE(std::filesystem::exists(path("run.TLX.LOCK")));
-    // The operations give up without an entry of their own.
-    dataSet.err.KillErr(-9);
-    EXPECT_EQ(dataSet.Describe("blocked", 0), -1);
-    EXPECT_EQ(dataSet.err.Is_Err(), 0);
-
-    ageFile(path("run.TLX.LOCK"), 200);
-    start = Clock::now();
-    TXFileLock lock(&dataSet, nullptr, 2);
-    EXPECT_EQ(lock.IsLocked(), 0);
-    EXPECT_LT(secondsSince(start), 0.5);
-    EXPECT_FALSE(std::filesystem::exists(path("run.TLX.LOCK")));
 }
 
 TEST_F(FileLock, AnotherProcessHoldingTheLockMakesAChangeWaitAndFail) {
@@ -148,7 +175,8 @@ TEST_F(FileLock, AnotherProcessHoldingTheLockMakesAChangeWaitAndFail) {
     if (child == 0) {
         int status = 1;
         {
-            TXDataSet holder(path("shared").c_str(), 1);
+            // A reader that takes the lock (a writer would hold the data file too).
+            TXDataSet holder(path("shared").c_str(), 0);
             TXFileLock lock(&holder, nullptr, 2);
             if (lock.LockFile() == 1) {
                 char byte = 'x';
@@ -167,7 +195,10 @@ TEST_F(FileLock, AnotherProcessHoldingTheLockMakesAChangeWaitAndFail) {
         const auto start = Clock::now();
         EXPECT_EQ(dataSet.ChangeOrganization("waiting"), -1);
         EXPECT_GE(secondsSince(start), 0.9);
-        EXPECT_EQ(dataSet.err.Is_Err(), 0);
+        EXPECT_EQ(dataSet.err.Is_Err(), 1);
+        EXPECT_EQ(latestMessage(dataSet.err),
+                  "Unable to Lock File: shared.TLX is locked by process " + std::to_string(child) +
+                      " (tolix_tests)");
         EXPECT_EQ(dataSet.AddPath(path("").c_str()), -1);
 
         (void)!write(release[1], &byte, 1);
@@ -182,6 +213,9 @@ TEST_F(FileLock, AnotherProcessHoldingTheLockMakesAChangeWaitAndFail) {
         close(fd);
 }
 
+// Two processes that each open the data file for writing again and again
+// until they are let in write one after the other, and neither loses an entry
+// of the other's.
 TEST_F(FileLock, TwoWritersNeverLoseASchemeEntry) {
     { TXDataSet created(path("busy").c_str(), nullptr, nullptr, 0); }
     constexpr int perWriter = 6;
@@ -192,7 +226,17 @@ TEST_F(FileLock, TwoWritersNeverLoseASchemeEntry) {
         if (writers[w] == 0) {
             int failures = 0;
             {
-                TXDataSet dataSet(path("busy").c_str(), 1);
+                // The other writer is told, and this one tries again.
+                std::unique_ptr<TXDataSet> opened;
+                for (int attempt = 0; attempt < 2000; ++attempt) {
+                    opened = std::make_unique<TXDataSet>(path("busy").c_str(), 1);
+                    if (opened->Is_Valid() == 1 ||
+                        DataFileFixture::latestMessage(opened->err)
+                                .find("busy.TLX is being written by ") != 0)
+                        break;
+                    ::usleep(5000);
+                }
+                TXDataSet& dataSet = *opened;
                 if (dataSet.Is_Valid() != 1) {
                     std::fprintf(stderr, "writer %d cannot open: %s\n", w,
                                  DataFileFixture::latestMessage(dataSet.err).c_str());
@@ -243,6 +287,103 @@ TEST_F(FileLock, TwoWritersNeverLoseASchemeEntry) {
         paths.insert(dataSet.GetPath(i));
     EXPECT_EQ(paths.size(), static_cast<size_t>(1 + 2 * perWriter));
     EXPECT_FALSE(std::filesystem::exists(path("busy.TLX.LOCK")));
+}
+
+} // namespace
+
+namespace {
+
+using WriterLock = DataFileFixture;
+
+// A data set open for writing, or made, holds its data file until it is
+// closed: another data set, also of the same process, that opens it for
+// writing or makes it anew is refused and told who writes it, and changes
+// nothing; readers are let in.  The hold follows the header where a change
+// puts a new file in its place, and goes with the data set.
+TEST_F(WriterLock, AWriterHoldsItsDataFileUntilItIsClosed) {
+    const std::string header = path("held.TLX");
+    const std::string refusal =
+        "held.TLX is being written by process " + std::to_string(::getpid()) + " (tolix_tests)";
+    auto writer = std::make_unique<TXDataSet>(path("held").c_str(), nullptr, "First", 0);
+    ASSERT_EQ(writer->Is_Valid(), 1);
+    ASSERT_NE(writer->CreateGrid("a", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    ASSERT_NE(writer->CreateGrid("b", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+
+    const auto refused = [&](const char* when) {
+        SCOPED_TRACE(when);
+        TXDataSet second(path("held").c_str(), 1);
+        EXPECT_EQ(second.Is_Valid(), -1);
+        EXPECT_EQ(latestMessage(second.err), refusal);
+        EXPECT_EQ(latestCode(second.err), TXCannotOpenFile);
+        TXDataSet anew(path("held").c_str(), nullptr, "Second", 1);
+        EXPECT_EQ(anew.Is_Valid(), -1);
+        EXPECT_EQ(latestMessage(anew.err), refusal);
+        EXPECT_EQ(latestCode(anew.err), TXConstructorFailed);
+        TXDataSet reader(path("held").c_str(), 0);
+        EXPECT_EQ(reader.Is_Valid(), 1);
+        EXPECT_STREQ(reader.GetOrganizationName(), "First");
+        EXPECT_EQ(reader.ReOpenDS(1), -1);
+        EXPECT_EQ(latestMessage(reader.err), refusal);
+        EXPECT_EQ(reader.GetWriteFlag(), 0);
+    };
+    refused("made");
+    // Removing a scheme puts a rebuilt header in the header's place.
+    struct stat before, after;
+    ASSERT_EQ(::stat(header.c_str(), &before), 0);
+    ASSERT_EQ(writer->RemoveScheme("a"), 1);
+    ASSERT_EQ(::stat(header.c_str(), &after), 0);
+    ASSERT_NE(before.st_ino, after.st_ino);
+    refused("a scheme removed");
+    ASSERT_GE(writer->MakeBackup(), 0);
+    ASSERT_NE(writer->CreateGrid("c", nullptr, nullptr, 2, 2, 2, nullptr, nullptr), nullptr);
+    ASSERT_GE(writer->RestoreBackup(), 0);
+    refused("the backup restored");
+
+    writer.reset();
+    TXDataSet next(path("held").c_str(), 1);
+    EXPECT_EQ(next.Is_Valid(), 1) << latestMessage(next.err);
+    EXPECT_EQ(next.GetNumSchemes(), 1);
+    TXDataSet reader(path("held").c_str(), 0);
+    ASSERT_EQ(reader.Is_Valid(), 1);
+    EXPECT_EQ(reader.ReOpenDS(1), -1);
+    next.ReOpenDS(0);
+    EXPECT_GE(reader.ReOpenDS(1), 0) << latestMessage(reader.err);
+    EXPECT_EQ(reader.GetWriteFlag(), 1);
+}
+
+// A data set made over a data file that another process writes is refused
+// before anything is written; the flat interface's error text names the
+// writer.
+TEST_F(WriterLock, MakingADataFileThatAnotherProcessWritesIsRefused) {
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TXDataSet writer(path("other").c_str(), nullptr, "Model", 0);
+        char byte = writer.Is_Valid() == 1 ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 'n';
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+    const std::string before = fileBytes(path("other.TLX"));
+    int id = -1;
+    EXPECT_EQ(mCreateDataFile(path("other").c_str(), "Me", 1, &id), -1);
+    EXPECT_EQ(std::string(mGetError()),
+              "other.TLX is being written by process " + std::to_string(child) + " (tolix_tests)");
+    EXPECT_EQ(fileBytes(path("other.TLX")), before);
+    EXPECT_EQ(mOpenDataFile(path("other").c_str(), 0, &id), 1);
+    EXPECT_EQ(mCloseDataFile(id), 1);
+    (void)!::write(release[1], &byte, 1);
+    ::waitpid(child, nullptr, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+    EXPECT_EQ(mCreateDataFile(path("other").c_str(), "Me", 1, &id), 1) << mGetError();
+    EXPECT_EQ(mCloseDataFile(id), 1);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -266,10 +267,12 @@ TEST_F(FrameProtocol, FirstFrameThatCouldNotBeCommittedIsNotLeftBehindTheNext) {
     // Another process holds the data set's lock over the end of the first
     // frame and the start of the next.
     const std::string lockFile = path("Model.TLX.LOCK");
-    std::ofstream(lockFile) << "other";
+    auto holder = std::make_unique<LiveLockHolder>(lockFile);
+    ASSERT_TRUE(holder->held);
     EXPECT_EQ(grid->EndCurrentFrame(), -1);
     ASSERT_EQ(grid->StartFrameWrite(-1), 1) << latestMessage(grid->err);
     writeTemp(1);
+    holder.reset();
     std::filesystem::remove(lockFile);
     ASSERT_EQ(grid->EndCurrentFrame(), 1) << latestMessage(grid->err);
 

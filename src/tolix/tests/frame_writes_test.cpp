@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -202,13 +203,17 @@ TEST_F(FrameWrites, PathSpaceThatCannotBeBookedIsReported) {
     WriteFrame(grid, 0);
     const float before = dataSet->GetPathSizeUsed(0);
     const std::string lock = header + ".LOCK";
-    std::ofstream(lock).flush(); // fresh: held by another process
+    auto holder = std::make_unique<LiveLockHolder>(lock); // held by a process that runs
+    ASSERT_TRUE(holder->held);
     grid->err.KillErr(-9);
     EXPECT_EQ(grid->UpdatePathSize(0, 4.0f), -1);
-    EXPECT_EQ(latestMessage(grid->err), "Unable to Update Path Space Used");
+    EXPECT_EQ(latestMessage(grid->err),
+              "Unable to Lock File: " + std::filesystem::path(header).filename().string() +
+                  " is locked by process " + std::to_string(::getpid()) + " (tolix_tests)");
     EXPECT_EQ(grid->StartFrameWrite(-1), -1);
     EXPECT_EQ(grid->NumFrames(), 1);
 
+    holder.reset();
     std::filesystem::remove(lock);
     grid->err.KillErr(-9);
     ASSERT_EQ(grid->UpdatePathSize(0, 4.0f), 1) << latestMessage(grid->err);

@@ -39,32 +39,47 @@ TEST_F(SharedHeader, WritersTakingTurnsKeepEachOthersChanges) {
     ASSERT_NE(field, nullptr);
     WriteFrame(field, 0);
 
+    // One data set writes the data file at a time: the one whose turn it is
+    // holds it, and the other reads it meanwhile.
+    const auto turnOf = [](TXDataSet& writer, TXDataSet& waiting) {
+        ASSERT_GE(waiting.ReOpenDS(0), 0) << latestMessage(waiting.err);
+        ASSERT_GE(writer.ReOpenDS(1), 0) << latestMessage(writer.err);
+    };
+    ASSERT_GE(dataSet->ReOpenDS(0), 0);
     TXDataSet other(header.c_str(), 1);
     ASSERT_EQ(other.Is_Valid(), 1) << latestMessage(other.err);
     TXGrid* level = defineOther(other, "Level");
     ASSERT_NE(level, nullptr) << latestMessage(other.err);
     ASSERT_TRUE(writeOther(level, 0)) << latestMessage(level->err);
     ASSERT_TRUE(writeOther(level, 1)) << latestMessage(level->err);
+    turnOf(*dataSet, other);
     WriteFrame(field, 1);
 
     // Only rows of the per-frame tables change, in records that both
     // writers' frames share: each corrects times of frames written before.
     ASSERT_EQ(field->ReSetTimeStamp(1, 3600.0 * 2 - 10.0), 1) << latestMessage(field->err);
+    turnOf(other, *dataSet);
     ASSERT_EQ(level->ReSetTimeStamp(0, 50.0), 1) << latestMessage(level->err);
+    turnOf(*dataSet, other);
     ASSERT_EQ(field->ReSetTimeStamp(1, 3600.0 * 2), 1) << latestMessage(field->err);
+    turnOf(other, *dataSet);
     ASSERT_EQ(level->ReSetTimeStamp(1, 150.0), 1) << latestMessage(level->err);
+    turnOf(*dataSet, other);
     ASSERT_EQ(field->ReSetTimeStamp(0, 3600.0), 1) << latestMessage(field->err);
     WriteFrame(field, 2);
 
     // The definitions change: each adds a scheme and a path in turn.
     std::filesystem::create_directory(path("first"));
     std::filesystem::create_directory(path("second"));
+    turnOf(other, *dataSet);
     ASSERT_NE(defineOther(other, "Third"), nullptr) << latestMessage(other.err);
     ASSERT_EQ(other.AddPath(path("second").c_str()), 1) << latestMessage(other.err);
+    turnOf(*dataSet, other);
     ASSERT_NE(MakeGrid("Fourth", 2, 2, 1), nullptr);
     EXPECT_EQ(dataSet->GetNumSchemes(), 4);
     ASSERT_EQ(dataSet->AddPath(path("first").c_str()), 2) << latestMessage(dataSet->err);
     WriteFrame(field, 3);
+    turnOf(other, *dataSet);
     ASSERT_TRUE(writeOther(level, 2)) << latestMessage(level->err);
 
     TXDataSet reader(header.c_str(), 2);

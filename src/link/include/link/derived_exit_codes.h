@@ -29,6 +29,7 @@ enum DerivedExitCode : int {
     // (the message names the file, and the frame counted from 1 as the calculator counts frames,
     // as in `Anomaly.1.2 is cut short: frame 7 of Temperature lies past its end`)
     kExitFrameUnreadable = 6,
-    // the output cannot be written, or would write over the base data
+    // the output cannot be written, would write over the base data, or is a data set that another
+    // process is writing (a model: the message names the process)
     kExitOutputUnwritable = 7,
 };

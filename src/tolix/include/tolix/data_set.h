@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tolix/error_stack.h"
+#include "tolix/file_lock.h"
 #include "tolix/markers.h"
 
 class TXScheme;
@@ -63,9 +64,9 @@ public:
     TXPathInfo_c() = default;
     virtual ~TXPathInfo_c() = default;
 
-    std::string path;                // '\' separators, ending with '\'
+    std::string path; // '\' separators, ending with '\'
     float maxSpace = TXNoLimit;
-    float spaceUsed = -1.0f;         // not known yet
+    float spaceUsed = -1.0f; // not known yet
 };
 
 // What ReadLink expects to find at a path.
@@ -299,6 +300,15 @@ protected:
     // lock, so that the next lock reopens it only when another process has
     // changed it since.
     void SnapshotHeader();
+    // Closes the lock file this process made and holds, which lets its lock
+    // go; the file itself is removed by the lock that releases it.
+    void ReleaseLockFile();
+    // Holds the writer's lock on the file at the path (made when missing and
+    // `creating`), so that no other data set writes it meanwhile.  1 when held
+    // or when the file cannot be opened (opening it for writing then tells
+    // why); -1, with the refusal naming the writer on the error stack, when
+    // another data set, of this process or another, holds it.
+    int HoldForWriting(const std::string& nativePath, bool creating);
     // Full path of the header file as stored ('\' separators).
     std::string HeaderPath() const;
     // Why the header file, as it is on disk, lacks values its header promises
@@ -354,6 +364,12 @@ private:
     int pathSpaceMaxVar = -1;
     int writeFlag = 0;
     short processLockCount = 0;
+    // The lock file this process made and holds (its descriptor keeps the
+    // operating system's lock on it), and its path; -1 while none.
+    int heldLockFile = -1;
+    std::string heldLockFileName;
+    // Held while the data set is open for writing.
+    TXWriterLock writerLock;
     std::vector<std::unique_ptr<TXSchemeInfo_c>> schemeTable;
     std::vector<std::unique_ptr<TXPathInfo_c>> pathTable;
     // Objects the data set built whose record no longer holds them; they are

@@ -1,6 +1,7 @@
 // Work on the data file as a whole: backup and restore of the header,
 // reopening and following other processes' changes, renaming the header,
 // switching the name form and the format version level.
+#include <fcntl.h>
 #include <netcdf.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,13 @@ int changeScheme(TXDataSet& set, TXSchemeInfo_c& record, int number, Change chan
 } // namespace
 
 int TXDataSet::ReOpenDS(int mode) {
+    const int wanted = (mode == -3 ? writeFlag : mode) == 1 ? 1 : 0;
+    // A data set that turns writer holds its file as every writer does.
+    if (wanted == 1 && writeFlag != 1 && !IsFloating() &&
+        HoldForWriting(txNativePath(HeaderPath()), false) != 1)
+        return -1;
+    if (wanted == 0)
+        writerLock.Release();
     if (headerID >= 0) {
         TXQuietNetcdf quiet;
         TXFileFlush(headerID);
@@ -110,9 +118,15 @@ int TXDataSet::RestoreBackup() {
         headerID = -1;
     }
     const std::string path = HeaderPath();
-    // The backup replaces the header in one step.
-    const bool restored =
-        ::rename((txNativePath(path) + ".bak").c_str(), txNativePath(path).c_str()) == 0;
+    // The backup replaces the header in one step, held for writing before it
+    // takes the header's name when the header is held.
+    const std::string backup = txNativePath(path) + ".bak";
+    TXWriterLock restoredLock;
+    if (writerLock.Held())
+        restoredLock.Take(AT_FDCWD, backup);
+    const bool restored = ::rename(backup.c_str(), txNativePath(path).c_str()) == 0;
+    if (restored && restoredLock.Held())
+        writerLock = std::move(restoredLock);
     if (!restored)
         TX_FAIL(TXGeneralError, "Unable restore Backup DataSet");
     const int id = ReOpenDS(-3);

@@ -2,6 +2,9 @@
 // paths it tells of itself.
 #include "tolix/data_set.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -11,6 +14,8 @@
 #include "data_set/header_io.h"
 #include "data_set/header_snapshot.h"
 #include "data_set/scheme_records.h"
+#include "data_set/system_locks.h"
+#include "errors/global_error_text.h"
 #include "netcdf/classic_header.h"
 #include "ssclib/path_forms.h"
 #include "tolix/file_lock.h"
@@ -95,6 +100,31 @@ void TXDataSet::CloseAll() {
         TXCloseFile(headerID);
     }
     headerID = -1;
+    // The data file is no longer written here: another process may write it.
+    writerLock.Release();
+    if (heldLockFile >= 0 && !heldLockFileName.empty() &&
+        txSameFile(heldLockFile, heldLockFileName))
+        ::unlink(heldLockFileName.c_str());
+    ReleaseLockFile();
+}
+
+void TXDataSet::ReleaseLockFile() {
+    if (heldLockFile >= 0)
+        ::close(heldLockFile);
+    heldLockFile = -1;
+    heldLockFileName.clear();
+}
+
+int TXDataSet::HoldForWriting(const std::string& nativePath, bool creating) {
+    if (writerLock.Take(AT_FDCWD, nativePath, creating) != 0)
+        return 1;
+    const std::string refusal =
+        std::string(fileName) + " is being written by " + writerLock.Holder();
+    TX_FAIL(creating ? TXConstructorFailed : TXCannotOpenFile, "%s", refusal.c_str());
+    // The latest error text of the process (at most 80 characters) is the
+    // refusal itself, so that the writer is named whole.
+    txFormatGlobalError(80, "%s", refusal.c_str());
+    return -1;
 }
 
 int TXDataSet::InitializeObject() {

@@ -107,6 +107,19 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     pathTable.push_back(std::move(first));
     pathCount = 1;
 
+    // The header is held for writing before it is replaced (in place, the
+    // same file): a data file that another data set writes is not replaced
+    // under it, and no other writer comes in while it is made.  A missing
+    // header is made empty to be held.
+    const std::string nativePath = txNativePath(HeaderPath());
+    if (HoldForWriting(nativePath, true) != 1)
+        return InvalidateDataSet();
+    const bool madeHere = writerLock.Created();
+    const auto unmake = [&] {
+        if (madeHere)
+            std::remove(nativePath.c_str());
+    };
+
     // A lock file left by another process after the wait is broken: a new
     // header replaces whatever was there.  The lock is then held while the
     // header is written.
@@ -115,15 +128,17 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
     TXFileLock lock(this, nullptr, 2);
     if (lock.IsLocked() == 1 && lock.UnlockFile() != 1) {
         txSetErrorEchoMode(savedEcho);
+        unmake();
         return InvalidateDataSet();
     }
     txSetErrorEchoMode(savedEcho);
     lock.LockFile();
 
-    const std::string nativePath = txNativePath(HeaderPath());
     const int ncid = TXCreateFile(nativePath.c_str(), NC_CLOBBER | NC_SHARE);
-    if (ncid == -1)
+    if (ncid == -1) {
+        unmake();
         return UnableToCreate("file create failed");
+    }
 
     // A failed definition removes the half-written file.
     const auto fail = [&](const char* reason) {

@@ -57,6 +57,8 @@ int TXDataSet::Report(const char* file, int line, int code, const char* format, 
 
 int TXDataSet::InvalidateDataSet() {
     headerID = -1;
+    // A data set that is not valid writes nothing: others may write the file.
+    writerLock.Release();
     return -1;
 }
 

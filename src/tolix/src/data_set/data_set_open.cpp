@@ -143,6 +143,12 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         TX_FAIL(TXInvalidParameter, "Read/Write flag");
         mode = 0;
     }
+    const std::string nativeName = txNativePath(fullName);
+    // One data set at a time writes a data file: a writer holds the file from
+    // here until it is closed, and a second one is refused, told who writes
+    // it.  Readers are never refused.
+    if (mode == 1 && HoldForWriting(nativeName, false) != 1)
+        return InvalidateDataSet();
     // The header is read while no other process is changing it: a reader
     // waits for a lock another process holds, a writer takes the lock.
     TXFileLock lock(this, nullptr, 2);
@@ -151,7 +157,6 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     writeFlag = mode;
     int ncid;
     int refusal = NC_NOERR;
-    const std::string nativeName = txNativePath(fullName);
     {
         TXQuietNetcdf quiet;
         // A reader shares the header with writers that go on changing it:

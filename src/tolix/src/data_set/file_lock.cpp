@@ -1,4 +1,4 @@
-// Lock files of data sets and schemes.
+// Lock files of data sets and schemes, and the writer's lock on a header.
 #include "tolix/file_lock.h"
 
 #include <fcntl.h>
@@ -13,6 +13,8 @@
 #include <string>
 
 #include "data_set/native_path.h"
+#include "data_set/system_locks.h"
+#include "errors/global_error_text.h"
 #include "ssclib/small_utilities.h"
 #include "tolix/data_set.h"
 #include "tolix/netcdf_io.h"
@@ -26,6 +28,14 @@ constexpr std::time_t StaleSeconds = 200;
 constexpr int WaitTries = 10;
 constexpr unsigned long WaitMicroseconds = 100000;
 
+std::atomic<unsigned> namesMade{0};
+
+// A name beside `path` that no other process or call makes.
+std::string ownName(const std::string& path, const char* purpose) {
+    return path + "." + purpose + "." + std::to_string(::getpid()) + "." +
+           std::to_string(namesMade.fetch_add(1));
+}
+
 bool lockFileAge(const std::string& path, bool& exists, bool& stale) {
     struct stat status;
     if (::stat(path.c_str(), &status) != 0) {
@@ -38,21 +48,17 @@ bool lockFileAge(const std::string& path, bool& exists, bool& stale) {
     return true;
 }
 
-// Removes a stale lock file without ever removing a lock that another process
-// has just taken in its place: the file is first moved aside under a name of
-// this process's own, and only a file that is still stale there is deleted.
-// A fresh one (another process broke the stale lock and took the lock in
-// between) is put back.  1 when the stale lock is gone, 0 when the lock is
-// held afresh or was gone already, -1 when the file may not be moved.
-int breakStaleLock(const std::string& path) {
-    static std::atomic<unsigned> breaks{0};
-    const std::string aside =
-        path + ".stale." + std::to_string(::getpid()) + "." + std::to_string(breaks.fetch_add(1));
+// Removes a lock file without ever removing a lock that another process has
+// just taken in its place: the file is first moved aside under a name of this
+// process's own, and only the file meant (`isMeant` of the file moved) is
+// deleted.  Any other (another process broke the lock and took it in
+// between) is put back.  1 when the lock file meant is gone, 0 when the lock
+// is held afresh or was gone already, -1 when the file may not be moved.
+template <class IsMeant> int breakLock(const std::string& path, IsMeant isMeant) {
+    const std::string aside = ownName(path, "stale");
     if (::rename(path.c_str(), aside.c_str()) != 0)
         return errno == EACCES || errno == EPERM ? -1 : 0;
-    bool exists = false, stale = false;
-    lockFileAge(aside, exists, stale);
-    if (stale || !exists) {
+    if (isMeant(aside)) {
         ::unlink(aside.c_str());
         return 1;
     }
@@ -62,6 +68,131 @@ int breakStaleLock(const std::string& path) {
         ::rename(aside.c_str(), path.c_str());
     ::unlink(aside.c_str());
     return 0;
+}
+
+// Removes a stale lock file (see breakLock): only a file still stale where it
+// was moved is deleted.
+int breakStaleLock(const std::string& path) {
+    return breakLock(path, [](const std::string& aside) {
+        bool exists = false, stale = false;
+        lockFileAge(aside, exists, stale);
+        return stale || !exists;
+    });
+}
+
+// What a look at the lock file found.
+enum class LockState { Free, Held, LookAgain, NotRemovable };
+
+// Looks at the lock file at `path`.  Absent, it is free.  Present, its
+// holder keeps the operating system's lock on it: a file that this process
+// can lock has no holder any more and is removed at once (the lock held on it
+// meanwhile keeps any other process from removing it too, or from removing a
+// lock taken since).  A held one is removed only once stale; else, when
+// `nameHolder`, `holder` names who holds it.
+LockState lookAtLockFile(const std::string& path, bool nameHolder, std::string& holder) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && errno == ENOENT)
+        return LockState::Free;
+    bool exists = false, stale = false;
+    if (fd < 0) {
+        // A lock file that cannot be looked into is judged by its age alone.
+        lockFileAge(path, exists, stale);
+        if (!exists)
+            return LockState::LookAgain;
+        holder = "another process";
+        if (!stale)
+            return LockState::Held;
+        const int broken = breakStaleLock(path);
+        return broken == 1    ? LockState::Free
+               : broken == -1 ? LockState::NotRemovable
+                              : LockState::LookAgain;
+    }
+    const auto done = [&](LockState state) {
+        ::close(fd);
+        return state;
+    };
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        holder = "another process";
+        return done(LockState::Held);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    const bool writable = flags >= 0 && (flags & O_ACCMODE) == O_RDWR;
+    if (!txTryLockFile(fd, !writable)) {
+        lockFileAge(path, exists, stale);
+        if (!exists)
+            return done(LockState::LookAgain);
+        if (!stale) {
+            if (nameHolder)
+                holder = txLockHolder(fd);
+            return done(LockState::Held);
+        }
+        const int broken = breakStaleLock(path);
+        return done(broken == 1    ? LockState::Free
+                    : broken == -1 ? LockState::NotRemovable
+                                   : LockState::LookAgain);
+    }
+    // No process holds it.  It is this very file that is removed: the name may
+    // have been released and taken afresh since it was opened.
+    if (!txSameFile(fd, path))
+        return done(LockState::LookAgain);
+    const int broken =
+        breakLock(path, [&](const std::string& aside) { return txSameFile(fd, aside); });
+    return done(broken == 1    ? LockState::Free
+                : broken == -1 ? LockState::NotRemovable
+                               : LockState::LookAgain);
+}
+
+// Makes the lock file at `path`, already locked, so that no other process
+// ever finds it there without its holder's lock: the file is made without a
+// name (or under a name of this process's own where the file system cannot),
+// locked, and then linked to its name, which fails when the name is taken.
+// The descriptor that holds the lock, or -1 with errno (EEXIST: another
+// process came first).
+int makeLockFile(const std::string& path) {
+    const size_t cut = path.find_last_of('/');
+    const std::string folder = cut == std::string::npos ? "."
+                               : cut == 0               ? "/"
+                                                        : path.substr(0, cut);
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (unnamed >= 0) {
+        if (txTryLockFile(unnamed)) {
+            const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return unnamed;
+            if (errno == EEXIST) {
+                ::close(unnamed);
+                errno = EEXIST;
+                return -1;
+            }
+        }
+        ::close(unnamed);
+    }
+    // A named file of this process's own, locked, then linked to the lock
+    // file's name.
+    const std::string own = ownName(path, "taking");
+    const int fd = ::open(own.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    if (!txTryLockFile(fd)) {
+        const int error = errno;
+        ::unlink(own.c_str());
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    const int linked = ::link(own.c_str(), path.c_str());
+    const int error = errno;
+    ::unlink(own.c_str());
+    // Over NFS a link that was made may still be reported as failed: the name
+    // then leads to this file.
+    if (linked == 0 || txSameFile(fd, path))
+        return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
 } // namespace
@@ -94,6 +225,7 @@ TXFileLock::TXFileLock(TXDataSet* owner, TXScheme* schemeToLock, int mode) : dat
     const int longNames = IsDataSetLock() ? dataSet->fileNameFlags & 1 : scheme->fileNameFlags & 1;
     char lockName[524];
     std::snprintf(lockName, sizeof lockName, longNames != 0 ? "%s.LOCK" : "%6s.LCK", base);
+    lockedName = base != nullptr ? base : "";
     lockFileName = txNativePath(std::string(dataSet->directory) + lockName);
     CheckFileLock();
 }
@@ -110,31 +242,53 @@ int TXFileLock::Fail(const char* message, int code) {
     return -1;
 }
 
+int TXFileLock::RefuseLock() {
+    if (dataSet == nullptr || lockFileName.empty())
+        return -1;
+    const std::string message = "Unable to Lock File: " + lockedName + " is locked by " +
+                                (holder.empty() ? "another process" : holder);
+    Fail(message.c_str(), TXFileLocked);
+    // The latest error text of the process (at most 80 characters) is the
+    // refusal itself: the code's text before it would leave no room for who
+    // holds the lock.
+    txFormatGlobalError(80, "%s", message.c_str());
+    return -1;
+}
+
+bool TXFileLock::PassOnRefusal(const TXErr& from, int before, TXErr& to) {
+    char message[TXErrMessageBufferSize] = {};
+    int code = 0;
+    if (from.Is_Err() <= before || from.GetErr(message, nullptr, &code, nullptr, -1) != 1 ||
+        code != TXFileLocked)
+        return false;
+    to.AddErr(message, TXFileLock_Unlock, TXFileLocked, 0);
+    txFormatGlobalError(80, "%s", message);
+    return true;
+}
+
 int TXFileLock::CheckFileLock() {
     if (dataSet == nullptr || lockFileName.empty())
         return -1;
     if (dataSet->IsLockedByThisProcess() > 0)
         return 1;
+    holder.clear();
     for (int attempt = 0; attempt < WaitTries; ++attempt) {
         locked = 1;
-        bool exists = false, stale = false;
-        lockFileAge(lockFileName, exists, stale);
-        if (!exists) {
+        // Who holds it is looked for once, as the wait ends.
+        switch (lookAtLockFile(lockFileName, attempt == WaitTries - 1, holder)) {
+        case LockState::Free:
             locked = 0;
+            holder.clear();
             return 1;
-        }
-        if (stale) {
-            const int broken = breakStaleLock(lockFileName);
-            if (broken == 1) {
-                locked = 0;
-                return 1;
-            }
-            if (broken == -1)
-                Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
-                                     : "Cannot Remove FileLock- File Permission",
-                     27);
-            else
-                continue; // look again at once: gone, or a fresh lock
+        case LockState::LookAgain:
+            continue; // gone, or a fresh lock: look again at once
+        case LockState::NotRemovable:
+            Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
+                                 : "Cannot Remove FileLock- File Permission",
+                 27);
+            break;
+        case LockState::Held:
+            break;
         }
         SleepMicroseconds(WaitMicroseconds);
     }
@@ -153,16 +307,17 @@ int TXFileLock::LockFile() {
             return 1;
         }
         if (locked == 1)
-            return Fail("Unable to Lock File", 26);
+            return RefuseLock();
 
-        // Created only when absent, so two processes never both take it.
-        const int fd = ::open(lockFileName.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        // Made only when absent, so two processes never both take it.
+        const int fd = makeLockFile(lockFileName);
         if (fd < 0) {
             if (errno == EEXIST)
                 continue; // another process came first: wait for it
             return -1;
         }
-        ::close(fd);
+        dataSet->heldLockFile = fd;
+        dataSet->heldLockFileName = lockFileName;
         dataSet->LockThisProcess();
         taken = 1;
         locked = 1;
@@ -172,7 +327,7 @@ int TXFileLock::LockFile() {
         }
         return 1;
     }
-    return Fail("Unable to Lock File", 26);
+    return RefuseLock();
 }
 
 int TXFileLock::UnlockFile() {
@@ -193,14 +348,29 @@ int TXFileLock::UnlockFile() {
         ncopts = savedOptions;
         dataSet->SnapshotHeader();
     }
-    bool exists = false, stale = false;
-    lockFileAge(lockFileName, exists, stale);
-    if (exists) {
+    if (dataSet->IsLockedByThisProcess() == 1 && dataSet->heldLockFile >= 0) {
+        // The lock file made goes, and only then its lock, so that no other
+        // process finds it without its holder; a file another process put
+        // under its name meanwhile is not this process's to remove.
+        const std::string& held = dataSet->heldLockFileName;
         locked = 1;
-        if (::unlink(lockFileName.c_str()) != 0 && (errno == EACCES || errno == EPERM))
+        if (txSameFile(dataSet->heldLockFile, held) && ::unlink(held.c_str()) != 0 &&
+            (errno == EACCES || errno == EPERM))
             return Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
                                         : "Cannot Remove FileLock- File Permission",
                         27);
+        dataSet->ReleaseLockFile();
+    } else if (dataSet->IsLockedByThisProcess() == 0) {
+        // Not held here: the lock file found is removed all the same.
+        bool exists = false, stale = false;
+        lockFileAge(lockFileName, exists, stale);
+        if (exists) {
+            locked = 1;
+            if (::unlink(lockFileName.c_str()) != 0 && (errno == EACCES || errno == EPERM))
+                return Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
+                                            : "Cannot Remove FileLock- File Permission",
+                            27);
+        }
     }
     if (dataSet->IsLockedByThisProcess() > 0)
         dataSet->UnlockThisProcess();
@@ -212,7 +382,91 @@ int TXFileLock::UnlockFile() {
 TXDataSetLockGuard::TXDataSetLockGuard(TXDataSet* owner) : lock(owner, nullptr, 2) {
     if (owner == nullptr)
         return;
-    if (lock.IsLocked() == 1 && owner->IsLockedByThisProcess() == 0)
+    if (lock.IsLocked() == 1 && owner->IsLockedByThisProcess() == 0) {
+        lock.RefuseLock();
         return;
+    }
     held = lock.LockFile() == 1;
+}
+
+// ---- The writer's lock ------------------------------------------------------
+
+TXWriterLock::~TXWriterLock() {
+    Release();
+}
+
+TXWriterLock::TXWriterLock(TXWriterLock&& other) noexcept
+    : fd(other.fd), created(other.created), holder(std::move(other.holder)) {
+    other.fd = -1;
+}
+
+TXWriterLock& TXWriterLock::operator=(TXWriterLock&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fd = other.fd;
+        created = other.created;
+        holder = std::move(other.holder);
+        other.fd = -1;
+    }
+    return *this;
+}
+
+void TXWriterLock::Release() {
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+int TXWriterLock::Take(int folder, const std::string& name, bool create) {
+    holder.clear();
+    created = false;
+    const auto names = [&](int open) {
+        struct stat opened, named;
+        return ::fstat(open, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, 0) == 0 &&
+               opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    };
+    if (fd >= 0 && names(fd))
+        return 1;
+    Release();
+    // The name is opened and locked again when it no longer leads to the file
+    // locked: a file put in its place meanwhile is the one to hold.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+        int open = ::openat(folder, name.c_str(), O_RDWR | flags);
+        if (open < 0 && errno == ENOENT && create) {
+            open = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, 0666);
+            created = open >= 0;
+            if (open < 0 && errno == EEXIST)
+                continue;
+        }
+        bool shared = false;
+        if (open < 0 && (errno == EACCES || errno == EROFS || errno == ETXTBSY)) {
+            open = ::openat(folder, name.c_str(), O_RDONLY | flags);
+            shared = true;
+        }
+        if (open < 0)
+            return -1;
+        struct stat opened;
+        if (::fstat(open, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(open);
+            errno = EINVAL;
+            return -1;
+        }
+        // A holder that lets the file go while it is looked for leaves it to
+        // this one.
+        if (!txTryLockFile(open, shared) &&
+            ((holder = txLockHolder(open)) != "another process" || !txTryLockFile(open, shared))) {
+            ::close(open);
+            return 0;
+        }
+        holder.clear();
+        if (names(open)) {
+            fd = open;
+            return 1;
+        }
+        ::close(open);
+        created = false;
+    }
+    errno = EAGAIN;
+    return -1;
 }

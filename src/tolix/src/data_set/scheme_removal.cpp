@@ -1,6 +1,7 @@
 // Removing a scheme: a classic netCDF file cannot drop a variable, so the
 // header is rebuilt without the scheme's variables, the schemes behind it
 // renumbered, and the rebuilt file swapped in with one atomic rename.
+#include <fcntl.h>
 #include <netcdf.h>
 #include <unistd.h>
 
@@ -235,7 +236,11 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
         return -1;
 
     // The rebuilt header replaces the old one in one step: the data file
-    // always has a complete header under its name.
+    // always has a complete header under its name.  The new header is held for writing before it
+    // takes the header's name, so that no other writer finds the data file free in between.
+    TXWriterLock rebuiltLock;
+    if (writerLock.Held())
+        rebuiltLock.Take(AT_FDCWD, txNativePath(newPath));
     TXFileFlush(headerID);
     TXCloseFile(headerID);
     headerID = -1;
@@ -244,6 +249,8 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
         headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE | NC_SHARE);
         return TX_FAIL(TXCannotOpenFile, "Unable to rename DataSet File");
     }
+    if (rebuiltLock.Held())
+        writerLock = std::move(rebuiltLock);
     {
         TXQuietNetcdf quiet;
         headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE | NC_SHARE);

@@ -164,9 +164,13 @@ int TXScheme::UpdatePathSize(int path, float kilobytes) {
     // Space that cannot be booked (the data set's lock is held elsewhere, or
     // the header cannot be written) fails the booking; the data set keeps
     // its own entry when it made one.
-    if (dataSet->UpdatePathSizeUsed(path, kilobytes) == -1)
+    const int before = dataSet->err.Is_Err();
+    if (dataSet->UpdatePathSizeUsed(path, kilobytes) == -1) {
+        if (TXFileLock::PassOnRefusal(dataSet->err, before, err))
+            return -1;
         return ErrorHandler("Unable to Update Path Space Used", "scheme1", __LINE__,
                             TXNetCDFWriteError);
+    }
     return 1;
 }
 
