@@ -253,6 +253,40 @@ TEST_F(FailedFrameWrites, ValuesHeldForTheFirstFrameOutliveAStartThatFailed) {
     model_frames::ExpectPublished(model, 2);
 }
 
+// Held values of a scalar that does not vary in time go to the base data file as the next frame
+// starts; the start of an earlier frame whose writing of them failed leaves no frame open, and the
+// next start writes them.
+TEST_F(FailedFrameWrites, StartOfAnEarlierFrameWhoseHeldValuesFailedLeavesNoFrameOpen) {
+    model.withDepth = true;
+    model.Create(path("Model"));
+    ASSERT_EQ(Scheme()->SetBufferedWrite(), 1);
+    for (int f = 0; f < 2; ++f)
+        ASSERT_EQ(model.WriteFrame(f), "") << mGetError();
+    const std::vector<float> depth = model_frames::Values(1, 50);
+    ASSERT_EQ(mWriteScalarArray(model.grid, "Depth", 0, model.size.nx - 1, 0, model.size.ny - 1, 0,
+                                0, depth.data()),
+              1)
+        << mGetError();
+    refusedFile = "/Model.1.1";
+    EXPECT_EQ(mStartFrameWF(model.grid, 0), -1);
+    refusedFile.clear();
+    EXPECT_EQ(Scheme()->GetCurrentWriteFrame(), -1);
+    ASSERT_EQ(model.WriteFrame(2), "") << mGetError();
+    model.Close();
+    model_frames::ExpectPublished(model, 3);
+    int set = -1, grid = -1;
+    ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << mGetError();
+    ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << mGetError();
+    ASSERT_EQ(mSetReadFrame(grid, 2), 1) << mGetError();
+    std::vector<float> got(depth.size());
+    ASSERT_EQ(
+        mGetScalar(grid, "Depth", 0, model.size.nx - 1, 0, model.size.ny - 1, 0, 0, got.data()), 1)
+        << mGetError();
+    EXPECT_EQ(got, depth);
+    mCloseScheme(grid);
+    mCloseDataFile(set);
+}
+
 // The values of a dropped frame that went into its data file before another write failed are
 // not in the max/min records: written again without them, the frame's file holds none.
 TEST_F(FailedFrameWrites, ExtremesOfADroppedFrameAreNotKept) {

@@ -50,6 +50,8 @@ struct Model {
     int set = -1;
     int grid = -1;
     GridSize size = kLargeGrid;
+    // Whether the grid also has "Depth", a scalar that does not vary in time.
+    bool withDepth = false;
     std::string header;
 
     // Creates the data file `name` (its header `name`.TLX, its grid's data files `name`.1.1,
@@ -67,6 +69,9 @@ struct Model {
         ASSERT_EQ(mConfigureLocations(grid, 0, 1, "meters"), 1) << Error();
         for (const char* scalar : kScalars)
             ASSERT_GE(mDefineScalar(grid, scalar, scalar, "K", "", 1), 0) << Error();
+        if (withDepth) {
+            ASSERT_GE(mDefineScalar(grid, "Depth", "Depth", "m", "", 0), 0) << Error();
+        }
         if (maxFileKB > 0.0f) {
             ASSERT_EQ(mSetMaxFileSize(grid, maxFileKB), 1) << Error();
         }

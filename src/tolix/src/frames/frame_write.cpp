@@ -509,14 +509,11 @@ int TXScheme::DropFailedFrame() {
     const int32_t frame = writeFrame;
     const size_t f = static_cast<size_t>(frame);
     // What the writer holds of the frame goes with it: the written marks,
-    // buffered values and the extremes folded from its values.
-    for (auto& variable : variables) {
-        if (!variable)
-            continue;
-        if (bufferedWrite == 1 && variable->IsBuffered() != 0)
-            variable->ClearBuffer();
-        variable->ClearWriteState();
-    }
+    // the buffered values (a frame's start gives the buffers afresh) and the
+    // extremes folded from its values.
+    for (auto& variable : variables)
+        if (variable)
+            variable->ClearWriteState();
     for (KeptExtremes& kept : keptExtremes)
         if (kept.foldedFrame >= 0)
             DropKeptExtremes(kept);
