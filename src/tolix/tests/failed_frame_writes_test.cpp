@@ -100,11 +100,14 @@ TEST_F(FailedFrameWrites, NoEndPublishesTheFrame) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.end);
         Start(2);
+        const float fileSize = Scheme()->GetCurrentFileSize();
         FailFrame(2);
         EXPECT_EQ(mGetNumFrames(model.grid), 2);
         const std::string end = c.end;
         if (end == "mEndCurrentFrameW") {
             EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+            // The size of the data file the frames go into is what it was.
+            EXPECT_EQ(Scheme()->GetCurrentFileSize(), fileSize);
             EXPECT_EQ(
                 std::string(mGetError()).rfind("NetCDF Write Error - Frame 2 not published: ", 0),
                 0u)
@@ -210,10 +213,12 @@ TEST_F(FailedFrameWrites, WriteRefusedForItsArgumentsLeavesTheFrameGood) {
 }
 
 // A frame that began a data file of its own takes the file back, and the space it booked in its
-// path, as a frame whose start failed does; written again, it makes the file anew.
+// path and the size of the file frames are added to, as a frame whose start failed does; written
+// again, it makes the file anew.
 TEST_F(FailedFrameWrites, DataFileBegunForTheFrameIsTakenBack) {
     Start(2, 1.0f); // a data file for every frame
     const float used = mGetPathSizeUsed(model.set, 0);
+    const float fileSize = Scheme()->GetCurrentFileSize();
     FailFrame(2, "/Model.1.3");
     EXPECT_TRUE(std::filesystem::exists(path("Model.1.3")));
     const float booked = mGetPathSizeUsed(model.set, 0);
@@ -221,6 +226,7 @@ TEST_F(FailedFrameWrites, DataFileBegunForTheFrameIsTakenBack) {
     EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
     EXPECT_FALSE(std::filesystem::exists(path("Model.1.3")));
     EXPECT_EQ(mGetPathSizeUsed(model.set, 0), used);
+    EXPECT_EQ(Scheme()->GetCurrentFileSize(), fileSize);
     const std::string header =
         quor_test::runCommand("ncdump -v PathSpaceUsed '" + model.header + "' 2>&1").output;
     EXPECT_NE(header.find("Scheme-0:TotalFiles = 2s"), std::string::npos) << header;
