@@ -1139,7 +1139,8 @@ TEST_F(BatchRunFullDisks, TheFileAndTheSystemsReasonAreNamed) {
         {"no room for the output's data file", 12 * 1024, "0",
          "Unable to create derived set - Unable to Create %s.1.1 (No space left on device)"},
         {"no room for a frame as it ends", 100 * 1024, "0",
-         "Unable to end current frame.  Unable to sync file (%s.1.1: No space left on device)"},
+         "Unable to end current frame.  Frame 5 not published: Unable to sync file (%s.1.1: No "
+         "space left on device)"},
         {"no room for a three-dimensional scheme's values", 64 * 1024, "1",
          "Unable to write scalars.  Write Failed for Var:D1 (%s.1.1: No space left on device)"},
     };

@@ -139,7 +139,8 @@ public:
     short GetNumDims() const { return numberOfDimensions; }
 
     // Frames and files.
-    virtual int32_t NumFrames() { return totalFrames; }
+    // The frames readers are given (GetTimeChartSize).
+    virtual int32_t NumFrames() { return GetTimeChartSize(); }
     int IsDefineMode() const { return defineState == 1 ? 1 : 0; }
     // Record index of a frame inside its file; 0 for frame 0, a negative frame
     // or one past the table.
@@ -495,7 +496,10 @@ public:
     // Reopens an existing frame for rewriting.
     int StartOldFrame(int32_t frame);
     // Commits the open frame: its time, max/min records, header rows and the
-    // counters readers follow.
+    // counters readers follow.  A frame in which a write into its data file
+    // failed (values, buffered values, its time stamp, the sync of the file)
+    // is never committed: it is taken back (DropFailedFrame) and -1 is
+    // returned with the reason.
     int EndCurrentFrame();
     int BeginModelling();
     int EndModelling();
@@ -659,7 +663,11 @@ public:
     int GetTimeStamp(int32_t frame, int* year, int* month, int* day, int* hour, int* minute,
                      double* second, int* zoneHours, int* zoneMinutes);
     double* GetTimeChart();
-    int32_t GetTimeChartSize() const { return totalFrames; }
+    // The frames published: a new frame being written counts once it is committed.
+    int32_t GetTimeChartSize() const {
+        return unpublishedFrame >= 0 && unpublishedFrame < totalFrames ? unpublishedFrame
+                                                                       : totalFrames;
+    }
     virtual int GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
                                 int32_t fromZ, int32_t toZ, float* xyz);
     virtual int GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t toY,
@@ -1027,6 +1035,23 @@ protected:
     std::string newRunRefusal;
     double timeBaseOffset = 0.0;
     int32_t lastFrameWritten = -1;
+    // The new frame started and not committed yet (-1: none), and what its
+    // start changed, to be taken back when a write into it fails.
+    int32_t unpublishedFrame = -1;
+    struct FrameStart {
+        int32_t lastWritten = -1;
+        float fileSize = 0.0f;
+        int path = 0;
+        float kilobytes = 0.0f;
+        bool newFile = false;
+        int file = -1;
+    };
+    FrameStart unpublishedStart;
+    // Whether a write into the open frame failed, and the reason; the time
+    // stamp an old frame being written again was published with.
+    bool writeFrameFailed = false;
+    std::string writeFrameFailure;
+    double rewrittenFrameTime = -1.0;
     short maxMinMode = 0;
     int timeVarID = -1;
     int updateRecordID = -1;
@@ -1116,6 +1141,16 @@ protected:
     };
     int CleanupBadFrameInfo(FrameRollback kind, int32_t frame, int32_t savedFrames,
                             int32_t savedLast, float savedFileSize);
+    // Notes that a write of values into data file `fileId` failed in the
+    // file: when it is the open frame's file, the frame is not to be
+    // published.  The reason is the error just pushed.
+    void NoteFailedFrameWrite(int fileId);
+    // Takes back the open frame in which a write failed: a new frame as if it
+    // had never been started (its counts, tables, the space it booked and a
+    // data file begun for it), so that the next start of frame -1 writes it
+    // again; an old frame keeps the state it was published with.  -1 with
+    // the reason.
+    int DropFailedFrame();
     int PrepNewFile(const char* path, int fileNumber, int32_t frame);
     // Takes back the data file just made for a frame whose start failed.
     void DropNewFile(int fileNumber);

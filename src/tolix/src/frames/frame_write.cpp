@@ -132,10 +132,11 @@ int TXScheme::StartNextFrameWrite() {
         writeFrame = 0;
         writeFileID = baseFileID;
         writeInternalFrame = 0;
-        if (WriteBuffers() == -1)
-            return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
+        const int flushed = WriteBuffers();
         writeFrame = -1;
         writeFileID = -1;
+        if (flushed == -1)
+            return CleanupBadFrameInfo(RollBackCounts, f, savedFrames, savedLast, savedSize);
         for (auto& record : variables) {
             if (record && record->IsScalar() != 0 && record->SetWriteBuffer(f) == -1) {
                 ErrorHandler("Buffer Creation Failed.", "scheme1", __LINE__, TXOutOfMemory);
@@ -189,6 +190,10 @@ int TXScheme::StartNextFrameWrite() {
         record->internalFrame = frameInternalNumbers[static_cast<size_t>(f)];
         record->timeStamp = timeStamps[static_cast<size_t>(f)];
     }
+    unpublishedFrame = f;
+    unpublishedStart = {savedLast, savedSize, filePath, kilobytes, breaks, file};
+    writeFrameFailed = false;
+    writeFrameFailure.clear();
     return 1;
 }
 
@@ -215,7 +220,10 @@ int TXScheme::StartOldFrame(int32_t frame) {
         writeFileID = baseFileID;
         writeInternalFrame = 0;
         writeFrame = 0;
-        if (WriteBuffers() == -1)
+        const int flushed = WriteBuffers();
+        writeFrame = -1;
+        writeFileID = -1;
+        if (flushed == -1)
             return -1;
         for (auto& record : variables) {
             if (record && record->IsScalar() != 0 &&
@@ -239,6 +247,9 @@ int TXScheme::StartOldFrame(int32_t frame) {
     if (writeFileID < 0)
         return CleanupBadFrameInfo(RollBackWriteFrame, frame, totalFrames, lastFrameWritten,
                                    currentFileSize);
+    rewrittenFrameTime = f < timeStamps.size() ? timeStamps[f] : -1.0;
+    writeFrameFailed = false;
+    writeFrameFailure.clear();
     return 1;
 }
 
@@ -302,8 +313,12 @@ int TXScheme::TXSetTime(int ncid, int32_t index, double time) {
     if (timeVar < 0)
         return ErrorHandler("Read Failed", "scheme3", __LINE__, TXNetCDFReadError);
     const long at[1] = {index};
-    if (TXWriteVariable1(ncid, timeVar, at, &time) == -1)
-        return ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
+    if (TXWriteVariable1(ncid, timeVar, at, &time) == -1) {
+        ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
+        if (writeFrame >= 0 && index == writeInternalFrame)
+            NoteFailedFrameWrite(ncid);
+        return -1;
+    }
     return 1;
 }
 
@@ -319,6 +334,8 @@ int TXScheme::EndCurrentFrame() {
                       static_cast<int>(writeFrame));
         return ErrorHandler(messageText, "scheme1", __LINE__, TXFrameInvalidReferences);
     }
+    if (writeFrameFailed)
+        return DropFailedFrame();
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
@@ -330,11 +347,16 @@ int TXScheme::EndCurrentFrame() {
     const size_t f = static_cast<size_t>(writeFrame);
     const double stamp = f < timeStamps.size() ? timeStamps[f] : -1.0;
     if (TXSetTime(writeFileID, writeInternalFrame, stamp) == -1)
-        return -1;
+        return writeFrameFailed ? DropFailedFrame() : -1;
     if (bufferedWrite == 1 && WriteBuffers() == -1)
-        return -1;
-    if (TXFileFlush(writeFileID) == -1)
-        return ErrorHandler("Unable to sync file", "scheme1", __LINE__, TXFrameInvalidReferences);
+        return writeFrameFailed ? DropFailedFrame() : -1;
+    // netCDF does not keep values it failed to put on the disk: a frame whose
+    // file cannot be synced does not hold what its writer gave it.
+    if (TXFileFlush(writeFileID) == -1) {
+        ErrorHandler("Unable to sync file", "scheme1", __LINE__, TXFrameInvalidReferences);
+        NoteFailedFrameWrite(writeFileID);
+        return DropFailedFrame();
+    }
 
     if (maxMinMode == 0)
         maxMinMode = 4;
@@ -371,6 +393,7 @@ int TXScheme::EndCurrentFrame() {
     EndFrame();
     lastFrameWritten = writeFrame;
     writeFrame = -1;
+    unpublishedFrame = -1;
     if (maxMinFileID >= 0)
         TXFileFlush(maxMinFileID);
 
@@ -470,6 +493,66 @@ int TXScheme::WriteFrameCounters() {
     }
     ncerr = 0;
     return written ? 1 : -1;
+}
+
+void TXScheme::NoteFailedFrameWrite(int fileId) {
+    if (writeFrame < 0 || fileId < 0 || fileId != writeFileID || writeFrameFailed)
+        return;
+    writeFrameFailed = true;
+    char reason[TXErrMessageBufferSize] = {};
+    if (err.Is_Err() > 0)
+        err.GetErr(reason, nullptr, nullptr, nullptr, -1);
+    writeFrameFailure = reason;
+}
+
+int TXScheme::DropFailedFrame() {
+    const int32_t frame = writeFrame;
+    const size_t f = static_cast<size_t>(frame);
+    // What the writer holds of the frame goes with it: the written marks,
+    // the buffered values (a frame's start gives the buffers afresh) and the
+    // extremes folded from its values.
+    for (auto& variable : variables)
+        if (variable)
+            variable->ClearWriteState();
+    for (KeptExtremes& kept : keptExtremes)
+        if (kept.foldedFrame >= 0)
+            DropKeptExtremes(kept);
+    const bool isNew = frame == unpublishedFrame;
+    if (isNew) {
+        // Taken back as a start that failed: the space booked, a data file
+        // begun for the frame, its counts and its rows of the frame tables.
+        const FrameStart start = unpublishedStart;
+        if (start.kilobytes > 0.0f)
+            UpdatePathSize(start.path, -start.kilobytes);
+        if (start.newFile)
+            DropNewFile(start.file);
+        if (f < timeStamps.size())
+            timeStamps[f] = -1.0;
+        if (f < frameRecords.size() && frameRecords[f])
+            frameRecords[f]->timeStamp = -1.0;
+        CleanupBadFrameInfo(RollBackFrameTables, frame, frame, start.lastWritten, start.fileSize);
+        unpublishedFrame = -1;
+    } else {
+        // Published before: its time, rows and counts stay as they were.
+        if (f < timeStamps.size())
+            timeStamps[f] = rewrittenFrameTime;
+        if (f < frameRecords.size() && frameRecords[f])
+            frameRecords[f]->timeStamp = rewrittenFrameTime;
+        writeFrame = -1;
+        writeInternalFrame = -1;
+    }
+    StampsChangedFrom(f);
+    writeFileID = -1;
+    writeFrameFailed = false;
+    // Readers see the space and the file count as they were.
+    if (isNew && dataSet != nullptr && dataSet->IsFloating() == 0)
+        TXFileFlush(headerFileID);
+    const std::string reason = std::move(writeFrameFailure);
+    writeFrameFailure.clear();
+    std::snprintf(messageText, sizeof messageText,
+                  isNew ? "Frame %d not published: %s" : "Frame %d not written again: %s",
+                  static_cast<int>(frame), reason.c_str());
+    return ErrorHandler(messageText, "scheme1", __LINE__, TXNetCDFWriteError);
 }
 
 namespace {

@@ -98,9 +98,13 @@ int TXScheme::WriteBuffers() {
         else
             result = TXWriteVar(-1, record->GetVarID(), 0, 0, writeXPoints - 1, 0, writeYPoints - 1,
                                 0, writeZPoints - 1, 0, -9, record->GetBufferAddress());
-        if (result == -1)
-            return -1;
         record->ToggleBufferFlagON();
+        // A write that fails leaves buffered writing as it was: the values
+        // stay held, and later frames are held too.
+        if (result == -1) {
+            bufferedWrite = saved;
+            return -1;
+        }
         // Written out: the unwritten mark goes, the frame's written mark stays.
         const int state = record->GetWriteState();
         record->ClearWriteState();

@@ -341,8 +341,14 @@ int TXVar_c::NetCDFWriteVar(int fileId, int netcdfId, int recordFlag, const long
         if (netcdfId == netcdfID && recordFlag == 0)
             scheme->FoldWrittenValues(this, -1, start, count, values);
         char* message = GetErrorStringPtr();
-        if (recordFlag == 1 || CheckBounds(start[0], start, count, message) == 1)
-            return Report(__LINE__, TXGeneralError, "Write Failed for Var:%s", name);
+        if (recordFlag == 1 || CheckBounds(start[0], start, count, message) == 1) {
+            Report(__LINE__, TXGeneralError, "Write Failed for Var:%s", name);
+            // Values within the frame's extent that the file refused: the
+            // frame does not hold what its writer gave it.
+            if (recordFlag == 0)
+                scheme->NoteFailedFrameWrite(fileId);
+            return -1;
+        }
         return scheme->ErrorHandler(message, "mvar", __LINE__, TXGeneralError);
     }
     return 1;

@@ -1,0 +1,385 @@
+// A frame in which a write into its data file failed is never published: the next start, the
+// frame's end, the end of the run or the closing of the scheme take it back, and the model writes
+// it again. This program puts its own write in front of the C library's; a test arms it to
+// refuse, as a full disk does, every write into one file of the data set.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "flat_functions_fixture.h"
+#include "model_frames.h"
+#include "tolix/scheme.h"
+
+namespace {
+
+// The file whose writes fail, by the end of its name; empty while disarmed.
+std::string refusedFile;
+
+bool IsRefused(int fd) {
+    if (refusedFile.empty())
+        return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    const std::string name(target, static_cast<size_t>(n));
+    return name.size() >= refusedFile.size() &&
+           name.compare(name.size() - refusedFile.size(), refusedFile.size(), refusedFile) == 0;
+}
+
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t count) {
+    static const auto next =
+        reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(::dlsym(RTLD_NEXT, "write"));
+    if (IsRefused(fd)) {
+        errno = ENOSPC;
+        return -1;
+    }
+    return next(fd, data, count);
+}
+
+namespace {
+
+using model_frames::kScalars;
+
+struct FailedFrameWrites : FlatFunctionsFixture {
+    model_frames::Model model;
+    ~FailedFrameWrites() override { refusedFile.clear(); }
+
+    // The model with `frames` frames published.
+    void Start(int frames, float maxFileKB = 0.0f,
+               model_frames::GridSize size = model_frames::kLargeGrid) {
+        model.Create(path("Model"), maxFileKB, size);
+        for (int f = 0; f < frames; ++f)
+            ASSERT_EQ(model.WriteFrame(f), "") << mGetError();
+    }
+    // Starts the next frame and writes its first scalar while the file given refuses writes
+    // (the frame's data file when none is given): the write fails.
+    void FailFrame(int frame, const std::string& file = "/Model.1.1") {
+        ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+        refusedFile = file;
+        EXPECT_EQ(model.WriteValues(frame), "mWriteScalarArray");
+        refusedFile.clear();
+        EXPECT_NE(std::string(mGetError()).find("Write Failed for Var:Temperature ("),
+                  std::string::npos)
+            << mGetError();
+    }
+    // Writes a frame whole into the open frame and ends it.
+    void Finish(int frame) const {
+        ASSERT_EQ(model.WriteValues(frame), "") << mGetError();
+        ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(frame)), 1) << mGetError();
+        ASSERT_EQ(mEndCurrentFrameW(model.grid), 1) << mGetError();
+    }
+    TXScheme* Scheme() const { return model.Scheme(); }
+    // Closes the model and removes its files, for the next case.
+    void Remove() {
+        model.Close();
+        for (const char* file : {"Model.TLX", "Model.1.1", "Model.1.1.mxmn"})
+            std::filesystem::remove(path(file));
+    }
+};
+
+// Every way a frame in which a write failed comes to its end: none publishes it.
+TEST_F(FailedFrameWrites, NoEndPublishesTheFrame) {
+    const struct {
+        const char* end;
+        int frames; // published at the end
+    } cases[] = {
+        {"mEndCurrentFrameW", 2}, {"mStartFrameW", 4}, {"mEndModelling", 2}, {"mCloseScheme", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.end);
+        Start(2);
+        const float fileSize = Scheme()->GetCurrentFileSize();
+        FailFrame(2);
+        EXPECT_EQ(mGetNumFrames(model.grid), 2);
+        const std::string end = c.end;
+        if (end == "mEndCurrentFrameW") {
+            EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+            // The size of the data file the frames go into is what it was.
+            EXPECT_EQ(Scheme()->GetCurrentFileSize(), fileSize);
+            EXPECT_EQ(
+                std::string(mGetError()).rfind("NetCDF Write Error - Frame 2 not published: ", 0),
+                0u)
+                << mGetError();
+            // Why: the write that failed, with the file and the system's reason.
+            const std::string why = latestMessage(Scheme()->err);
+            EXPECT_EQ(why.rfind("Frame 2 not published: Write Failed for Var:Temperature (/", 0),
+                      0u)
+                << why;
+            EXPECT_TRUE(why.ends_with("/Model.1.1: No space left on device)")) << why;
+            // Ended: values need a frame started again.
+            EXPECT_EQ(model.WriteScalar(0, 2), -1);
+        } else if (end == "mStartFrameW") {
+            // The frame is started again under its number and written whole.
+            ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+            EXPECT_EQ(mGetNumFrames(model.grid), 2);
+            Finish(2);
+            ASSERT_EQ(model.WriteFrame(3), "") << mGetError();
+        } else if (end == "mEndModelling") {
+            EXPECT_EQ(mEndModelling(model.grid), 1) << mGetError();
+            EXPECT_EQ(mGetModelRunning(model.grid), 0);
+        }
+        EXPECT_EQ(mGetNumFrames(model.grid), c.frames);
+        model.Close();
+        model_frames::ExpectPublished(model, c.frames);
+        Remove();
+    }
+}
+
+// The values, the time stamp and buffered values reach the data file in different calls, and
+// netCDF puts what it holds of a frame into the file when the file is synced; whichever of them
+// fails, the frame is taken back, for the reason told, and written again.
+TEST_F(FailedFrameWrites, FrameIsWrittenAgainWhicheverWriteFailed) {
+    const struct {
+        const char* what;
+        model_frames::GridSize size;
+        bool buffered;
+        int failing; // the scalar whose write fails; 2: none, the frame's end fails
+        const char* reason;
+    } cases[] = {
+        {"first values", model_frames::kLargeGrid, false, 0, "Write Failed for Var:Temperature ("},
+        {"second values", model_frames::kLargeGrid, false, 1, "Write Failed for Var:Pressure ("},
+        {"the time stamp", model_frames::kLargeGrid, false, 2, "Write Failed ("},
+        {"the sync of the data file", model_frames::kSmallGrid, false, 2, "Unable to sync file ("},
+        // Held until the frame ends; the frame's record is filled first, as the time stamp
+        // goes in.
+        {"buffered values", model_frames::kLargeGrid, true, 2, "Write Failed ("},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(0, 0.0f, c.size);
+        if (c.buffered) {
+            ASSERT_EQ(Scheme()->SetBufferedWrite(), 1);
+        }
+        for (int f = 0; f < 2; ++f)
+            ASSERT_EQ(model.WriteFrame(f), "") << mGetError();
+        ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+        // The scalars before the failing one are written while there is room.
+        for (int s = 0; s < c.failing; ++s)
+            ASSERT_EQ(model.WriteScalar(s, 2), 1) << mGetError();
+        refusedFile = "/Model.1.1";
+        std::string why;
+        if (c.failing < 2) {
+            EXPECT_EQ(model.WriteValues(2, c.failing), "mWriteScalarArray");
+            why = latestMessage(Scheme()->err);
+        } else {
+            ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(2)), 1);
+            EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+            why = latestMessage(Scheme()->err);
+            EXPECT_EQ(why.rfind("Frame 2 not published: ", 0), 0u) << why;
+            why.erase(0, why.find(": ") + 2);
+        }
+        refusedFile.clear();
+        EXPECT_EQ(why.rfind(c.reason, 0), 0u) << why;
+        EXPECT_TRUE(why.ends_with("/Model.1.1: No space left on device)")) << why;
+        EXPECT_EQ(mGetNumFrames(model.grid), 2);
+        ASSERT_EQ(model.WriteFrame(2), "") << mGetError();
+        ASSERT_EQ(model.WriteFrame(3), "") << mGetError();
+        EXPECT_EQ(Scheme()->IsBufferedWrite(), c.buffered ? 1 : 0);
+        model.Close();
+        model_frames::ExpectPublished(model, 4);
+        Remove();
+    }
+}
+
+// A write refused for its arguments puts nothing into the file: the frame is published.
+TEST_F(FailedFrameWrites, WriteRefusedForItsArgumentsLeavesTheFrameGood) {
+    Start(1);
+    ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+    const int32_t nx = model.size.nx, ny = model.size.ny;
+    const std::vector<float> values = model_frames::Values(0, 1);
+    EXPECT_EQ(mWriteScalarArray(model.grid, "Humidity", 0, nx - 1, 0, ny - 1, 0, 0, values.data()),
+              -1);
+    EXPECT_EQ(mWriteScalarArrayI(model.grid, 99, 0, nx - 1, 0, ny - 1, 0, 0, values.data()), -1);
+    EXPECT_EQ(mWriteScalarArray(model.grid, kScalars[0], 0, nx, 0, ny - 1, 0, 0, values.data()),
+              -1);
+    EXPECT_EQ(mWriteScalarArray(model.grid, kScalars[0], 5, 2, 0, ny - 1, 0, 0, values.data()), -1);
+    ASSERT_EQ(model.WriteValues(1), "") << mGetError();
+    ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(1)), 1);
+    EXPECT_EQ(mEndCurrentFrameW(model.grid), 1) << mGetError();
+    model.Close();
+    model_frames::ExpectPublished(model, 2);
+}
+
+// A frame that began a data file of its own takes the file back, and the space it booked in its
+// path and the size of the file frames are added to, as a frame whose start failed does; written
+// again, it makes the file anew.
+TEST_F(FailedFrameWrites, DataFileBegunForTheFrameIsTakenBack) {
+    Start(2, 1.0f); // a data file for every frame
+    const float used = mGetPathSizeUsed(model.set, 0);
+    const float fileSize = Scheme()->GetCurrentFileSize();
+    FailFrame(2, "/Model.1.3");
+    EXPECT_TRUE(std::filesystem::exists(path("Model.1.3")));
+    const float booked = mGetPathSizeUsed(model.set, 0);
+    EXPECT_GT(booked, used);
+    EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+    EXPECT_FALSE(std::filesystem::exists(path("Model.1.3")));
+    EXPECT_EQ(mGetPathSizeUsed(model.set, 0), used);
+    EXPECT_EQ(Scheme()->GetCurrentFileSize(), fileSize);
+    const std::string header =
+        quor_test::runCommand("ncdump -v PathSpaceUsed '" + model.header + "' 2>&1").output;
+    EXPECT_NE(header.find("Scheme-0:TotalFiles = 2s"), std::string::npos) << header;
+    EXPECT_NE(header.find("PathSpaceUsed = " + std::to_string(static_cast<int>(used))),
+              std::string::npos)
+        << header;
+    ASSERT_EQ(model.WriteFrame(2), "") << mGetError();
+    EXPECT_TRUE(std::filesystem::exists(path("Model.1.3")));
+    EXPECT_EQ(mGetPathSizeUsed(model.set, 0), booked);
+    model.Close();
+    model_frames::ExpectPublished(model, 3);
+}
+
+// Values held before the first frame go to it as it starts; a start whose writing of them failed
+// leaves no frame open and the values held, and the next start writes them.
+TEST_F(FailedFrameWrites, ValuesHeldForTheFirstFrameOutliveAStartThatFailed) {
+    model.Create(path("Model"));
+    ASSERT_EQ(Scheme()->SetBufferedWrite(), 1);
+    ASSERT_EQ(model.WriteValues(0), "") << mGetError();
+    refusedFile = "/Model.1.1";
+    EXPECT_EQ(mStartFrameW(model.grid), -1);
+    refusedFile.clear();
+    EXPECT_EQ(Scheme()->GetCurrentWriteFrame(), -1);
+    EXPECT_EQ(mGetNumFrames(model.grid), 0);
+    ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+    ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(0)), 1);
+    ASSERT_EQ(mEndCurrentFrameW(model.grid), 1) << mGetError();
+    ASSERT_EQ(model.WriteFrame(1), "") << mGetError();
+    model.Close();
+    model_frames::ExpectPublished(model, 2);
+}
+
+// Held values of a scalar that does not vary in time go to the base data file as the next frame
+// starts; the start of an earlier frame whose writing of them failed leaves no frame open, and the
+// next start writes them.
+TEST_F(FailedFrameWrites, StartOfAnEarlierFrameWhoseHeldValuesFailedLeavesNoFrameOpen) {
+    model.withDepth = true;
+    model.Create(path("Model"));
+    ASSERT_EQ(Scheme()->SetBufferedWrite(), 1);
+    for (int f = 0; f < 2; ++f)
+        ASSERT_EQ(model.WriteFrame(f), "") << mGetError();
+    const std::vector<float> depth = model_frames::Values(1, 50);
+    ASSERT_EQ(mWriteScalarArray(model.grid, "Depth", 0, model.size.nx - 1, 0, model.size.ny - 1, 0,
+                                0, depth.data()),
+              1)
+        << mGetError();
+    refusedFile = "/Model.1.1";
+    EXPECT_EQ(mStartFrameWF(model.grid, 0), -1);
+    refusedFile.clear();
+    EXPECT_EQ(Scheme()->GetCurrentWriteFrame(), -1);
+    ASSERT_EQ(model.WriteFrame(2), "") << mGetError();
+    model.Close();
+    model_frames::ExpectPublished(model, 3);
+    int set = -1, grid = -1;
+    ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << mGetError();
+    ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << mGetError();
+    ASSERT_EQ(mSetReadFrame(grid, 2), 1) << mGetError();
+    std::vector<float> got(depth.size());
+    ASSERT_EQ(
+        mGetScalar(grid, "Depth", 0, model.size.nx - 1, 0, model.size.ny - 1, 0, 0, got.data()), 1)
+        << mGetError();
+    EXPECT_EQ(got, depth);
+    mCloseScheme(grid);
+    mCloseDataFile(set);
+}
+
+// The values of a dropped frame that went into its data file before another write failed are
+// not in the max/min records: written again without them, the frame's file holds none.
+TEST_F(FailedFrameWrites, ExtremesOfADroppedFrameAreNotKept) {
+    Start(2, 1.0f); // a data file for every frame
+    ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+    ASSERT_EQ(model.WriteScalar(0, 90), 1) << mGetError();
+    refusedFile = "/Model.1.3";
+    EXPECT_EQ(model.WriteScalar(1, 2), -1);
+    refusedFile.clear();
+    EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+    // Written again without its temperature.
+    ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+    ASSERT_EQ(model.WriteScalar(1, 2), 1) << mGetError();
+    ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(2)), 1);
+    ASSERT_EQ(mEndCurrentFrameW(model.grid), 1) << mGetError();
+    model.Close();
+
+    int set = -1, grid = -1;
+    ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << mGetError();
+    ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << mGetError();
+    EXPECT_EQ(mGetNumFrames(grid), 3);
+    float max = 0.0f, min = 0.0f;
+    ASSERT_EQ(mGetScGlobalMaxMin(grid, kScalars[0], &max, &min), 1) << mGetError();
+    EXPECT_EQ(max, model_frames::Value(0, 1, 63));
+    EXPECT_EQ(min, model_frames::Value(0, 0, 0));
+    ASSERT_EQ(mGetScGlobalMaxMin(grid, kScalars[1], &max, &min), 1) << mGetError();
+    EXPECT_EQ(max, model_frames::Value(1, 2, 63));
+    mCloseScheme(grid);
+    mCloseDataFile(set);
+}
+
+// An old frame whose rewrite failed stays as it was published: its time, its place in the header
+// and the count; the values whose writes reached the file are the new ones (none when they are
+// held until the frame's end). Buffered writing stays on for the frames after it.
+TEST_F(FailedFrameWrites, OldFrameWhoseRewriteFailedKeepsItsPublishedState) {
+    for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "written at once");
+        model.Create(path("Model"));
+        if (buffered) {
+            ASSERT_EQ(Scheme()->SetBufferedWrite(), 1);
+        }
+        for (int f = 0; f < 3; ++f)
+            ASSERT_EQ(model.WriteFrame(f), "") << mGetError();
+        ASSERT_EQ(mStartFrameWF(model.grid, 1), 1) << mGetError();
+        EXPECT_EQ(mGetNumFrames(model.grid), 3);
+        ASSERT_EQ(model.WriteScalar(1, 7), 1) << mGetError();
+        ASSERT_EQ(mSetTimeStamp(model.grid, 99999.0), 1);
+        refusedFile = "/Model.1.1";
+        EXPECT_EQ(model.WriteScalar(0, 7), buffered ? 1 : -1);
+        EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+        refusedFile.clear();
+        const std::string why = latestMessage(Scheme()->err);
+        // netCDF writes out what it holds of one variable as the next comes in: the write that
+        // fails may be that of the variable after.
+        EXPECT_EQ(why.rfind("Frame 1 not written again: Write Failed for Var:", 0), 0u) << why;
+        EXPECT_EQ(mGetNumFrames(model.grid), 3);
+        double time = 0.0;
+        EXPECT_EQ(mGetTimeStampF(model.grid, 1, &time), 1);
+        EXPECT_EQ(time, model_frames::Time(1));
+        // The next frame is the one after the last frame ended.
+        ASSERT_EQ(model.WriteFrame(3), "") << mGetError();
+        EXPECT_EQ(Scheme()->IsBufferedWrite(), buffered ? 1 : 0);
+        EXPECT_EQ(mGetNumFrames(model.grid), 4);
+        model.Close();
+
+        int set = -1, grid = -1;
+        ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << mGetError();
+        ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << mGetError();
+        EXPECT_EQ(mGetNumFrames(grid), 4);
+        for (int f = 0; f < 4; ++f) {
+            SCOPED_TRACE("frame " + std::to_string(f));
+            ASSERT_EQ(mSetReadFrame(grid, f), 1) << mGetError();
+            EXPECT_EQ(mGetTimeStampF(grid, f, &time), 1);
+            EXPECT_EQ(time, model_frames::Time(f));
+            // The temperature of frame 1 may be part old, part new.
+            for (int s = f == 1 ? 1 : 0; s < 2; ++s) {
+                std::vector<float> got(static_cast<size_t>(model.size.Points()));
+                ASSERT_EQ(mGetScalar(grid, kScalars[s], 0, model.size.nx - 1, 0, model.size.ny - 1,
+                                     0, 0, got.data()),
+                          1);
+                EXPECT_EQ(got, model_frames::Values(s, f == 1 && !buffered ? 7 : f)) << kScalars[s];
+            }
+        }
+        mCloseScheme(grid);
+        mCloseDataFile(set);
+        Remove();
+    }
+}
+
+} // namespace

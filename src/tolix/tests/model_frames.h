@@ -1,0 +1,174 @@
+#pragma once
+
+// A model as an outside program writes one: a grid through the C entry points, two scalars whose
+// values and a time per frame it can check exactly, and the checks of what a reader of the data
+// file finds published: the library's own reads and the header as Python's netCDF4 reads it.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "testing/test_support.h"
+#include "tolix/handle_tables.h"
+#include "tolix/scheme.h"
+#include "tolix/tolixc.h"
+
+namespace model_frames {
+
+// A grid large enough that netCDF writes a scalar's values into the file as they are given, not
+// only when the file is synced; and one so small that a frame waits whole in netCDF's buffer.
+struct GridSize {
+    int32_t nx;
+    int32_t ny;
+    int Points() const { return nx * ny; }
+};
+inline constexpr GridSize kLargeGrid{160, 128};
+inline constexpr GridSize kSmallGrid{8, 8};
+inline const char* const kScalars[2] = {"Temperature", "Pressure"};
+
+// The value of scalar `s` at a point of a frame; every one is a float exactly.
+inline float Value(int s, int frame, int point) {
+    return 1000.0f * static_cast<float>(s) + 10.0f * static_cast<float>(frame) +
+           0.25f * static_cast<float>(point % 64);
+}
+inline std::vector<float> Values(int s, int frame, GridSize size = kLargeGrid) {
+    std::vector<float> values(static_cast<size_t>(size.Points()));
+    for (int p = 0; p < size.Points(); ++p)
+        values[static_cast<size_t>(p)] = Value(s, frame, p);
+    return values;
+}
+inline double Time(int frame) {
+    return 3600.0 * (frame + 1);
+}
+
+inline std::string Error() {
+    return mGetError();
+}
+
+struct Model {
+    int set = -1;
+    int grid = -1;
+    GridSize size = kLargeGrid;
+    // Whether the grid also has "Depth", a scalar that does not vary in time.
+    bool withDepth = false;
+    std::string header;
+
+    // Creates the data file `name` (its header `name`.TLX, its grid's data files `name`.1.1,
+    // `name`.1.2...) and the grid "Weather", and ends the grid's definitions; a maximum file
+    // size above 0 (KB) breaks the frames over data files.
+    void Create(const std::string& name, float maxFileKB = 0.0f, GridSize gridSize = kLargeGrid) {
+        size = gridSize;
+        header = name + ".TLX";
+        ASSERT_EQ(mCreateDataFile(name.c_str(), "Test Lab", 1, &set), 1) << Error();
+        ASSERT_EQ(mCreateGrid2(set, "Weather", nullptr, "Atmosphere", size.nx, size.ny, 1,
+                               "Test source", "Test model", &grid),
+                  1)
+            << Error();
+        ASSERT_EQ(mSetTimeBase(grid, "seconds", 2024, 6, 1, 0, 0, 0.0, 0, 0), 1) << Error();
+        ASSERT_EQ(mConfigureLocations(grid, 0, 1, "meters"), 1) << Error();
+        for (const char* scalar : kScalars)
+            ASSERT_GE(mDefineScalar(grid, scalar, scalar, "K", "", 1), 0) << Error();
+        if (withDepth) {
+            ASSERT_GE(mDefineScalar(grid, "Depth", "Depth", "m", "", 0), 0) << Error();
+        }
+        if (maxFileKB > 0.0f) {
+            ASSERT_EQ(mSetMaxFileSize(grid, maxFileKB), 1) << Error();
+        }
+        ASSERT_EQ(mEndDefineMode(grid), 1) << Error();
+    }
+
+    // Writes scalar `s` of a frame into the open frame; 1 or -1.
+    int WriteScalar(int s, int frame) const {
+        return mWriteScalarArray(grid, kScalars[s], 0, size.nx - 1, 0, size.ny - 1, 0, 0,
+                                 Values(s, frame, size).data());
+    }
+
+    // Writes the values of a frame, from scalar `from` on, into the open frame: the entry point
+    // that failed, or empty.
+    std::string WriteValues(int frame, int from = 0) const {
+        for (int s = from; s < 2; ++s)
+            if (WriteScalar(s, frame) != 1)
+                return "mWriteScalarArray";
+        return "";
+    }
+
+    // Starts the next frame and writes it whole as a model does, stopping at the first entry
+    // point that fails: its name, or empty.
+    std::string WriteFrame(int frame) const {
+        if (mStartFrameW(grid) != 1)
+            return "mStartFrameW";
+        if (const std::string failed = WriteValues(frame); !failed.empty())
+            return failed;
+        if (mSetTimeStamp(grid, Time(frame)) != 1)
+            return "mSetTimeStamp";
+        if (mEndCurrentFrameW(grid) != 1)
+            return "mEndCurrentFrameW";
+        return "";
+    }
+
+    // The scheme object behind the identifier, for what the entry points do not reach.
+    TXScheme* Scheme() const {
+        return static_cast<TXScheme*>(TXSchemeHandles().slots[static_cast<size_t>(grid)]);
+    }
+
+    void Close() {
+        if (grid >= 0) {
+            EXPECT_EQ(mCloseScheme(grid), 1) << Error();
+        }
+        if (set >= 0) {
+            EXPECT_EQ(mCloseDataFile(set), 1) << Error();
+        }
+        grid = set = -1;
+    }
+};
+
+// What a reader of the data file of `model` finds: `frames` frames, each with the time and the
+// values the model gave it.
+inline void ExpectPublished(const Model& model, int frames) {
+    int set = -1, grid = -1;
+    ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << Error();
+    ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << Error();
+    EXPECT_EQ(mGetNumFrames(grid), frames);
+    std::vector<float> got(static_cast<size_t>(model.size.Points()));
+    for (int f = 0; f < frames && f < mGetNumFrames(grid); ++f) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        ASSERT_EQ(mSetReadFrame(grid, f), 1) << Error();
+        double time = 0.0;
+        EXPECT_EQ(mGetTimeStampF(grid, f, &time), 1) << Error();
+        EXPECT_EQ(time, Time(f));
+        for (int s = 0; s < 2; ++s) {
+            ASSERT_EQ(mGetScalar(grid, kScalars[s], 0, model.size.nx - 1, 0, model.size.ny - 1, 0,
+                                 0, got.data()),
+                      1)
+                << Error();
+            EXPECT_EQ(got, Values(s, f, model.size)) << kScalars[s];
+        }
+    }
+    EXPECT_EQ(mCloseScheme(grid), 1);
+    EXPECT_EQ(mCloseDataFile(set), 1);
+
+    // The header and the base data file as an outside reader sees them: the counts readers
+    // follow and a time for every frame they count.
+    const std::string& header = model.header;
+    const std::string base = header.substr(0, header.size() - 4) + ".1.1";
+    const auto read =
+        quor_test::runCommand(quor_test::python() +
+                              " -c \"import netCDF4\n"
+                              "h = netCDF4.Dataset('" +
+                              header +
+                              "')\n"
+                              "b = netCDF4.Dataset('" +
+                              base +
+                              "')\n"
+                              "n = int(h.variables['Scheme-0'].getncattr('TotalFrames'))\n"
+                              "print(n, int(b.getncattr('FramesAvailable')), "
+                              "[float(t) for t in h.variables['Scheme-0--TimeStamp'][:n]])\" 2>&1");
+    std::string times;
+    for (int f = 0; f < frames; ++f)
+        times += (f > 0 ? ", " : "") + std::to_string(static_cast<int>(Time(f))) + ".0";
+    EXPECT_EQ(read.output,
+              std::to_string(frames) + " " + std::to_string(frames) + " [" + times + "]\n");
+}
+
+} // namespace model_frames
