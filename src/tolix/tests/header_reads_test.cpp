@@ -11,6 +11,7 @@
 #include "frame_fixture.h"
 #include "tolix/file_lock.h"
 #include "tolix/grid.h"
+#include "tolix/tolixc.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST_F(ReaderOpening, AHeaderHalfRewrittenUnderTheLockIsNotTakenForDamaged) {
         const int opened = opening.Is_Valid() == 1 ? opening.OpenScheme(0, &field, 0) : -1;
         const std::string told = latestMessage(opening.err) + latestMessage(field.err);
         EXPECT_EQ(opened, -1);
-        EXPECT_NE(told.find("another process is writing it and holds its lock file"),
+        EXPECT_NE(told.find("another process is writing the data file and holds its lock file"),
                   std::string::npos)
             << told;
         EXPECT_EQ(told.find("more than"), std::string::npos) << told;
@@ -98,7 +99,7 @@ TEST_F(ReaderSyncing, AHeaderHalfRewrittenUnderTheLockIsToldWithItsReason) {
         Half();
         EXPECT_EQ(readerSet->Sync(), -1);
         const std::string reason = latestMessage(readerSet->err);
-        EXPECT_NE(reason.find("Unable to Sync scheme Field: "), std::string::npos) << reason;
+        EXPECT_NE(reason.find("Scheme Field: "), std::string::npos) << reason;
         EXPECT_NE(reason.find("holds its lock file"), std::string::npos) << reason;
         EXPECT_EQ(follower->err.Is_Err(), 0) << latestMessage(follower->err);
         EXPECT_EQ(follower->NumFrames(), 2);
@@ -117,8 +118,11 @@ TEST_F(ReaderSyncing, AFailedSyncTellsItsReasonOnTheDataSet) {
     EXPECT_EQ(readerSet->Sync(), -1);
     ASSERT_EQ(::rename((base + ".away").c_str(), base.c_str()), 0);
     const std::string reason = latestMessage(readerSet->err);
-    EXPECT_NE(reason.find("Unable to Sync scheme Field: "), std::string::npos) << reason;
+    EXPECT_NE(reason.find("Scheme Field: "), std::string::npos) << reason;
     EXPECT_NE(reason.find(base.substr(base.rfind('/') + 1)), std::string::npos) << reason;
+    // So does the latest error text of the process, which the flat interface's mSync gives.
+    EXPECT_NE(std::string(mGetError()).find("Scheme Field: Unable to"), std::string::npos)
+        << mGetError();
     EXPECT_EQ(follower->err.Is_Err(), 0) << latestMessage(follower->err);
     readerSet->err.KillErr(-9);
     ASSERT_EQ(readerSet->Sync(), 1) << latestMessage(readerSet->err);

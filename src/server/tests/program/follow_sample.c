@@ -2,9 +2,8 @@
  * file holds three schemes of class "Model":
  *   "Field", a grid of 21 x 11 x 2 points at x = i / 20, y = j / 20, z = k / 10 (metres),
  *            whose scalar T at column i of frame f is i - f;
- *   "Cube",  a grid of 6 x 5 x 4 points at x = 1.5 + i / 5, y = j / 4, z = k / 3 (beside
- *            "Field", seen from above), whose scalar Q at
- *            point p (x fastest) of frame f is 1000 f + p;
+ *   "Cube",  a grid of 6 x 5 x 4 points at x = i / 5, y = j / 8, z = 0.3 k - 1 (under "Field"),
+ *            whose scalar Q at point p (x fastest) of frame f is 1000 f + p;
  *   "Wind",  five fixed points at x = p / 4, y = 0.25, z = 0, whose scalars U and V at point p
  *            of frame f are f + p and -f, the vector "Wind" (U, V).
  * Frame f of every scheme is at 3600 (f + 1) seconds.  The first frames are written at once;
@@ -53,9 +52,9 @@ static int locate(void) {
         for (j = 0; j < CY; ++j)
             for (i = 0; i < CX; ++i) {
                 const int at = (k * CY + j) * CX + i;
-                cx[at] = 1.5f + (float)i / 5.0f;
-                cy[at] = (float)j / 4.0f;
-                cz[at] = (float)k / 3.0f;
+                cx[at] = (float)i / 5.0f;
+                cy[at] = (float)j / 8.0f;
+                cz[at] = 0.3f * (float)k - 1.0f;
             }
     for (p = 0; p < WIND; ++p) {
         wx[p] = (float)p / 4.0f;

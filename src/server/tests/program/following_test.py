@@ -25,10 +25,11 @@ WIDTH, HEIGHT = 320, 240
 # Lines of Print that fill any pipe the standard output may be: the run waits in them until the
 # test reads on.
 HOLD = "".join("Print %s\n" % ("x" * 8000) for _ in range(12))
-# Palette indices: contour lines drawn alone, value labels, the colours of a coloured field.
+# Palette indices: contour lines drawn alone, value labels, the colours of a coloured field (of
+# its scale, and of values past its ends).
 CONTOUR_ALONE = 25
 LABEL = 31
-RAMP = range(32, 203)
+FIELD = range(32, 256)
 
 
 def data_set(name, variable):
@@ -202,10 +203,11 @@ class Following(unittest.TestCase):
         # The contour of T on "Field" and the coloured field of Q on "Cube" draw; the labels of
         # U on "Wind" have nothing to draw until its first frame.
         for name, labelled in (("before", False), ("after", True)):
-            drawn = set(picture(self.scratch.file(name + ".gif")))
+            drawn = picture(self.scratch.file(name + ".gif"))
             self.assertIn(CONTOUR_ALONE, drawn, name)
-            self.assertTrue(drawn & set(RAMP), (name, drawn))
-            self.assertEqual(LABEL in drawn, labelled, (name, drawn))
+            # The coloured field under the slice of "Field" covers it: some 30,000 pixels.
+            self.assertGreater(sum(index in FIELD for index in drawn), 10000, name)
+            self.assertEqual(LABEL in drawn, labelled, name)
 
 if __name__ == "__main__":
     unittest.main()

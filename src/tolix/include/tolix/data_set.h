@@ -333,7 +333,7 @@ private:
     // Opens the header file and reads it (OpenTolixFile or OpenSchemeFile); 1, or -1.
     int ReadHeaderFile(const std::string& fullName, int mode);
     // Why a header that other processes kept changing could not be read.
-    std::string BeingWrittenReason(const std::string& nativePath, const HeaderRead& read) const;
+    static std::string BeingWrittenReason(const HeaderRead& read);
     // Opens the header anew for Sync where it changed, as one reading for a reader.
     int ReopenHeaderToSync(const std::string& nativePath, HeaderRead& read, bool wait);
 

@@ -180,7 +180,7 @@ int TXDataSet::ReopenHeaderToSync(const std::string& nativePath, HeaderRead& rea
     const int ncid = OpenHeaderToRead(nativePath, read, wait);
     if (ncid == -1 && !read.Settled())
         return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s (%s)", HeaderPath().c_str(),
-                       BeingWrittenReason(nativePath, read).c_str());
+                       BeingWrittenReason(read).c_str());
     if (ncid == -1)
         return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
     headerID = ncid;
@@ -235,7 +235,8 @@ int TXDataSet::Sync() {
             tryAgain();
             continue;
         }
-        // The reason is the data set's, whose Sync failed.  The scheme's stack is left as it
+        // The reason is the data set's, whose Sync failed, the scheme's own first: the latest
+        // error text of the process (80 characters) keeps it.  The scheme's stack is left as it
         // was, so that its next read is not taken for a failure.
         char message[TXErrMessageBufferSize] = "";
         if (failed->err.Is_Err() > 0)
@@ -245,8 +246,8 @@ int TXDataSet::Sync() {
                 scheme->err = saved;
         // Read while another process kept changing the data file, it is told so.
         const std::string writing =
-            read.Settled() ? std::string() : " (" + BeingWrittenReason(nativePath, read) + ")";
-        return TX_FAIL(TXGeneralError, "Unable to Sync scheme %s: %s%s", failed->GetName(),
+            read.Settled() ? std::string() : " (" + BeingWrittenReason(read) + ")";
+        return TX_FAIL(TXGeneralError, "Scheme %s: %s%s", failed->GetName(),
                        message[0] != '\0' ? message : "its update failed", writing.c_str());
     }
 }

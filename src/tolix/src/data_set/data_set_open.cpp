@@ -164,7 +164,10 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
         err = before;
         CloseAll();
         if (attempt == HeaderRead::Attempts)
-            return UnableToOpen(BeingWrittenReason(nativeName, read).c_str());
+            return UnableToOpen(("Cannot Open file " +
+                                 std::filesystem::path(nativeName).lexically_normal().string() +
+                                 ": " + BeingWrittenReason(read))
+                                    .c_str());
     }
 }
 

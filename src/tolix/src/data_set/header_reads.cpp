@@ -52,13 +52,10 @@ int TXDataSet::OpenHeaderToRead(const std::string& nativePath, HeaderRead& read,
     return ncid;
 }
 
-std::string TXDataSet::BeingWrittenReason(const std::string& nativePath,
-                                          const HeaderRead& read) const {
-    const std::string shown = std::filesystem::path(nativePath).lexically_normal().string();
+std::string TXDataSet::BeingWrittenReason(const HeaderRead& read) {
     if (read.lockHeld)
-        return "Cannot Open file " + shown +
-               ": another process is writing it and holds its lock file " +
+        return "another process is writing the data file and holds its lock file " +
                std::filesystem::path(read.lockFile).lexically_normal().string();
-    return "Cannot Open file " + shown + ": it changed while it was read, " +
-           std::to_string(HeaderRead::Attempts) + " times in a row: another process is writing it";
+    return "the data file changed while it was read, " + std::to_string(HeaderRead::Attempts) +
+           " times in a row: another process is writing it";
 }
