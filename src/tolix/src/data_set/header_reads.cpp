@@ -17,8 +17,9 @@
 TXDataSet::HeaderRead TXDataSet::BeginHeaderRead(const std::string& nativePath, bool wait) {
     HeaderRead read;
     // The lock's own wait: a writer that ends its change within it is waited for.
-    if (wait && IsLockedByThisProcess() == 0)
+    if (wait && IsLockedByThisProcess() == 0) {
         TXFileLock waiting(this, nullptr, 2);
+    }
     if (syncSnapshot == nullptr)
         syncSnapshot = std::make_unique<TXHeaderSnapshot>();
     read.snapshotTaken = syncSnapshot->Take(nativePath);
