@@ -107,8 +107,9 @@ void FrameStep(Scene& scene, const FrameStepCmd& command) {
         Repaint();
         return;
     }
-    // The check brings data sets at the edge of their frames up to date; the
-    // step follows whatever it answers.
+    // The check brings data sets at the edge of their frames up to date with what their files
+    // hold now; the step follows whatever it answers.
+    SyncDataFiles();
     ModelSyncCheck(checks[command.kind]);
     if (TimeLine_c* timeLine = scene.Model().timeLine) {
         switch (command.kind) {

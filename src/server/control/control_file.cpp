@@ -1,8 +1,10 @@
 #include "server/control_file.h"
 
+#include "server/data_file.h"
 #include "server/exit_codes.h"
 #include "server/macro_file.h"
 #include "server/message_output.h"
+#include "server/model_sync.h"
 #include "server/program_name.h"
 #include "server/scene.h"
 #include "server/server_state.h"
@@ -261,6 +263,10 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
         break;
     }
     case Action::NextFrame:
+        // A data set whose last frame is shown first takes in the frames its model published
+        // since, so that the step goes round to the first frame only when there is none.
+        SyncDataFiles();
+        ModelSyncCheck(ModelSyncForward);
         if (TimeLine_c* timeLine = scene.Model().timeLine)
             timeLine->Step(0, 1);
         break;

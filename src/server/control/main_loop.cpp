@@ -211,6 +211,8 @@ int StandAloneLoop(Scene& scene, ControlFile& control) {
             if (type >= SGLRepaint && type <= SGLMoved && animating)
                 RedrawAll(scene);
         }
+        if (settings.animationState != kAnimationStopped)
+            SyncDataFiles();
         if (settings.animationState == kAnimateForward) {
             if (!ModelSyncCheck(ModelSyncForward))
                 StepTimeLine(scene, kAnimateForward);

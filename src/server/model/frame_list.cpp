@@ -201,6 +201,10 @@ FrameList_c::FrameList_c(const double* time) {
     chart_.reset(new (ML_HERE) SingleTimeChart_c(this, &users_, *time));
 }
 
+FrameList_c::FrameList_c() {
+    Reset();
+}
+
 FrameList_c::~FrameList_c() {
     // The chart's times leave the time line with it.
     chart_.reset();

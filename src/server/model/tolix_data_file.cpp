@@ -3,6 +3,7 @@
 #include "tolix_data_file_shared.h"
 
 #include "server/data_class.h"
+#include "server/frame_list.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"
@@ -268,17 +269,23 @@ int TolixDataFile::IsModelRunning(DataSet* dataSet) {
 void TolixDataFile::Sync() {
     if (dataset_ && dataset_->Sync() == -1) {
         // A writer may be between its steps; the next turn tries again.
-        ssDebugPrintf("Data file %s: %s", GetNameText(), LatestEntry(dataset_->err).c_str());
+        std::string reason = AllEntries(dataset_->err);
+        if (reason.empty())
+            reason = "the data library gave no reason";
+        ssDebugPrintf("Data file %s: %s", GetNameText(), reason.c_str());
         dataset_->err.KillErr(-9);
     }
     // A data set started over takes its new run in at once, wherever the time line stands:
-    // its frame list's times are no longer those of its frames.
+    // its frame list's times are no longer those of its frames.  So does a data set without
+    // frames yet its first ones: no time of the time line is its own.
     ssInfArray<Dataclass*>& classes = Classes();
     for (int c = 0; c < classes.Count(); ++c) {
         ssInfArray<DataSet*>& sets = classes[c]->dataSets;
         for (int d = 0; d < sets.Count(); ++d) {
             TolixAdapter_c* adapter = TolixAdapterOf(sets[d]);
-            if (adapter != nullptr && adapter->RunStartedOver())
+            FrameList_c* frames = sets[d]->GetFrameList();
+            if (adapter != nullptr &&
+                (adapter->RunStartedOver() || (frames != nullptr && frames->GetNumFrames() == 0)))
                 sets[d]->SyncFrames();
         }
     }

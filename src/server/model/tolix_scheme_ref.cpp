@@ -5,7 +5,9 @@
 #include "server/coordinate_systems.h"
 #include "server/data_variables.h"
 #include "server/frame_list.h"
+#include "server/message_output.h"
 #include "server/model_sync.h"
+#include "server/program_name.h"
 #include "server/server_errors.h"
 #include "server/server_link.h"
 
@@ -19,6 +21,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -221,6 +224,24 @@ Coord_c* TolixSchemeRef_c::MakeCoord(TXScheme* scheme, DataFile* file) {
 
 void TolixSchemeRef_c::MakeFrames(TXScheme* scheme, DataFile* file, DataSet* dataSet) {
     FrameList_c* frames = nullptr;
+    if (scheme->NumFrames() == 0 && scheme->GetLastFrameWritten() < 0) {
+        // Its model has not written a frame yet: the data set takes its frames as they come.
+        frames = new (ML_HERE) FrameList_c();
+        dataSet->Frames() = frames;
+        dataSet->ModelRegistration() = new MSregisterModelData(frames, file, dataSet);
+        const std::string text = "Data set '" + std::string(Text(scheme->GetName())) + "' of " +
+                                 Text(file ? file->GetNameText() : nullptr) +
+                                 " has no frames yet: it is drawn from the first frame its model "
+                                 "writes\n";
+        puprintf(0, 0, kServerPopupProblem, "%s", text.c_str());
+        // A stand-alone run's pop-ups reach only its log: the user reads it on the error stream.
+        if (StandAloneMode()) {
+            const char* program = ServerProgramName();
+            std::fprintf(stderr, "%s: %s", program != nullptr ? program : "", text.c_str());
+            std::fflush(stderr);
+        }
+        return;
+    }
     try {
         const std::vector<double> times = GetTimeChart(scheme);
         frames =

@@ -1,6 +1,7 @@
-"""quorWIN linked to a fake front end while a model writes the data file it shows: the model
-is killed and started again into the same data file, and the server shows the new run's
-frames, never the old run's times.
+"""quorWIN linked to a fake front end while a model writes the data file it shows: a step past
+the last frame it shows takes in the frames written since; the model is killed and started
+again into the same data file, and the server shows the new run's frames, never the old run's
+times.
 
 The model is model_run_sample (its path in MODEL_RUN_SAMPLE, set by the test registration):
 frame f of run r is at 3600 (f + 1) + 60 r seconds."""
@@ -10,6 +11,7 @@ import subprocess
 import time
 import unittest
 
+import following_test
 from server_process import LinkedServer, Scratch
 
 MODEL_RUN_SAMPLE = os.environ.get("MODEL_RUN_SAMPLE", "")
@@ -129,6 +131,54 @@ class ModelRunStartedOver(unittest.TestCase):
         self.server.send(57)
         result = self.server.wait()
         self.assertEqual(result.code, 0, result)
+
+
+class SteppingWhileWritten(unittest.TestCase):
+    """The front end's step forward (command 25, kind 0) while follow_sample writes frames: the
+    contour of T on its grid "Field" makes the data set one that is shown."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.server = None
+        self.model = None
+
+    def tearDown(self):
+        if self.model is not None and self.model.process.poll() is None:
+            self.model.process.kill()
+            self.model.process.communicate()
+        if self.server is not None:
+            self.server.close()
+        self.scratch.remove()
+
+    def current_time(self):
+        self.server.send(20)
+        return self.server.receive_until(6)[-1]["current"]
+
+    def test_a_step_past_the_last_frame_shows_the_frames_written_since(self):
+        self.model = following_test.Model(self.scratch.file("Model"), 3)
+        scene = self.scratch.file("scene.cfg")
+        with open(scene, "wb") as out:
+            out.write(following_test.contours_of_t(self.scratch.file("Model.TLX")))
+        self.server = LinkedServer(self.scratch)
+        self.server.ready()
+        self.server.send(7, kind=1, x=100, y=150, width=320, height=240, parent=0)
+        self.server.acknowledged()
+        self.server.send(22, kind=0, path=scene, file_id=1)
+        self.server.acknowledged()
+        for frame in (0, 1, 2):
+            if frame > 0:
+                self.server.send(25, kind=0)
+            self.assertEqual(self.current_time(), 3600.0 * (frame + 1))
+        # Two more frames are written while the last shows: the next step shows the first of
+        # them, and only a step from the newest goes round to the first frame.
+        self.model.more(2)
+        for frame in (3, 4, 0):
+            self.server.send(25, kind=0)
+            self.assertEqual(self.current_time(), 3600.0 * (frame + 1))
+        self.server.send(57)
+        result = self.server.wait()
+        self.assertEqual(result.code, 0, result)
+        self.model.end()
 
 
 if __name__ == "__main__":

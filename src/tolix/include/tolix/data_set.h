@@ -320,6 +320,33 @@ protected:
     std::string HeaderDamage(int schemes) const;
 
 private:
+    // What one reading of the header file saw of other processes: whether another process held
+    // the data set's lock once the read was done (after the lock's wait), and whether the
+    // header changed while it was read.  A read that saw neither read one state of the file.
+    struct HeaderRead {
+        // Readings of a header before a reader gives up on other processes' changes.
+        static constexpr int Attempts = 3;
+        bool snapshotTaken = false;
+        bool lockHeld = false;
+        bool changed = false;
+        std::string lockFile;
+        bool Settled() const { return !lockHeld && !changed; }
+    };
+    // Begins a reading of the header for a reader: waits (when asked) while another process
+    // holds the lock, and remembers what the header holds.  The end of a reading waits too, so
+    // a reading that follows another begins without waiting.
+    HeaderRead BeginHeaderRead(const std::string& nativePath, bool wait);
+    // Ends it: what other processes did meanwhile.
+    void EndHeaderRead(const std::string& nativePath, HeaderRead& read);
+    // Opens the header for reading once, as one reading; -1 when netCDF cannot open it.
+    int OpenHeaderToRead(const std::string& nativePath, HeaderRead& read, bool wait);
+    // Opens the header file and reads it (OpenTolixFile or OpenSchemeFile); 1, or -1.
+    int ReadHeaderFile(const std::string& fullName, int mode);
+    // Why a header that other processes kept changing could not be read.
+    static std::string BeingWrittenReason(const HeaderRead& read);
+    // Opens the header anew for Sync where it changed, as one reading for a reader.
+    int ReopenHeaderToSync(const std::string& nativePath, HeaderRead& read, bool wait);
+
     // Closes every scheme (deleting those the data set built, detaching the
     // others), empties the tables and closes the header.
     void CloseAll();
@@ -376,7 +403,7 @@ private:
     // deleted with the data set unless their client deletes them first.
     std::vector<TXScheme*> retiredSchemes;
     std::unique_ptr<TXHeaderSnapshot> headerSnapshot;
-    // What the header file held when Sync last opened it for reading.
+    // What the header file held when it was last opened for reading.
     std::unique_ptr<TXHeaderSnapshot> syncSnapshot;
     int fileNameFlags = 1;
     int kind = 0; // bit value 2: floating data set around one scheme file

@@ -9,7 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "data_set/header_io.h"
 #include "data_set/header_snapshot.h"
@@ -17,6 +20,7 @@
 #include "data_set/scheme_records.h"
 #include "errors/checked_index.h"
 #include "tolix/data_set.h"
+#include "tolix/error_stack.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
 #include "tolix/netcdf_io.h"
@@ -63,11 +67,25 @@ int TXDataSet::ReOpenDS(int mode) {
     if (mode == -3)
         mode = writeFlag;
     mode = mode == 1 ? 1 : 0;
-    int ncid;
-    {
+    const std::string nativePath = txNativePath(HeaderPath());
+    int ncid = -1;
+    if (mode == 0 && !IsFloating() && IsLockedByThisProcess() == 0) {
+        // A reader opens one state of the header: one read while another process changed it
+        // is read again; the last reading stands.
+        for (int attempt = 1; attempt <= HeaderRead::Attempts; ++attempt) {
+            HeaderRead read;
+            ncid = OpenHeaderToRead(nativePath, read, attempt == 1);
+            if (read.Settled() || attempt == HeaderRead::Attempts)
+                break;
+            if (ncid >= 0) {
+                TXQuietNetcdf quiet;
+                TXCloseFile(ncid);
+            }
+        }
+    } else {
         TXQuietNetcdf quiet;
-        ncid = TXOpenFile(txNativePath(HeaderPath()).c_str(),
-                          mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
+        ncid =
+            TXOpenFile(nativePath.c_str(), mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
     }
     if (ncid == -1)
         return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
@@ -157,36 +175,95 @@ int TXDataSet::RemoveBackup() {
     return 1;
 }
 
-int TXDataSet::Sync() {
+int TXDataSet::ReopenHeaderToSync(const std::string& nativePath, HeaderRead& read, bool wait) {
+    read = HeaderRead();
     // A header open for reading is opened again only when its file changed
     // since: the same file with the same bytes before its record data has
     // nothing new to show, and the graphics server syncs at every redraw.
-    // The snapshot is taken before the opening, so that a change made while
-    // it opens is seen by the next Sync. A header open for writing is
-    // flushed and reopened every time.
-    const std::string nativePath = txNativePath(HeaderPath());
+    // A header open for writing is flushed and reopened every time.
     const bool reading = writeFlag != 1 && !IsFloating();
-    const bool current =
-        reading && headerID >= 0 && syncSnapshot != nullptr && syncSnapshot->Matches(nativePath);
-    if (!current) {
-        if (reading) {
-            if (syncSnapshot == nullptr)
-                syncSnapshot = std::make_unique<TXHeaderSnapshot>();
-            syncSnapshot->Take(nativePath);
-        }
-        if (ReOpenDS(-3) == -1) {
+    if (reading && headerID >= 0 && syncSnapshot != nullptr && syncSnapshot->Matches(nativePath))
+        return 1;
+    if (!reading || IsLockedByThisProcess() > 0)
+        return ReOpenDS(-3) == -1 ? -1 : 1;
+    if (headerID >= 0) {
+        TXQuietNetcdf quiet;
+        TXCloseFile(headerID);
+        headerID = -1;
+    }
+    const int ncid = OpenHeaderToRead(nativePath, read, wait);
+    if (ncid == -1 && !read.Settled())
+        return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s (%s)", HeaderPath().c_str(),
+                       BeingWrittenReason(read).c_str());
+    if (ncid == -1)
+        return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
+    headerID = ncid;
+    for (auto& record : schemeTable)
+        if (record != nullptr && record->openScheme != nullptr)
+            record->openScheme->headerFileID = headerID;
+    return 1;
+}
+
+int TXDataSet::Sync() {
+    const std::string nativePath = txNativePath(HeaderPath());
+    // A reader that failed while another process was changing the data file may have read it
+    // half way: it looks again, a few times, each once the writer is done.
+    const bool reader = writeFlag != 1 && !IsFloating() && IsLockedByThisProcess() == 0;
+    for (int attempt = 1;; ++attempt) {
+        const bool last = !reader || attempt == HeaderRead::Attempts;
+        // What a failed attempt put on the error stacks goes again when another attempt
+        // follows: a scheme's stack tells the reads that follow whether they failed.
+        const TXErr savedOwn = err;
+        std::vector<std::pair<TXScheme*, TXErr>> savedSchemes;
+        for (const auto& record : schemeTable)
+            if (record != nullptr && record->openScheme != nullptr)
+                savedSchemes.emplace_back(record->openScheme, record->openScheme->err);
+        auto tryAgain = [&] {
+            err = savedOwn;
+            for (auto& [scheme, saved] : savedSchemes)
+                scheme->err = saved;
             if (syncSnapshot != nullptr)
                 syncSnapshot->Forget();
-            return -1;
+        };
+
+        HeaderRead read;
+        const int opened = ReopenHeaderToSync(nativePath, read, attempt == 1);
+        if (!last && (opened == -1 || !read.Settled())) {
+            tryAgain();
+            continue;
         }
-    }
-    for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
-        const auto& record = schemeTable[static_cast<size_t>(i)];
-        if (record != nullptr && record->openScheme != nullptr &&
-            record->openScheme->SyncUpdate() == -1)
+        if (opened == -1)
             return -1;
+        TXScheme* failed = nullptr;
+        for (int i = 0; i < schemeCount && i < static_cast<int>(schemeTable.size()); ++i) {
+            const auto& record = schemeTable[static_cast<size_t>(i)];
+            if (record != nullptr && record->openScheme != nullptr &&
+                record->openScheme->SyncUpdate() == -1) {
+                failed = record->openScheme;
+                break;
+            }
+        }
+        if (failed == nullptr)
+            return 1;
+        if (!last) {
+            tryAgain();
+            continue;
+        }
+        // The reason is the data set's, whose Sync failed, the scheme's own first: the latest
+        // error text of the process (80 characters) keeps it.  The scheme's stack is left as it
+        // was, so that its next read is not taken for a failure.
+        char message[TXErrMessageBufferSize] = "";
+        if (failed->err.Is_Err() > 0)
+            failed->err.GetErr(message, nullptr, nullptr, nullptr, -1);
+        for (auto& [scheme, saved] : savedSchemes)
+            if (scheme == failed)
+                scheme->err = saved;
+        // Read while another process kept changing the data file, it is told so.
+        const std::string writing =
+            read.Settled() ? std::string() : " (" + BeingWrittenReason(read) + ")";
+        return TX_FAIL(TXGeneralError, "Scheme %s: %s%s", failed->GetName(),
+                       message[0] != '\0' ? message : "its update failed", writing.c_str());
     }
-    return 1;
 }
 
 int TXDataSet::RenameDataSetFile(const char* newName) {

@@ -149,14 +149,37 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     // it.  Readers are never refused.
     if (mode == 1 && HoldForWriting(nativeName, false) != 1)
         return InvalidateDataSet();
-    // The header is read while no other process is changing it: a reader
-    // waits for a lock another process holds, a writer takes the lock.
-    TXFileLock lock(this, nullptr, 2);
-    if (mode == 1 && (lock.IsLocked() == 0 || IsLockedByThisProcess() > 0))
-        lock.LockFile();
     writeFlag = mode;
+    if (mode == 1) {
+        // A writer reads the header under the lock: no other process changes it meanwhile.
+        TXFileLock lock(this, nullptr, 2);
+        if (lock.IsLocked() == 0 || IsLockedByThisProcess() > 0)
+            lock.LockFile();
+        return ReadHeaderFile(fullName, 1);
+    }
+    // A reader reads one state of the header: what it read while another process changed the
+    // header is read again, and a failure then is no fault of the file.
+    for (int attempt = 1;; ++attempt) {
+        const TXErr before = err;
+        HeaderRead read = BeginHeaderRead(nativeName, attempt == 1);
+        const int result = ReadHeaderFile(fullName, 0);
+        EndHeaderRead(nativeName, read);
+        if (read.Settled())
+            return result;
+        err = before;
+        CloseAll();
+        if (attempt == HeaderRead::Attempts)
+            return UnableToOpen(("Cannot Open file " +
+                                 std::filesystem::path(nativeName).lexically_normal().string() +
+                                 ": " + BeingWrittenReason(read))
+                                    .c_str());
+    }
+}
+
+int TXDataSet::ReadHeaderFile(const std::string& fullName, int mode) {
     int ncid;
     int refusal = NC_NOERR;
+    const std::string nativeName = txNativePath(fullName);
     {
         TXQuietNetcdf quiet;
         // A reader shares the header with writers that go on changing it:

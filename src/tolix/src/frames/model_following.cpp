@@ -181,8 +181,9 @@ int TXScheme::Update(int type) {
             return 1;
         fewer = !newRun && available < totalFrames;
     }
-    if (!floating && dataSet->GetWriteFlag() == 0) {
-        // A header opened for reading keeps the state it had when opened.
+    if (!floating && dataSet->GetWriteFlag() == 0 && type != 2) {
+        // A header opened for reading keeps the state it had when opened.  An update that
+        // follows the header's stamp reads the header its data set's Sync has just opened.
         if (dataSet->ReOpenDS(-3) == -1)
             return -1;
     }
@@ -209,6 +210,14 @@ int TXScheme::Update(int type) {
         if (readAvailable() == -1)
             return -1;
         newRun = IsNewRun(available);
+        // The header, opened before the base file was read, may not list every frame the base
+        // file counts: a frame the writer ended in between is taken in by the next look, at a
+        // header that lists it.
+        int32_t listed = 0;
+        if (!newRun && !floating &&
+            txatt::readNumber(headerFileID, entryID, "TotalFrames", listed) &&
+            listed >= totalFrames && listed < available)
+            available = listed;
     } else if (type != 1) {
         type = 0;
     }

@@ -109,6 +109,9 @@ public:
                 const char* name = nullptr);
     // A single-time chart.
     explicit FrameList_c(const double* time);
+    // A list without frames yet, as a data set has whose model has not written its first: no
+    // chart, and no time on the time line, until SetTimes gives it times.
+    FrameList_c();
     ~FrameList_c() override;
     FrameList_c(const FrameList_c&) = delete;
     FrameList_c& operator=(const FrameList_c&) = delete;

@@ -1,0 +1,213 @@
+"""quorWIN stand-alone following a model that is still writing its data file (follow_sample,
+which writes through the data library's flat C functions): a NextFrame past the last frame the
+server knows shows the frames the model published since, and goes round to the first frame only
+when the file holds nothing newer.
+
+The model's frame f holds T = i - f at column i of the grid "Field"; the contour of T at 0.5
+lies between columns f and f + 1, so each frame draws its own picture.  Pictures of the frames
+drawn once the model has ended are the references.
+
+The programs' paths come from the environment (QUORWIN, FOLLOW_SAMPLE), set by the test
+registration."""
+
+import glob
+import os
+import subprocess
+import unittest
+
+from PIL import Image
+
+from config_records import block, double, float32, int32, seen_from_above, text
+from server_process import QUORWIN, RUN_TIMEOUT, Scratch, server_env
+
+FOLLOW_SAMPLE = os.environ.get("FOLLOW_SAMPLE", "")
+WIDTH, HEIGHT = 320, 240
+# Lines of Print that fill any pipe the standard output may be: the run waits in them until the
+# test reads on.
+HOLD = "".join("Print %s\n" % ("x" * 8000) for _ in range(12))
+# Palette indices: contour lines drawn alone, value labels, the colours of a coloured field (of
+# its scale, and of values past its ends).
+CONTOUR_ALONE = 25
+LABEL = 31
+FIELD = range(32, 256)
+
+
+def data_set(name, variable):
+    kind, characteristic = (1, 3) if name != "Wind" else (0, 0)
+    return block(5, 0, 3, [text(13, name), text(12, "Model"), int32(14, kind),
+                           int32(15, characteristic), text(16, variable)])
+
+
+def contours_of_t(header):
+    """A slice at the middle height of "Field" with the contour of T at 0.5, seen from above."""
+    contour = block(6, 2, 5, [int32(202, 1), text(201, "T"), float32(203, 0.5),
+                              float32(204, 0.5), float32(205, 1.0), int32(206, 1)])
+    cut = block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, 3), int32(43, 2),
+                          double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
+                          double(48, 0.0), data_set("Field", "T"), contour])
+    return seen_from_above(header, cut)
+
+
+def labels_of_u():
+    """The point set of "Wind" with the labels of U."""
+    plot = block(6, 4, 4, [text(401, "U"), int32(402, 1), int32(409, 0), int32(410, 0)])
+    return block(4, 3, 2, [text(30, "Winds"), int32(31, 1), data_set("Wind", "U"), plot])
+
+
+def field_of_q():
+    """A slice at the middle height of "Cube" with the coloured field of Q."""
+    field = block(6, 1, 4, [int32(102, 1), text(101, "Q")])
+    return block(4, 4, 2, [text(40, "Cube cut"), int32(41, 0), int32(42, 3), int32(43, 2),
+                           double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
+                           double(48, 0.0), data_set("Cube", "Q"), field])
+
+
+def scene(header, *objects):
+    """The contour of T on "Field" and the objects, seen from above."""
+    contour = block(6, 2, 5, [int32(202, 1), text(201, "T"), float32(203, 0.5),
+                              float32(204, 0.5), float32(205, 1.0), int32(206, 1)])
+    cut = block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, 3), int32(43, 2),
+                          double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
+                          double(48, 0.0), data_set("Field", "T"), contour])
+    return seen_from_above(header, cut + b"".join(objects))
+
+
+def picture(path):
+    """The pixels of the picture."""
+    with Image.open(path) as image:
+        image.load()
+        return image.tobytes()
+
+
+def contour(path):
+    """Where the picture shows the contour (the pixels of contour lines drawn alone): the
+    frame it draws, whatever else of the picture its data file's state may change."""
+    return bytes(index == CONTOUR_ALONE for index in picture(path))
+
+
+class Model:
+    """A run of follow_sample into the data file at `path`, made once it has written `first`
+    frames."""
+
+    def __init__(self, path, first, *words):
+        self.process = subprocess.Popen([FOLLOW_SAMPLE, path, str(first)] + list(words),
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.written = 0
+        self.expect("defined\n")
+        for _ in range(first):
+            self.expect("frame %d\n" % self.written)
+            self.written += 1
+
+    def expect(self, wanted):
+        line = self.process.stdout.readline()
+        assert line == wanted, line + self.process.stderr.read()
+
+    def more(self, count):
+        for _ in range(count):
+            self.process.stdin.write("\n")
+            self.process.stdin.flush()
+            self.expect("frame %d\n" % self.written)
+            self.written += 1
+
+    def end(self):
+        out, err = self.process.communicate(timeout=60)
+        assert self.process.returncode == 0, out + err
+
+
+class Following(unittest.TestCase):
+    def setUp(self):
+        self.scratch = Scratch()
+        self.model = None
+
+    def tearDown(self):
+        if self.model is not None and self.model.process.poll() is None:
+            self.model.process.kill()
+            self.model.process.communicate()
+        self.scratch.remove()
+
+    def header(self):
+        headers = glob.glob(os.path.join(self.scratch.path, "Model*.[Tt][Ll][Xx]"))
+        self.assertEqual(len(headers), 1, headers)
+        return headers[0]
+
+    def start(self, configuration, lines):
+        """A stand-alone run of the configuration and the control file's lines, its standard
+        output a pipe that the test reads."""
+        with open(self.scratch.file("scene.cfg"), "wb") as out:
+            out.write(configuration)
+        self.scratch.file("run.ctl", lines)
+        return subprocess.Popen([QUORWIN, "-config", "scene.cfg", "-control", "run.ctl",
+                                 "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
+                                cwd=self.scratch.path, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, env=server_env())
+
+    def read_until(self, run, line):
+        """Reads the run's standard output up to and with the line, byte by byte: nothing after
+        it is taken from the pipe."""
+        got = b""
+        while not got.endswith(line.encode() + b"\n"):
+            byte = os.read(run.stdout.fileno(), 1)
+            self.assertTrue(byte, got[-200:])
+            got += byte
+
+    def finish(self, run):
+        out, err = run.communicate(timeout=RUN_TIMEOUT)
+        return run.returncode, err.decode("latin-1")
+
+    def references(self, frames):
+        """The pictures of the frames 0 .. frames - 1 of the whole data file."""
+        lines = "".join("Dump gif ref%d.gif\nNextFrame\n" % f for f in range(frames))
+        run = self.start(contours_of_t(self.header()), lines + "Exit\n")
+        code, err = self.finish(run)
+        self.assertEqual(code, 0, err)
+        contours = [contour(self.scratch.file("ref%d.gif" % f)) for f in range(frames)]
+        self.assertEqual(len(set(contours)), frames, "each frame draws its own contour")
+        return contours
+
+    def test_a_step_past_the_last_known_frame_shows_the_frames_published_since(self):
+        self.model = Model(self.scratch.file("Model"), 3)
+        run = self.start(contours_of_t(self.header()),
+                         "Dump gif a.gif\nNextFrame\nNextFrame\nDump gif b.gif\n"
+                         "Print published\n" + HOLD +
+                         "NextFrame\nDump gif c.gif\nNextFrame\nDump gif d.gif\n"
+                         "NextFrame\nDump gif e.gif\nExit\n")
+        # The run has drawn the last of the three frames it loaded, and waits: two more are
+        # published before it steps on.
+        self.read_until(run, "published ")
+        self.model.more(2)
+        code, err = self.finish(run)
+        self.assertEqual(code, 0, err)
+        self.model.end()
+
+        ref = self.references(5)
+        drawn = [contour(self.scratch.file(name + ".gif")) for name in "abcde"]
+        shown = [ref.index(p) if p in ref else None for p in drawn]
+        # Frames 3 and 4 follow frame 2; with nothing newer the next step goes round to frame 0.
+        self.assertEqual(shown, [0, 2, 3, 4, 0])
+
+    def test_a_scheme_without_frames_is_told_and_the_others_draw(self):
+        # The model has defined "Wind" but written frames of "Field" and "Cube" alone.
+        self.model = Model(self.scratch.file("Model"), 2, "empty")
+        run = self.start(scene(self.header(), field_of_q(), labels_of_u()),
+                         "NextFrame\nDump gif before.gif\nPrint published\n" + HOLD +
+                         "NextFrame\nDump gif after.gif\nExit\n")
+        self.read_until(run, "published ")
+        # The next frame is the first of "Wind" too.
+        self.model.more(1)
+        code, err = self.finish(run)
+        self.model.end()
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "quorWIN: Data set 'Wind' of %s has no frames yet: it is drawn "
+                              "from the first frame its model writes\n" % self.header())
+        # The contour of T on "Field" and the coloured field of Q on "Cube" draw; the labels of
+        # U on "Wind" have nothing to draw until its first frame.
+        for name, labelled in (("before", False), ("after", True)):
+            drawn = picture(self.scratch.file(name + ".gif"))
+            self.assertIn(CONTOUR_ALONE, drawn, name)
+            # The coloured field under the slice of "Field" covers it: some 30,000 pixels.
+            self.assertGreater(sum(index in FIELD for index in drawn), 10000, name)
+            self.assertEqual(LABEL in drawn, labelled, name)
+
+if __name__ == "__main__":
+    unittest.main()
