@@ -1,26 +1,21 @@
 #include "server/interpolated_values.h"
 
+#include "server/blended_values.h"
+
 #include "ssclib/nanq.h"
 
 namespace {
 
-// The result of one point: NaN unless it is a valid number once rounded (and
-// compared as a double).
-float Checked(long double result) {
-    const float value = static_cast<float>(result);
-    return NANQ_c::IsMissing(static_cast<double>(value)) ? NANQ_c::NaN.f : value;
-}
-
-// A source value that is missing and weighs in makes the point missing: mixed into the sum
-// it would give a number that is neither missing nor the data's, drawn and shown as a value.
-// A corner of no weight (a point on the cell's face or edge) is left out.
+// A source value that is missing and weighs in makes the point missing; a corner of no weight
+// (a point on the cell's face or edge) is left out, also when its value is NaN.
 long double WeightedSum(const Enclosure_t& record, const float* values) {
     long double sum = 0.0L;
     for (int k = 0; k < 4; ++k) {
         const float value = values[record.ref[k]];
-        if (record.w[k] != 0.0f && NANQ_c::IsMissing(static_cast<double>(value)))
+        if (WeighsInMissing(value, record.w[k]))
             return NANQ_c::NaN.f;
-        sum += static_cast<long double>(value) * record.w[k];
+        if (record.w[k] != 0.0f)
+            sum += static_cast<long double>(value) * record.w[k];
     }
     return sum;
 }
@@ -59,7 +54,7 @@ void EachPoint(Interpolate_c& interpolator, const float* values, float* out, Res
     const int count = interpolator.Count();
     for (int i = 0; i < count; ++i) {
         const Enclosure_t& record = records[i];
-        out[i] = record.Found() ? Checked(result(record, values)) : NANQ_c::NaN.f;
+        out[i] = record.Found() ? MadeValue(result(record, values)) : NANQ_c::NaN.f;
     }
     interpolator.UnlockLocations();
 }

@@ -1,5 +1,6 @@
 #include "server/slice.h"
 
+#include "server/blended_values.h"
 #include "server/data_grid.h"
 #include "server/data_set.h"
 #include "server/frame_list.h"
@@ -654,13 +655,10 @@ float Slice_c::GetValueAt(int key, int variable, int32_t index) {
         } else {
             const SliceTriangle_t* triangles = AcquireTriangles(key, variable);
             if (triangles != nullptr) {
-                // A missing corner makes the triangle's value missing: in the mean it would
-                // read as a number.
+                // A missing corner makes the triangle's value missing.
                 const SliceTriangle_t& tri = triangles[index - p];
-                const float a = values[tri.vertex[0]], b = values[tri.vertex[1]],
-                            c = values[tri.vertex[2]];
-                if (!NANQ_c::IsMissing(a) && !NANQ_c::IsMissing(b) && !NANQ_c::IsMissing(c))
-                    value = (a + b + c) * 0.33333334f;
+                value = MeanValue(
+                    {values[tri.vertex[0]], values[tri.vertex[1]], values[tri.vertex[2]]});
             }
             ReleaseTriangles(key, variable);
         }

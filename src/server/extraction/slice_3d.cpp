@@ -1,5 +1,6 @@
 #include "server/slice_kinds.h"
 
+#include "server/blended_values.h"
 #include "server/data_containers.h"
 #include "server/data_grid.h"
 #include "server/frame_list.h"
@@ -259,12 +260,13 @@ void Slice3DGrid_c::PlaneXYZ(DataContainXD_c* coords, DataGrid* grid, float* out
         const DataPoint* low = points + s.low + b * s.b;
         const DataPoint* high = points + s.high + b * s.b;
         float* o = out + 3 * static_cast<size_t>(m) * b;
+        // A point between a placed point and one whose location is missing has no place.
         for (int32_t a = 0; a < m; ++a) {
             const DataPoint& l = low[a * s.a];
             const DataPoint& h = high[a * s.a];
-            o[3 * a] = l.x + r * (h.x - l.x);
-            o[3 * a + 1] = l.y + r * (h.y - l.y);
-            o[3 * a + 2] = l.z + r * (h.z - l.z);
+            o[3 * a] = ValueBetween(l.x, h.x, r);
+            o[3 * a + 1] = ValueBetween(l.y, h.y, r);
+            o[3 * a + 2] = ValueBetween(l.z, h.z, r);
         }
     }
 }
@@ -287,13 +289,10 @@ void Slice3DGrid_c::PlaneValues(DataContainXD_c* values, DataGrid* grid, float* 
         const float* low = data + s.low + b * s.b;
         const float* high = data + s.high + b * s.b;
         float* o = out + static_cast<size_t>(m) * b;
-        if (s.a == 1) {
-            for (int32_t a = 0; a < m; ++a)
-                o[a] = low[a] + r * (high[a] - low[a]);
-        } else {
-            for (int32_t a = 0; a < m; ++a)
-                o[a] = low[a * s.a] + r * (high[a * s.a] - low[a * s.a]);
-        }
+        // Missing where a missing value of either level weighs in; a plane on a whole level
+        // keeps its values beside a missing one.
+        for (int32_t a = 0; a < m; ++a)
+            o[a] = ValueBetween(low[a * s.a], high[a * s.a], r);
     }
 }
 
@@ -454,7 +453,7 @@ int Slice3DGrid_c::ColumnVertical(int32_t scalarId, int32_t e, float* out, int* 
     const float* values = AcquireValues(key, variable);
     *count = std::min(max, static_cast<int>(n));
     for (int k = 0; k < *count; ++k)
-        out[k] = (values[first + m * k] + values[second + m * k]) * 0.5f;
+        out[k] = MeanValue({values[first + m * k], values[second + m * k]});
     ReleaseValues(key, variable);
     return 1;
 }
@@ -493,9 +492,12 @@ int Slice3DGrid_c::ColumnHorizontal(int32_t scalarId, int32_t e, float* out, int
             *count = std::min(max, static_cast<int>(counts[2]));
             for (int k = 0; k < *count; ++k) {
                 const size_t offset = static_cast<size_t>(k) * layer;
-                const float va = v[A + offset], vb = v[B + offset], vc = v[C + offset],
-                            vd = v[D + offset];
-                out[k] = (va + vb + (va + vb + vc + vd) * 0.25f) * (1.0f / 3.0f);
+                // The mean of the edge's two columns and the cell's centre column.
+                constexpr float edge = 5.0f / 12.0f, far = 1.0f / 12.0f;
+                out[k] = WeightedValue({{v[A + offset], edge},
+                                        {v[B + offset], edge},
+                                        {v[C + offset], far},
+                                        {v[D + offset], far}});
             }
             result = 1;
         }

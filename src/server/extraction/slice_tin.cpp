@@ -1,5 +1,6 @@
 #include "server/slice_kinds.h"
 
+#include "server/blended_values.h"
 #include "server/data_containers.h"
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
@@ -137,7 +138,8 @@ void SliceTINLayer_c::DrawOutline() {
         DrawBoundaryEdges(held.Triangles(), std::min(count, held.Total()), [&](int32_t node) {
             const DataPoint& a = points[node + lo * nodes];
             const DataPoint& b = points[node + hi * nodes];
-            return SGLPoint3{a.x + r * (b.x - a.x), a.y + r * (b.y - a.y), a.z + r * (b.z - a.z)};
+            return SGLPoint3{ValueBetween(a.x, b.x, r), ValueBetween(a.y, b.y, r),
+                             ValueBetween(a.z, b.z, r)};
         });
 }
 

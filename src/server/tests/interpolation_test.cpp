@@ -482,6 +482,7 @@ TEST_F(ValueAccessors, WeightedSumsAndExtremes) {
         {"fill value, weight 0.5", halfFill, {9.96921e36f, 0, 0, 0}, nan, 1, nan, 0},
         {"minus fill value, weight 0.25", quarters, {1, 2, -9.96921e36f, 4}, nan, 1, 4, nan},
         {"fill value of no weight", Record(0, 0.5f, 0.5f, 0), {9.96921e36f, 2, 4, 0}, 3, 1, nan, 0},
+        {"NaN of no weight", Record(0, 0.5f, 0.5f, 0), {nan, 2, 4, 0}, 3, 1, nan, 0},
         // A result is compared as a double: the float nearest 9.95e36 lies just below
         // the limit and is kept, the next float above it is missing.
         {"float 9.95e36", fill, {9.95e36f, 0, 0, 0}, 9.95e36f, 1, 9.95e36f, 0},
