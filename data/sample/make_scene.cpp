@@ -11,6 +11,7 @@
 //        distance stretch [x y]]]
 #include "scene_records.h"
 
+#include "link/field_range.h"
 #include "link/record_file.h"
 
 #include <cerrno>
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,6 +161,73 @@ bool IsNumber(const char* text) {
     return end != text && *end == '\0' && errno == 0 && std::isfinite(value);
 }
 
+// A number after the files: what the usage calls it and the values the scene can keep for it, as
+// the graphics server takes them from the scene (a float of the view block or of the isosurface's
+// block), so that the scene written is one the server draws.
+struct NumberField {
+    const char* name;
+    field_range::Range range;
+    bool isFloat;
+};
+
+constexpr NumberField NumberFields[] = {
+    {"iso value", field_range::Any(), true},
+    {"tilt", field_range::Any(), false},
+    {"turn", field_range::Any(), false},
+    {"distance", field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor),
+     true},
+    {"stretch", field_range::Above(0, field_range::kLargestFactor), true},
+    {"x", field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor), true},
+    {"y", field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor), true},
+};
+
+// Why a number cannot stand in its field; empty when it can.
+std::string NumberRefusal(const NumberField& field, const char* text) {
+    const double number = std::strtod(text, nullptr);
+    if (field.isFloat && !std::isfinite(static_cast<float>(number)))
+        return std::string("the ") + field.name + " " + text +
+               " is too large for the scene, which keeps it in single precision (at most " +
+               field_range::ValueText(static_cast<double>(std::numeric_limits<float>::max()),
+                                      false) +
+               " in size)";
+    if (field_range::Judge(field.range, number) != field_range::Verdict::Taken)
+        return std::string("the ") + field.name + " " + text + " is out of range: it takes " +
+               field_range::Describe(field.range, false);
+    return {};
+}
+
+// Why the numbers after the files are not of a count the usage names (none, the iso value, it
+// with the view's four, or all seven); empty when they are.
+std::string CountRefusal(int numbers) {
+    if (numbers == 2 || numbers == 3 || numbers == 4) {
+        const std::string given = std::to_string(numbers - 1);
+        return "the view's tilt, turn, distance and stretch go together: give all four or none (" +
+               given + " given)";
+    }
+    if (numbers == 6)
+        return "the view's shift goes as x and y together: give both or neither";
+    return {};
+}
+
+// Why the data file cannot be found where the graphics server will look for it: an absolute path
+// as it stands, a relative one in the scene's folder and then in the current folder. Empty when
+// it is there, a regular file.
+std::string DataFileRefusal(const std::string& dataFile, const std::string& scenePath) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> places{fs::path(dataFile)};
+    if (fs::path(dataFile).is_relative())
+        places.insert(places.begin(), fs::path(scenePath).parent_path() / dataFile);
+    for (const fs::path& place : places) {
+        std::error_code error;
+        const fs::file_status status = fs::status(place, error);
+        if (fs::is_regular_file(status))
+            return {};
+        if (fs::exists(status))
+            return "the data file " + dataFile + " is no regular file";
+    }
+    return "the data file " + dataFile + " does not exist";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -182,6 +252,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quor-sample-scene: not a number: %s\n%s", argv[a], Usage);
             return 2;
         }
+    // A scene that the server refuses, or whose data it cannot find, is not written.
+    std::string refusal = CountRefusal(argc - 3);
+    for (int a = 3; a < argc && refusal.empty(); ++a)
+        refusal = NumberRefusal(NumberFields[a - 3], argv[a]);
+    if (refusal.empty())
+        refusal = DataFileRefusal(argv[1], argv[2]);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "quor-sample-scene: %s\n%s", refusal.c_str(), Usage);
+        return 2;
+    }
     const char* dataFile = argv[1];
     const char* scenePath = argv[2];
     const float iso = argc > 3 ? std::strtof(argv[3], nullptr) : 30.0f;
@@ -197,7 +277,10 @@ int main(int argc, char** argv) {
     Text(file, 1, dataFile);
     file.WriteBlockEnd(3, 4, counter);
 
-    // The background map, after the data file, whose data set sets the view.
+    // The background map beside the scene, after the data file, whose data set sets the view. A
+    // scene named by a relative path names its map by its name alone, which the server looks for
+    // in the scene's folder: the folder may be copied or moved whole. An absolute one names it by
+    // its absolute path, as the data file is named as it was given.
     std::string mapPath = scenePath;
     const size_t slash = mapPath.find_last_of('/');
     mapPath =
@@ -206,8 +289,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "quor-sample-scene: cannot write %s\n", mapPath.c_str());
         return 1;
     }
+    const std::string mapName = scenePath[0] == '/' ? mapPath : std::string("Coast.map");
     counter = file.WriteBlockStart(3, 3);
-    Text(file, 1, mapPath.c_str());
+    Text(file, 1, mapName.c_str());
     file.WriteBlockEnd(3, 3, counter);
 
     // The isosurface of the plume's tracer, switched on at the iso value and

@@ -233,6 +233,17 @@ void DerivedVarSelectDialog::RemoveVector() {
 }
 
 bool DerivedVarSelectDialog::Accept() {
+    // With nothing in use there is nothing to compute: the run would end without a word. It is
+    // said, and the dialog stays for the choice.
+    const auto inUse = [](const auto& definition) { return definition->inUse != 0; };
+    if (std::none_of(ScalarDefs.begin(), ScalarDefs.end(), inUse) &&
+        std::none_of(VectorDefs.begin(), VectorDefs.end(), inUse)) {
+        gui::ShowMessageBox(this, gui::BoxKind::Warning, "Nothing To Compute",
+                            "No derived variable is in use. Put one in use with its Use button "
+                            "or a double-click (its name then shows a leading \"*\"), or end "
+                            "with Cancel.");
+        return false;
+    }
     hide();
     CalcStatusWindow_c* window = TheStatusWindow();
     EndProgram(window != nullptr ? window->Calculate() : kExitFinished);

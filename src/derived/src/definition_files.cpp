@@ -36,11 +36,20 @@ void Log(const std::string& text) {
     ssDebugPrintf("%.1000s", text.c_str());
 }
 
-// Reads a definition file's records; false when the file cannot be opened.
+// Reads a definition file's records. A file that is not there holds none: no definitions are
+// saved yet, which is no error (an installation need ship none), and nothing is logged. Another
+// that cannot be read is logged with the reason. True when the file was read.
 bool ReadRecords(const std::string& path, std::vector<DefinitionRecord>& records) {
-    std::string text;
-    if (!ReadTextFile(path, text))
+    std::error_code error;
+    if (!fs::exists(path, error) && !error)
         return false;
+    std::string text;
+    std::string why;
+    if (!ReadTextFile(path, text, &why)) {
+        Log(FormatText("Unable to open Derived file '%s': %s", path.c_str(), why.c_str()));
+        return false;
+    }
+    Log(FormatText("Opened File '%s'", path.c_str()));
     records = SplitDefinitionRecords(text);
     return true;
 }
@@ -274,11 +283,8 @@ std::string VectorDefsReadPath() {
 void ReadScalarDefs() {
     const std::string path = ScalarDefsReadPath();
     std::vector<DefinitionRecord> records;
-    if (!ReadRecords(path, records)) {
-        Log(FormatText("Unable to open Derived file '%s'", path.c_str()));
+    if (!ReadRecords(path, records))
         return;
-    }
-    Log(FormatText("Opened File '%s'", path.c_str()));
     knownScalarRecords.clear();
     for (const DefinitionRecord& record : records) {
         if (record.tooLong)
@@ -292,11 +298,8 @@ void ReadScalarDefs() {
 void ReadVectorDefs() {
     const std::string path = VectorDefsReadPath();
     std::vector<DefinitionRecord> records;
-    if (!ReadRecords(path, records)) {
-        Log(FormatText("Unable to open Derived file '%s'", path.c_str()));
+    if (!ReadRecords(path, records))
         return;
-    }
-    Log(FormatText("Opened File '%s'", path.c_str()));
     knownVectorRecords.clear();
     for (const DefinitionRecord& record : records) {
         Log(FormatText("StartPos %zu, EndPos %zu Count %zu", record.start, record.end,

@@ -8,10 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <random>
 
 #include "definition_files.h"
 #include "derived_fixture.h"
+#include "ssclib/debug_log.h"
 
 namespace fs = std::filesystem;
 
@@ -286,6 +289,45 @@ TEST_F(DefinitionFileTest, MissingFilesGiveNoDefinitionsAndNoMessage) {
     EXPECT_TRUE(ScalarDefs.empty());
     EXPECT_TRUE(VectorDefs.empty());
     EXPECT_TRUE(CaughtMessages().empty());
+}
+
+// The log tells of a definition file that is there and cannot be read, with the reason, and of
+// one read; no file at all (an installation that ships none) is nothing to tell.
+TEST_F(DefinitionFileTest, OnlyADefinitionFileThatCannotBeReadIsLoggedAsUnopened) {
+    const std::string log = scratch_.file("derived.log");
+    ssDebugWriteTo(log.c_str());
+    ssDebugAlwaysFlush(1);
+    const std::string scalars = ScalarDefsPath();
+    const std::string vectors = VectorDefsPath();
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"no files", [] {}, ""},
+        {"a folder in the place of one", [&] { fs::create_directories(vectors); },
+         "Unable to open Derived file '" + vectors + "': it is a folder"},
+        {"a file that is read", [&] { WriteFile(scalars, ScalarRecord("A", "1")); },
+         "Opened File '" + scalars + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        const auto before = static_cast<std::streamoff>(fs::file_size(log));
+        ReadScalarDefs();
+        ReadVectorDefs();
+        std::ifstream in(log);
+        in.seekg(before);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (c.logged.empty())
+            EXPECT_EQ(text.find("Derived file"), std::string::npos) << text;
+        else
+            EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+        EXPECT_EQ(text.find("Unable to open Derived file '" + scalars + "'"), std::string::npos)
+            << text;
+    }
+    ssDebugClose();
 }
 
 TEST_F(DefinitionFileTest, RewritingKeepsWhatOtherRunsAdded) {

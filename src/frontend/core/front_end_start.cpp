@@ -219,14 +219,23 @@ FolderChoice ChooseOutputFolder(const char* variable, const std::string& current
 ResourceChoice ChooseResourceFiles(int w, int h, const std::string& root) {
     const std::string lib = (std::filesystem::path(root) / "lib").string();
     const ScreenClass* screen = ScreenClassOf(w, h);
-    // Below the smallest class both archives are the lib folder itself: no archive is found, and
-    // the run ends with kExitMissingArchive.
+    // Below the smallest class there are no archives: the run ends, telling the screen's size.
     if (!screen)
-        return {lib, lib, ""};
+        return {"", "", ""};
     char line[128];
     std::snprintf(line, sizeof line, "Using %s:  ScreenW = %d  ScreenH = %d", screen->name, w, h);
     return {(std::filesystem::path(lib) / screen->mainArchive).string(),
             (std::filesystem::path(lib) / screen->popupsArchive).string(), line};
+}
+
+std::string ScreenTooSmallText(int w, int h, const std::string& program) {
+    const ScreenClass& smallest = kScreenClasses.back();
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "The screen of %d x %d pixels is too small for '%.200s', which needs one of at "
+                  "least %d x %d. Program exiting",
+                  w, h, program.c_str(), smallest.leastWidth, smallest.leastHeight);
+    return text;
 }
 
 void MainWindowFrame(int w, int h, int frame[4]) {
@@ -245,11 +254,6 @@ int RequestedExitCode() {
     return requestedExitCode;
 }
 
-namespace {
-
-// The start-up configuration named on the command line: a name with a folder part as it stands,
-// a bare name in the input folder; as given first, then lower-cased. Empty when a bare name names
-// no file (the pop-up has said so).
 std::string FindStartupConfig(const FrontEndOptions& options) {
     const bool hasFolder = options.configName.find_first_of("/\\") != std::string::npos;
     std::vector<std::string> candidates = {options.configName};
@@ -262,8 +266,11 @@ std::string FindStartupConfig(const FrontEndOptions& options) {
             path = (std::filesystem::path(InputFolder) / name).string();
             ssDebugPrintf("NewConfig = '%s'", path.c_str());
         }
+        // Whatever is there under the name is the configuration asked for: one that is no
+        // regular file (a FIFO, a folder) is refused as what it is when it is read, as it is when
+        // named by its path.
         std::error_code error;
-        if (std::filesystem::is_regular_file(path, error))
+        if (std::filesystem::exists(path, error))
             return path;
     }
     if (hasFolder)
@@ -271,6 +278,8 @@ std::string FindStartupConfig(const FrontEndOptions& options) {
     puprintf(0, 0, kPopupError, "Unable to find config file '%s'", options.configName.c_str());
     return {};
 }
+
+namespace {
 
 bool ArchiveMissing(const std::string& path) {
     std::error_code error;
@@ -354,7 +363,12 @@ int FrontEndMain(int argc, char** argv, StartupWindows& windows) {
         ChooseResourceFiles(screen.width(), screen.height(), RootFolder);
     if (!archives.logLine.empty())
         ssDebugPrintf("%s", archives.logLine.c_str());
-    // A screen below the smallest class has no archive either: exit code 2 tells both.
+    // A screen below the smallest class has no archive: exit code 2, as for a missing archive.
+    if (archives.mainArchive.empty()) {
+        puprintf(0, 0, kPopupError, "%s",
+                 ScreenTooSmallText(screen.width(), screen.height(), ProgramName).c_str());
+        return kExitMissingArchive;
+    }
     if (ArchiveMissing(archives.mainArchive) || ArchiveMissing(archives.popupsArchive))
         return kExitMissingArchive;
     SetResourceFiles(archives.mainArchive, archives.popupsArchive);

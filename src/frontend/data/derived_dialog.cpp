@@ -1,10 +1,12 @@
 #include "data/derived_dialog.h"
 
 #include "core/front_end_windows.h"
+#include "core/messages.h"
 #include "core/program_globals.h"
 #include "core/server_link.h"
 #include "data/data_list.h"
 #include "gui/file_select.h"
+#include "link/back_messages.h"
 #include "platform/private_folder.h"
 
 #include <QSignalBlocker>
@@ -24,6 +26,29 @@ void FillNames(gui::ComboBox* combo, const DataList_c* list) {
     for (int i = 0; list && i < list->Count(); ++i)
         combo->addItem(QString::fromUtf8(static_cast<const char*>(list->GetName(i))),
                        QVariant(static_cast<int>(list->GetId(i))));
+}
+
+// Whether a file of the tree is a map: the calculator computes from the data sets of data files,
+// and a map's data set is none of them.
+bool IsMapFile(const DataList_c* files, int index) {
+    const DataList_c* classes = files->GetChild(index);
+    for (int c = 0; classes && c < classes->Count(); ++c) {
+        const DataList_c* dataSets = classes->GetChild(c);
+        for (int d = 0; dataSets && d < dataSets->Count(); ++d)
+            if (dataSets->GetValue(d) == DataSetOfMap)
+                return true;
+    }
+    return false;
+}
+
+// The data files of the tree, each with its id; maps are left out.
+void FillDataFileNames(gui::ComboBox* combo, const DataList_c* files) {
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    for (int i = 0; files && i < files->Count(); ++i)
+        if (!IsMapFile(files, i))
+            combo->addItem(QString::fromUtf8(static_cast<const char*>(files->GetName(i))),
+                           QVariant(static_cast<int>(files->GetId(i))));
 }
 
 // The id of the combo's entry at index, -1 for none.
@@ -109,7 +134,7 @@ bool DerivedDialog::FillFiles() {
     const DataList_c* files = DT_GetFileList();
     if (!files || !usable_)
         return false;
-    FillNames(fileCombo_, files);
+    FillDataFileNames(fileCombo_, files);
     FillNames(classCombo_, nullptr);
     FillNames(dataSetCombo_, nullptr);
     EnablePair(classCombo_, classLabel_, false);
@@ -213,8 +238,21 @@ void DerivedDialog::OnBrowse() {
 }
 
 void DerivedDialog::OnOk() {
-    if (fileId_ < 0 || classId_ < 0 || dataSetId_ < 0)
+    // Nothing to compute from is said, and the dialog stays for the choice.
+    if (fileId_ < 0 || classId_ < 0 || dataSetId_ < 0) {
+        if (fileCombo_->count() == 0)
+            puprintf(0, 0, kPopupWarning,
+                     "No data file is loaded: derived variables are computed from a data set of "
+                     "a loaded data file.");
+        else if (fileId_ < 0)
+            puprintf(0, 0, kPopupWarning,
+                     "Choose the data file and the data set to compute derived variables from.");
+        else
+            puprintf(0, 0, kPopupWarning,
+                     "The data file '%s' holds no data set to compute derived variables from.",
+                     fileCombo_->currentText().toUtf8().constData());
         return;
+    }
     // The chosen data set must still be in the tree.
     const DataList_c* dataSets = ChosenDataSets();
     if (!dataSets || dataSets->FindIndex(dataSetId_) < 0) {

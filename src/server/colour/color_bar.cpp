@@ -18,6 +18,7 @@
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 
+#include "ssclib/nanq.h"
 #include "ssclib/nice_intervals.h"
 #include "ssclib/significant_digits.h"
 #include "ssclib/ss_error.h"
@@ -60,6 +61,17 @@ struct OverlayScope {
     OverlayScope() { SGLOverlay(1); }
     ~OverlayScope() { SGLOverlay(0); }
 };
+
+// What a bar whose variable has no value to show (every value missing) writes in place of the
+// values: a range of the "not set" markers would label its ends as numbers far beyond any value.
+constexpr const char* kNoValuesText = "  no values";
+
+// Whether a variable's range holds values to label: both ends values of the data (none of them
+// missing: NaN, an infinity, the fill value or the "not set" markers) and the lowest not above
+// the highest.
+bool RangeHasValues(float maximum, float minimum) {
+    return !NANQ_c::IsMissing(maximum) && !NANQ_c::IsMissing(minimum) && minimum <= maximum;
+}
 
 // Normal text sizes of the title, the name and units, and the value labels.
 constexpr float kTitleSize = 0.8f;
@@ -118,7 +130,10 @@ public:
         SGLSetLineWidth(width);
     }
 
-    void Labels(ColorScale_c& scale, const std::string& name, const std::string& units,
+    // The labels of the values along the bar, with the variable's name and units; without a
+    // scale (the variable has no value to show) one text says so at the bar's middle in place of
+    // the values.
+    void Labels(ColorScale_c* scale, const std::string& name, const std::string& units,
                 float offset, int last, int first) {
         last_ = last;
         first_ = first;
@@ -126,15 +141,17 @@ public:
 
         // The value labels' texts and where on the bar each belongs.
         values_.clear();
-        scale.ResetBands();
-        float top = 0.0f, bottom = 0.0f;
-        bool any = false;
-        while (scale.NextBand(&top, &bottom)) {
-            Band(scale, top, bottom);
-            any = true;
+        if (scale != nullptr) {
+            scale->ResetBands();
+            float top = 0.0f, bottom = 0.0f;
+            bool any = false;
+            while (scale->NextBand(&top, &bottom)) {
+                Band(*scale, top, bottom);
+                any = true;
+            }
+            if (any)
+                values_.push_back(top);
         }
-        if (any)
-            values_.push_back(top);
         STFontSet(0);
         STSetSize(kValueSize);
         std::vector<std::string> valueTexts;
@@ -147,7 +164,14 @@ public:
             valueTexts.push_back("  " + std::string(static_cast<const char*>(digits_)));
             valueInks.push_back(Measure(valueTexts.back()));
             float x = 0.0f, y = 0.0f;
-            Position(Distance(scale, value), &x, &y);
+            Position(Distance(*scale, value), &x, &y);
+            valueAnchors.push_back({x, y});
+        }
+        if (scale == nullptr) {
+            valueTexts.push_back(kNoValuesText);
+            valueInks.push_back(Measure(valueTexts.back()));
+            float x = 0.0f, y = 0.0f;
+            Position(length_ / 2.0f, &x, &y);
             valueAnchors.push_back({x, y});
         }
 
@@ -397,10 +421,14 @@ void ColorBar_c::Draw(int mode) {
     }
     if (std::shared_ptr<ScaleList_c> list = FindScaleList(name))
         scale.AttachList(std::move(list));
-    scale.SetUpper(maximum);
-    scale.SetLower(minimum);
+    const bool hasValues = RangeHasValues(maximum, minimum);
+    if (hasValues) {
+        scale.SetUpper(maximum);
+        scale.SetLower(minimum);
+    }
     SetCurrentRamp(block->Last(), block->First());
-    drawing.Labels(scale, name, units, 0.0f, CurrentRampLast(), CurrentRampFirst());
+    drawing.Labels(hasValues ? &scale : nullptr, name, units, 0.0f, CurrentRampLast(),
+                   CurrentRampFirst());
     STResetTransform();
 }
 

@@ -71,12 +71,16 @@ const CommandRow commandTable[] = {
     {"Transforms", Action::Transforms},
 };
 
-// The help text; printed as it stands.
+// The help text: every command a control file takes, as it is written.
 constexpr const char* kHelpText = "Available commands:\n"
-                                  "\t\t%t\tLoadMacro macrofile\n"
-                                  "\t\t%t\tNextFrame\n"
-                                  "\t\t%t\tDump [[animate] iv | gif] filename\n"
-                                  "\t\t%t\tUnloadMacro macrofile\n";
+                                  "\tLoadMacro macrofile\n"
+                                  "\tUnloadMacro macrofile\n"
+                                  "\tNextFrame\n"
+                                  "\tDump gif filename\n"
+                                  "\tPrint words\n"
+                                  "\tHelp\n"
+                                  "\tExit\n"
+                                  "\t# comment\n";
 
 constexpr const char* kSeparators = " \t\n\r\f\v";
 
@@ -95,7 +99,7 @@ const CommandRow* FindRow(const std::string& word) {
 
 void Dump(const std::vector<std::string>& arguments) {
     if (arguments.size() != 2) {
-        ControlError("Usage: Dump [[animate] iv | gif] filename");
+        ControlError("Usage: Dump gif filename");
         return;
     }
     if (arguments[0] != "gif") {
@@ -127,7 +131,7 @@ void Print(const std::vector<std::string>& arguments) {
     std::string text;
     for (const std::string& argument : arguments)
         text += argument + " ";
-    WriteRunOutput(text + "\n", "Print text");
+    WriteRunOutput(text + "\n");
 }
 
 } // namespace
@@ -200,6 +204,14 @@ int ControlFile::NextCommand(Scene& scene) {
         NoteStandAloneFailure(kExitControlLineRefused, nullptr);
         ended_ = 1;
         return 0;
+    }
+    // A command or path never holds a NUL byte: the line would be carried out as the part of it
+    // before the byte (a picture written under a name cut short), so it is refused whole.
+    if (line.find('\0') != std::string::npos) {
+        ControlError(("Line " + std::to_string(lineNumber_) + " of " + path_ +
+                      " holds a NUL byte, which no command takes: it is not run")
+                         .c_str());
+        return 1;
     }
     ExecuteLine(scene, line.c_str());
     return 1;

@@ -494,7 +494,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
                 RefuseNestedBlock(file, baseName.c_str(), start[0]);
                 return;
             }
-            if (!KnownOperatorBlock(file, baseName.c_str(), start[1]))
+            if (!KnownOperatorBlock(file, baseName.c_str(), start[1], ObjectIsosurface))
                 return;
             if (!described || matches.Count() == 0)
                 throw ErrSaveConf_NoScheme(__FILE__, __LINE__,

@@ -87,9 +87,10 @@ void SaveObjectBlock(DataObject_c* object, RecordFile_c& file, int context, int 
 }
 
 // Operator blocks of a stored object that no loaded object takes.
-void LoadOperatorBlocksSkipped(RecordFile_c& file, const char* name, int id, int counter) {
+void LoadOperatorBlocksSkipped(RecordFile_c& file, const char* name, int32_t objectClass, int id,
+                               int counter) {
     for (;;) {
-        if (!KnownOperatorBlock(file, name, id))
+        if (!KnownOperatorBlock(file, name, id, objectClass))
             return;
         SkipBlock(file, kOperatorBlock, id, counter);
         if (!NextOperatorBlock(file, id, counter))
@@ -138,7 +139,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                 if (particleSet && matches.Count() == 0)
                     throw ErrSaveConf_NoScheme(__FILE__, __LINE__, unmatched);
             } else if (start[0] == kOperatorBlock) {
-                if (!KnownOperatorBlock(file, name, start[1]))
+                if (!KnownOperatorBlock(file, name, start[1], storedClass))
                     return;
                 if (matches.Count() == 0)
                     throw ErrSaveConf_NoScheme(__FILE__, __LINE__, unmatched);
@@ -149,7 +150,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                     auto* object = dynamic_cast<DataObject_c*>(matches[m]->FindObject(storedClass));
                     if (object == nullptr) {
                         // Nothing takes the blocks: pass over them.
-                        LoadOperatorBlocksSkipped(file, name, start[1], start[2]);
+                        LoadOperatorBlocksSkipped(file, name, storedClass, start[1], start[2]);
                     } else {
                         file.NoteUsedObject(object->GetId());
                         LoadOperatorBlocks(file, object, start[1], start[2],

@@ -342,20 +342,23 @@ void Slice_c::LatticePosition(DataGrid* grid, int32_t index, int32_t points, flo
         PointIJ(grid, triangles[tri].vertex[0], &ia, &ja);
         PointIJ(grid, triangles[tri].vertex[1], &ib, &jb);
         ReleaseTriangles(key, -2);
+        // The triangle's centre, where its read-out is located: a third of the way from the
+        // middle of its cell edge to the cell's centre, which lies half a cell inwards.
+        constexpr float kInwards = 0.5f / 3.0f;
         *a = (ia + ib) * 0.5f;
         *b = (ja + jb) * 0.5f;
         switch (tri % 4) {
         case 0:
-            *b += 1.0f / 3.0f;
+            *b += kInwards;
             break;
         case 1:
-            *a -= 1.0f / 3.0f;
+            *a -= kInwards;
             break;
         case 2:
-            *b -= 1.0f / 3.0f;
+            *b -= kInwards;
             break;
         default:
-            *a += 1.0f / 3.0f;
+            *a += kInwards;
             break;
         }
     }

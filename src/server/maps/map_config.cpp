@@ -67,7 +67,7 @@ void MapObject_c::LoadConfig(RecordFile_c& file, int32_t, int, DataFile*) {
             RefuseNestedBlock(file, objectName, block[0]);
             return;
         }
-        if (holds && !KnownOperatorBlock(file, objectName, block[1]))
+        if (holds && !KnownOperatorBlock(file, objectName, block[1], ObjectMap))
             return;
         if (!holds || block[0] != kOperatorBlock || block[1] != OperatorMap || target == nullptr ||
             remembered == nullptr) {

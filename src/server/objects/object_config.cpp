@@ -9,6 +9,7 @@
 #include "server/message_output.h"
 #include "server/object_model.h"
 #include "server/object_names.h"
+#include "server/operator_kinds.h"
 #include "server/operators.h"
 #include "server/program_name.h"
 #include "server/server_errors.h"
@@ -369,13 +370,44 @@ bool ColorBarInRange(RecordFile_c& file, Operator_c& op, const int32_t (&corners
     return true;
 }
 
-bool KnownOperatorBlock(RecordFile_c& file, const char* objectName, int type) {
-    if (type >= 0 && type <= kLastOperatorType)
-        return true;
-    file.Refuse("object '" + std::string(objectName != nullptr ? objectName : "") +
-                "' holds an operator block of kind " + std::to_string(type) +
-                ", which is no kind of operator (0 to " + std::to_string(kLastOperatorType) + ").");
-    return false;
+namespace {
+
+// An object of the class as a message names it.
+const char* ObjectClassWords(int32_t objectClass) {
+    switch (objectClass) {
+    case ObjectIsosurface:
+        return "an isosurface";
+    case ObjectMap:
+        return "a map";
+    case ObjectParticles:
+        return "a particle set";
+    case ObjectSetOfPoints:
+        return "a set of points";
+    default:
+        return "a slice";
+    }
+}
+
+} // namespace
+
+bool KnownOperatorBlock(RecordFile_c& file, const char* objectName, int type, int32_t objectClass) {
+    const std::string object =
+        "object '" + std::string(objectName != nullptr ? objectName : "") + "'";
+    if (type < 0 || type > kLastOperatorType) {
+        file.Refuse(object + " holds an operator block of kind " + std::to_string(type) +
+                    ", which is no kind of operator (0 to " + std::to_string(kLastOperatorType) +
+                    ").");
+        return false;
+    }
+    // An operator of a kind the object's class cannot have would be passed over unseen: the
+    // scene asks for what it cannot draw.
+    if (FindOperatorKind(type, objectClass) == nullptr) {
+        file.Refuse(object + " holds an operator block of kind " + std::to_string(type) + " (" +
+                    OperatorDisplayName(type) + "), which " + ObjectClassWords(objectClass) +
+                    " may not hold.");
+        return false;
+    }
+    return true;
 }
 
 void RefuseNestedBlock(RecordFile_c& file, const char* objectName, int kind) {
@@ -425,7 +457,7 @@ void LoadOperatorBlocks(RecordFile_c& file, AnalObject_c* object, int type, int 
     const bool skipEnabled = rules.skipEnabled || (scene != nullptr && scene->AddsAlongside());
     std::vector<Operator_c*> loaded;
     do {
-        if (!KnownOperatorBlock(file, object->GetNameText(), type))
+        if (!KnownOperatorBlock(file, object->GetNameText(), type, object->GetObjectClass()))
             return;
         Operator_c* target = OperatorForBlock(object, type, loaded, skipEnabled);
         if (target == nullptr) {

@@ -28,7 +28,7 @@ int WriteStandardOutput(std::string_view text) {
     return errno != 0 ? errno : EIO;
 }
 
-bool WriteRunOutput(std::string_view text, const char* what) {
+bool WriteRunOutput(std::string_view text) {
     const int reason = WriteStandardOutput(text);
     if (reason == 0)
         return true;
@@ -40,9 +40,8 @@ bool WriteRunOutput(std::string_view text, const char* what) {
         return false;
     }
     toldReasons.push_back(reason);
-    const std::string told = std::string("Error: Unable to write ") +
-                             (what != nullptr ? std::string(what) + " " : std::string()) +
-                             "to the standard output: " + std::strerror(reason) + ".";
+    const std::string told = std::string("Error: Unable to write to the standard output: ") +
+                             std::strerror(reason) + ".";
     NoteStandAloneFailure(kExitOutputUnwritten, told.c_str());
     return false;
 }

@@ -10,6 +10,8 @@
 #include "server/server_state.h"
 #include "server/tool_services.h"
 
+#include "link/field_range.h"
+
 #include "sgl/server_hooks.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
@@ -19,10 +21,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,14 +34,18 @@ namespace {
 constexpr int kWidth = 300;
 constexpr int kHeight = 420;
 
-// A data object whose every scalar spans 0..100.
+// A data object whose every scalar spans 0..100, or the range given.
 class RangeObject : public server_test::TestObject {
 public:
-    RangeObject() : TestObject("slice", ObjectSlice, 100) {}
+    explicit RangeObject(float max = 100.0f, float min = 0.0f)
+        : TestObject("slice", ObjectSlice, 100), max_(max), min_(min) {}
     void GetScalarRange(const char*, float* max, float* min) override {
-        *max = 100.0f;
-        *min = 0.0f;
+        *max = max_;
+        *min = min_;
     }
+
+private:
+    float max_, min_;
 };
 
 // An operator that colours a scalar through its scaled block.
@@ -79,8 +87,8 @@ protected:
 
     // An operator of the scalar "Temp" on an object of a known range, with the default colour
     // block in use, as an operator holds it while it draws; null when no block could be attached.
-    static ScaledOperator* TemperatureOperator() {
-        auto* object = new (ML_HERE) RangeObject();
+    static ScaledOperator* TemperatureOperator(float max = 100.0f, float min = 0.0f) {
+        auto* object = new (ML_HERE) RangeObject(max, min);
         auto* op = new (ML_HERE) ScaledOperator(object);
         op->SetVariableName("Temp");
         op->SetVariableKind(VariableScalar);
@@ -171,6 +179,47 @@ for y in range(height):
         EXPECT_GT(strokesNear(row, 2, 12), 5) << "tick label at row " << row;
     for (int row : {81, 144, 206, 269})
         EXPECT_EQ(strokesNear(row, 3, 3), 0) << "no label half-way, row " << row;
+}
+
+// A variable with no value to show (every value missing in every frame: its range is the "not
+// set" markers, or no number) has no numbers to label along the bar: one text at the bar's middle
+// says so, and nothing is written at its ends.
+TEST_F(ColourBarSnapshot, ABarWithNoValueToShowWritesNoNumbersAlongIt) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::pair<float, float> ranges[] = {
+        {kUnsetFloat, -kUnsetFloat}, {-kUnsetFloat, kUnsetFloat}, {nan, nan}};
+    const std::string script = scratch_.file("rows.py");
+    std::ofstream(script) << R"(
+import sys
+from PIL import Image
+image = Image.open(sys.argv[1])
+width, height = image.size
+pixels = image.load()
+# The rows (from the window's bottom) right of the bar, up to just above its top, that hold strokes
+# of the foreground colour.
+print(' '.join(str(y) for y in range(0, 306)
+               if any(pixels[x, height - 1 - y] == 10 for x in range(121, width))))
+)";
+    for (const auto& [max, min] : ranges) {
+        SCOPED_TRACE(std::to_string(max) + " " + std::to_string(min));
+        ScaledOperator* op = TemperatureOperator(max, min);
+        ASSERT_NE(op, nullptr);
+        auto* bar = new (ML_HERE) ColorBar_c(op, 100, 50, 120, 300);
+        const std::string gif = scratch_.file("empty.gif");
+        ASSERT_EQ(SGLDumpGif(0, gif.c_str()), 1);
+        delete bar;
+        const quor_test::CommandResult result =
+            quor_test::runCommand(quor_test::python() + " '" + script + "' '" + gif + "' 2>&1");
+        ASSERT_EQ(result.status, 0) << result.output;
+        std::istringstream in(result.output);
+        std::vector<int> rows;
+        for (int row = 0; in >> row;)
+            rows.push_back(row);
+        // The text at the middle (y 175), and no other beside the bar.
+        ASSERT_FALSE(rows.empty());
+        EXPECT_GE(rows.front(), 160) << result.output;
+        EXPECT_LE(rows.back(), 195) << result.output;
+    }
 }
 
 // A picture of twice the window's size, as printing and picture files draw

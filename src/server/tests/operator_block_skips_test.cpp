@@ -1,5 +1,6 @@
 // Operator blocks that no object takes are passed over whole, whichever form
-// their end has, so that the objects after them still load.
+// their end has, so that the objects after them still load; a block of a kind
+// its object cannot have refuses the file.
 
 #include "object_kinds_fixture.h"
 #include "object_model_fixture.h"
@@ -10,6 +11,7 @@
 #include "server/object_config.h"
 #include "server/object_names.h"
 #include "server/operator_kind_table.h"
+#include "server/operator_kinds.h"
 #include "server/operators.h"
 #include "server/start_up.h"
 
@@ -158,12 +160,18 @@ TEST_F(OperatorBlockSkips, TheObjectAfterAnUntakenOperatorBlockStillLoads) {
     for (Holder holder : {Holder::SetOfPoints, Holder::Particles, Holder::Isosurface}) {
         for (const OperatorKind& kind : ServerOperatorKinds()) {
             const int type = kind.type;
+            // A block of a kind the object cannot have refuses the file from it on.
+            const bool held = FindOperatorKind(type, StoredClass(holder)) != nullptr;
             for (bool earlierEnd : {false, true}) {
                 const std::string path = WriteScene(holder, type, earlierEnd);
                 SceneFile file;
                 ASSERT_EQ(file.OpenRead(path.c_str()), 1);
-                EXPECT_EQ(ReadSceneBlocks(file, ConfigFileKind), SceneReadEnd::Normal);
-                EXPECT_TRUE(Made("After"))
+                const SceneReadEnd end = ReadSceneBlocks(file, ConfigFileKind);
+                if (held) {
+                    EXPECT_EQ(end, SceneReadEnd::Normal);
+                }
+                EXPECT_EQ(file.Refusal().empty(), held) << file.Refusal();
+                EXPECT_EQ(Made("After"), held)
                     << HolderName(holder) << " with operator block " << type
                     << (earlierEnd ? " ending {6, type, n}" : " ending {type, type, n}");
                 while (ObjectCount() > 0)

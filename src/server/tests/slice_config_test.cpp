@@ -153,17 +153,24 @@ TEST_F(SliceConfigTest, ARecordTooShortForItsValueIsReportedAndPassedOver) {
     EXPECT_TRUE(reported);
 }
 
-TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeLeavesTheNextSliceToLoad) {
+// An operator block of a kind that slices do not have (labels, tags, particles: a set of points
+// draws them) asks for what the slice cannot draw: the file is refused from it on, naming the
+// slice and the kind, and nothing after it loads.
+TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeRefusesTheFile) {
     SliceGrid* sea = Grid("Sea", 5, 4, 6);
     // Operators that slices do not have, with the end their writers give.
-    for (int type : {OperatorShowTags, OperatorParticles, OperatorLabels}) {
+    const std::pair<int, const char*> foreign[] = {{OperatorShowTags, "Show Tags"},
+                                                   {OperatorParticles, "Plot Particles"},
+                                                   {OperatorLabels, "Plot Labels"},
+                                                   {6, "Plot Labels"}};
+    for (const auto& [type, name] : foreign) {
         SCOPED_TRACE(type);
         const std::string path = scratch_.file("foreign.cfg");
         {
             SceneFile file;
             ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-            for (const char* name : {"First", "Second"}) {
-                const int counter = WriteIndexSlice(file, name, sea);
+            for (const char* slice : {"First", "Second"}) {
+                const int counter = WriteIndexSlice(file, slice, sea);
                 const int op = file.WriteBlockStart(kOperatorBlock, type);
                 const int32_t on = 1;
                 file.WriteRecord(type * 100 + 2, RecordInt32, 4, &on);
@@ -172,15 +179,19 @@ TEST_F(SliceConfigTest, AnOperatorBlockASliceCannotTakeLeavesTheNextSliceToLoad)
             }
             ASSERT_EQ(file.Close(), 1);
         }
-        Load(path);
-        EXPECT_NE(Named("First"), nullptr);
-        EXPECT_NE(Named("Second"), nullptr);
+        SceneFile file;
+        ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+        ReadSceneBlocks(file, [](int kind) { return kind == kDataObjectBlock; });
+        EXPECT_EQ(file.Refusal(), "object 'First' holds an operator block of kind " +
+                                      std::to_string(type) + " (" + name +
+                                      "), which a slice may not hold.");
+        EXPECT_EQ(Named("Second"), nullptr);
         while (SliceCount() > 0)
             RemoveObject(SliceAt(SliceCount() - 1)->GetId());
     }
 }
 
-TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
+TEST_F(SliceConfigTest, OperatorBlocksOfOneKindGoToTheStandardOperatorThenToNewOnes) {
     SliceGrid* sea = Grid("Sea", 5, 4, 6);
     Slice_c* model = Make(Request("Model", sea->GetId(), SliceKindIndex, 2, 250));
     ASSERT_NE(model, nullptr);
@@ -190,10 +201,7 @@ TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
         SceneFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         const int counter = WriteIndexSlice(file, "Copy", sea);
-        // A block of an operator slices do not have, then two blocks of
-        // reference lines (record 1102 switches them on).
-        const int foreign = file.WriteBlockStart(kOperatorBlock, OperatorShowTags);
-        file.WriteBlockEnd(OperatorShowTags, OperatorShowTags, foreign);
+        // Two blocks of reference lines (record 1102 switches them on).
         for (int n = 0; n < 2; ++n) {
             const int op = file.WriteBlockStart(kOperatorBlock, OperatorRefLines);
             const int32_t on = 1;
@@ -207,7 +215,6 @@ TEST_F(SliceConfigTest, OperatorBlocksAfterOneTheSliceCannotTakeStillLoad) {
     ASSERT_EQ(file.OpenRead(path.c_str()), 1);
     ReadSceneBlocks(file, [](int kind) { return kind == kDataObjectBlock; });
     EXPECT_FALSE(file.ErrorFlag());
-    // A slice leaves an operator it cannot have unmarked.
     EXPECT_FALSE(file.UnknownCode());
     Slice_c* copy = Named("Copy");
     ASSERT_NE(copy, nullptr);

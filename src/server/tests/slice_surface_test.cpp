@@ -43,11 +43,44 @@ TEST_F(SliceTest, FlatGridReadOutNamesLatticePositions) {
     EXPECT_FLOAT_EQ(rows[2].value, 0.0f);
     EXPECT_STREQ(static_cast<const char*>(rows[2].description),
                  "'K' dataset index (0.0 on 2D slice)");
-    slice->GetIJKdata(20, rows); // triangle 0
+    slice->GetIJKdata(20, rows); // triangle 0, on the first cell's lower edge
     EXPECT_FLOAT_EQ(rows[0].value, 1.5f);
-    EXPECT_FLOAT_EQ(rows[1].value, 1.0f + 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(rows[1].value, 1.0f + 1.0f / 6.0f);
     slice->GetIJKdata(20 + 48, rows);
     EXPECT_TRUE(std::isnan(rows[0].value));
+}
+
+// A picked triangle is read out at its centre: the indices shown are those of its location, on a
+// grid of 2.5 degree steps from 140 W and 20 N as on any other, for every triangle of every cell
+// and on a slice across a volume too.
+TEST_F(SliceTest, ATrianglesReadOutIndicesAreThoseOfItsLocation) {
+    struct Case {
+        const char* name;
+        int nz;
+        int kind;
+    };
+    for (const Case& c : {Case{"Ground", 1, SliceKindFlat}, Case{"Air", 3, SliceKindIndex}}) {
+        SCOPED_TRACE(c.name);
+        SliceGrid* grid = Grid(c.name, 5, 4, c.nz);
+        grid->point = [](int i, int j, int k, int) {
+            return DataPoint{-140.0f + 2.5f * static_cast<float>(i),
+                             20.0f + 2.5f * static_cast<float>(j), 100.0f * static_cast<float>(k)};
+        };
+        Slice_c* slice = Make(Request(c.name, grid->GetId(), c.kind, 2, 0));
+        ASSERT_NE(slice, nullptr);
+        const int32_t points = slice->PointCount(grid->GetId(), 0);
+        const int32_t triangles = slice->TriangleCount(grid->GetId(), 0);
+        ASSERT_EQ(triangles, 4 * 4 * 3);
+        for (int32_t t = 0; t < triangles; ++t) {
+            SCOPED_TRACE(t);
+            float xyz[3];
+            slice->GetDataXYZ(points + t, xyz);
+            IJKRow_t rows[3];
+            slice->GetIJKdata(points + t, rows);
+            EXPECT_NEAR(rows[0].value - 1.0f, (xyz[0] + 140.0f) / 2.5f, 1e-4f);
+            EXPECT_NEAR(rows[1].value - 1.0f, (xyz[1] - 20.0f) / 2.5f, 1e-4f);
+        }
+    }
 }
 
 TEST_F(SliceTest, AutomaticSlicesGoToGridsWithOneFlatDirectionAndSingleLayerMeshes) {

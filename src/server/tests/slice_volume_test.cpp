@@ -310,10 +310,11 @@ TEST_F(SliceTest, ReadOutOfPointsAndTrianglesOfAVerticalSlice) {
     EXPECT_FLOAT_EQ(rows[2].value, 2.0f);
     EXPECT_STREQ(static_cast<const char*>(rows[0].name), "I-index");
     EXPECT_STREQ(static_cast<const char*>(rows[2].description), "'K' dataset index");
-    // Triangle 0: the lower edge of cell (0, 0), a third of a cell inwards.
+    // Triangle 0: the lower edge of cell (0, 0), at the triangle's centre, a sixth of a cell
+    // inwards.
     slice->GetIJKdata(15, rows);
     EXPECT_FLOAT_EQ(rows[0].value, 1.5f);
-    EXPECT_FLOAT_EQ(rows[2].value, 1.0f + 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(rows[2].value, 1.0f + 1.0f / 6.0f);
     slice->GetIJKdata(15 + 8 * 4, rows);
     EXPECT_TRUE(std::isnan(rows[0].value));
     // Point and triangle centroids; NaN past the triangles.

@@ -309,6 +309,23 @@ TEST_F(VarSelectDialogTest, OkComputesTheDefinitionsInUseAndEndsWithOne) {
     EXPECT_EQ(FileText((bin_ / "scalars.drvd").string()), scalars_);
 }
 
+TEST_F(VarSelectDialogTest, OkWithNothingInUseSaysSoAndTheDialogStays) {
+    Press("OkButton");
+    EXPECT_EQ(dialog_->ExitCode(), -1);
+    EXPECT_TRUE(dialog_->isVisible());
+    ASSERT_EQ(boxes_.size(), 1u) << Shown();
+    EXPECT_EQ(boxes_.back().caption, "Nothing To Compute");
+    EXPECT_EQ(boxes_.back().text,
+              "No derived variable is in use. Put one in use with its Use button or a "
+              "double-click (its name then shows a leading \"*\"), or end with Cancel.");
+    EXPECT_EQ(FilesNamed("out."), std::vector<std::string>{});
+    // Once one is in use, OK computes it.
+    DoubleClick(ScalarList(), "Sum");
+    Press("OkButton");
+    EXPECT_EQ(dialog_->ExitCode(), kExitFinished) << Shown();
+    EXPECT_EQ(FilesNamed("out."), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.tlx"}));
+}
+
 TEST_F(VarSelectDialogTest, CancelAndTheCloseBoxEndWithOneAndNoOutput) {
     for (const bool closeBox : {false, true}) {
         SCOPED_TRACE(closeBox ? "close box" : "Cancel");

@@ -231,7 +231,8 @@ TEST(FrontEndStart, TheScreenChoosesTheArchivesAndTheFrame) {
          "/r/lib/NT800.vrf",
          "Using 800x600:  ScreenW = 800  ScreenH = 600",
          {0, 0, 255, 47}},
-        {640, 480, "/r/lib", "/r/lib", "", {140, 0, 255, 47}},
+        {640, 480, "", "", "", {140, 0, 255, 47}},
+        {1280, 599, "", "", "", {140, 0, 255, 47}},
     };
     for (const Row& row : rows) {
         const ResourceChoice choice = ChooseResourceFiles(row.w, row.h, "/r");
@@ -243,6 +244,10 @@ TEST(FrontEndStart, TheScreenChoosesTheArchivesAndTheFrame) {
         EXPECT_EQ(std::vector<int>(frame, frame + 4), std::vector<int>(row.frame, row.frame + 4))
             << row.w << "x" << row.h;
     }
+    // A screen below every class is told with its size and the least the program needs.
+    EXPECT_EQ(ScreenTooSmallText(640, 480, "quor3D"),
+              "The screen of 640 x 480 pixels is too small for 'quor3D', which needs one of at "
+              "least 700 x 600. Program exiting");
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include "front_end_fakes.h"
 
 #include "core/front_end_settings.h"
+#include "core/front_end_start.h"
 #include "core/messages.h"
+#include "core/program_globals.h"
 #include "core/startup_config.h"
 #include "core/wait_state.h"
 
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -508,6 +511,38 @@ TEST_F(StartupConfig, AFileThatCannotBeOpenedIsReportedWithTheReason) {
                                             "': " + reason + ".\n"));
         EXPECT_EQ(kinds, std::vector<gui::BoxKind>{gui::BoxKind::Error}) << path;
     }
+}
+
+// A configuration named on the command line by its name alone, in the input folder, is told as
+// what it is, as when it is named by its path: a FIFO is no missing file.
+TEST_F(StartupConfig, AConfigurationNamedAloneIsToldAsWhenNamedByItsPath) {
+    ASSERT_EQ(mkfifo((Folder() + "/fifo.cfg").c_str(), 0600), 0);
+    std::filesystem::create_directories(Folder() + "/folder.cfg");
+    const std::string savedInput = InputFolder;
+    InputFolder = Folder();
+    const std::pair<std::string, const char*> rows[] = {
+        {"fifo.cfg", "it is a FIFO"},
+        {"FIFO.CFG", "it is a FIFO"}, // found lower-cased
+        {"folder.cfg", "it is a directory"},
+    };
+    for (const auto& [name, reason] : rows) {
+        std::string lowered = name;
+        std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const std::string told = BreakPopupText("Unable to open configuration file '" + Folder() +
+                                                "/" + lowered + "': " + reason + ".\n");
+        for (const std::string& given : {name, Folder() + "/" + lowered}) {
+            popups.clear();
+            // A read that waits ends the program rather than holding it for good.
+            alarm(30);
+            const std::string path = FindStartupConfig(ParseFrontEndOptions({"quor3D", given}));
+            if (!path.empty())
+                LoadConfigFile(path);
+            alarm(0);
+            EXPECT_EQ(popups, std::vector<std::string>{told}) << given;
+        }
+    }
+    InputFolder = savedInput;
 }
 
 // Whether this process holds the file open.

@@ -5,6 +5,7 @@
 #include "front_end_fakes.h"
 #include "layout_archives.h"
 
+#include "core/messages.h"
 #include "data/data_tree.h"
 #include "data/derived_dialog.h"
 #include "gui/modal.h"
@@ -18,9 +19,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <regex>
+#include <string>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -53,7 +58,9 @@ class Derived : public ::testing::Test {
 protected:
     void SetUp() override {
         testing_support::GuiApplication();
-        gui::SetModalAnswerer([this](const gui::ModalRequest&) {
+        gui::SetModalAnswerer([this](const gui::ModalRequest& request) {
+            if (!request.text.empty())
+                popups.push_back(request.text);
             gui::ModalAnswer answer;
             answer.path = browsePath;
             return answer;
@@ -61,8 +68,12 @@ protected:
         tree = DataTreeCreate(nullptr, kMainArchive);
         CommandWatch quiet;
         tree->UnloadAll();
+        // Pop-ups are shown, and answered here, only with a window they belong to.
+        popupParent = std::make_unique<QWidget>();
+        SetPopupParent(popupParent.get());
     }
     void TearDown() override {
+        SetPopupParent(nullptr);
         gui::SetModalAnswerer({});
         // The private folder goes at the program's end; each test's temporary folder must be
         // left empty before.
@@ -81,6 +92,8 @@ protected:
     quor_test::ScratchDir scratch;
     DataTreeWindow* tree = nullptr;
     std::optional<std::string> browsePath;
+    std::vector<std::string> popups;
+    std::unique_ptr<QWidget> popupParent;
 };
 
 TEST_F(Derived, ChoosingAFileChoosesItsFirstClassAndDataSet) {
@@ -116,6 +129,61 @@ TEST_F(Derived, ChoosingAFileChoosesItsFirstClassAndDataSet) {
     EXPECT_EQ(request.classId, 5);
     EXPECT_EQ(request.dataSetId, 9);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The calculator computes from a data set of a data file: a map is not offered, and OK with nothing
+// to compute from says why, sends nothing and leaves the dialog open.
+TEST_F(Derived, OnlyDataFilesAreOfferedAndOkWithoutADataSetSaysSo) {
+    tree->AddFile(1, "/data/Coast.map");
+    tree->AddClass(1, 4, "Maps");
+    tree->AddDataSet(4, 7, "Coast", DataSetOfMap);
+    tree->AddFile(2, "/data/Sample.TLX");
+    tree->AddClass(2, 5, "Atmosphere");
+    tree->AddDataSet(5, 8, "Anomaly", DataSetFlatGrid);
+    tree->AddFile(3, "/data/empty.TLX");
+    DerivedDialog& dialog = Open();
+    ASSERT_TRUE(dialog.Usable());
+    std::vector<std::string> offered;
+    for (int i = 0; i < Combo("FileCombo")->count(); ++i)
+        offered.push_back(Combo("FileCombo")->itemText(i).toStdString());
+    EXPECT_EQ(offered, (std::vector<std::string>{"Sample.TLX", "empty.TLX"}));
+
+    // What is chosen (an index of the file list, -1 for nothing) and what OK says.
+    const std::pair<int, std::string> cases[] = {
+        {-1, "Choose the data file and the data set to compute derived variables from."},
+        {1, "The data file 'empty.TLX' holds no data set to compute derived variables from."},
+    };
+    for (const auto& [file, told] : cases) {
+        SCOPED_TRACE(told);
+        if (file >= 0) {
+            Combo("FileCombo")->setCurrentIndex(file);
+            dialog.OnFileSelected(file);
+        }
+        popups.clear();
+        CommandWatch watch;
+        dialog.OnOk();
+        EXPECT_TRUE(watch.commands.empty());
+        EXPECT_EQ(popups, std::vector<std::string>{BreakPopupText(told)});
+        EXPECT_TRUE(dialog.isVisible());
+    }
+
+    // Without a data file there is nothing to choose.
+    {
+        CommandWatch quiet;
+        tree->UnloadAll();
+    }
+    tree->AddFile(1, "/data/Coast.map");
+    tree->AddClass(1, 4, "Maps");
+    tree->AddDataSet(4, 7, "Coast", DataSetOfMap);
+    Open();
+    EXPECT_EQ(Combo("FileCombo")->count(), 0);
+    popups.clear();
+    CommandWatch watch;
+    dialog.OnOk();
+    EXPECT_TRUE(watch.commands.empty());
+    EXPECT_EQ(popups, std::vector<std::string>{BreakPopupText(
+                          "No data file is loaded: derived variables are computed from a data set "
+                          "of a loaded data file.")});
 }
 
 TEST_F(Derived, OutputIsNamedInAPrivateFolderUnderTmpdirAndNoneIsShown) {

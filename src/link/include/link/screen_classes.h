@@ -6,9 +6,9 @@
 // belongs to the first class, largest first, whose least width and height it reaches.
 //
 // A screen below the smallest class has no layout archive. The calculator ends with
-// kExitScreenTooSmall (link/derived_exit_codes.h); the front end looks for its archives in the
-// lib folder itself, finds none, and ends as for a missing archive (kExitMissingArchive, exit code
-// 2, core/exit_codes.h): its exit code 2 for a small screen is that missing archive.
+// kExitScreenTooSmall (link/derived_exit_codes.h); the front end tells the screen's size and the
+// least it needs, and ends as for a missing archive (kExitMissingArchive, exit code 2,
+// core/exit_codes.h).
 
 #include <array>
 

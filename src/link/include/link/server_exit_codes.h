@@ -29,8 +29,9 @@ enum ServerExitCode : int {
     kExitWindowFailure = kExitUnknownException,
     // a stand-alone run's configuration cannot be read: it cannot be opened, is no configuration
     // file, holds a block a configuration may not hold (also inside an object's block, such as an
-    // operator block of a kind the server does not know) or a number outside the range its field
-    // takes, or was cut short (it ends inside a block or a record)
+    // operator block of a kind the server does not know or that its object cannot have) or a
+    // number outside the range its field takes, or was cut short (it ends inside a block or a
+    // record)
     kExitConfigUnreadable = 3,
     // a data file or map that a stand-alone run's configuration names cannot be loaded (a data
     // file whose header is damaged among them: its scheme count short of the schemes its tables

@@ -17,9 +17,9 @@ void IgnoreBrokenPipes();
 int WriteStandardOutput(std::string_view text);
 
 // Writes the text as WriteStandardOutput does. When it cannot be written, a stand-alone run tells
-// it on the standard error stream, "Error: Unable to write <what> to the standard output:
-// <reason>." ("Unable to write to the standard output" without `what`), and ends with the exit
-// code of an output not written; the run goes on. Each reason is told once: later writes that
-// fail for it (every Print into a pipe whose reader has ended) are not told again. False when it
-// was not written.
-bool WriteRunOutput(std::string_view text, const char* what = nullptr);
+// it on the standard error stream, "Error: Unable to write to the standard output: <reason>.",
+// whatever the text was (Print's words, the control file's name, the line after a dump), and ends
+// with the exit code of an output not written; the run goes on. Each reason is told once: later
+// writes that fail for it (every Print into a pipe whose reader has ended) are not told again.
+// False when it was not written.
+bool WriteRunOutput(std::string_view text);

@@ -1,17 +1,20 @@
 """The main job's script (scripts/draw-demo, which scripts/run-demo runs on the release build)
 on this build: a picture of the sample that cannot be written fails the job, which names it,
-and the other frames are still drawn.
+and the other frames are still drawn. A copy of the folder it makes draws its own data.
 
 The script's path and the build folder come from the environment (DRAW_DEMO, QUOR_BUILD_DIR),
 set by the test registration."""
 
 import os
+import shutil
 import subprocess
 import unittest
 
-from PIL import Image
+import numpy
+from netCDF4 import Dataset
+from PIL import Image, ImageChops
 
-from server_process import Scratch, server_env
+from server_process import QUORWIN, Scratch, server_env
 
 DRAW_DEMO = os.environ.get("DRAW_DEMO", "")
 QUOR_BUILD_DIR = os.environ.get("QUOR_BUILD_DIR", "")
@@ -55,6 +58,41 @@ class DemoScript(unittest.TestCase):
             with Image.open(self.scratch.file("frame-%02d.gif" % f)) as image:
                 image.load()
                 self.assertEqual(image.size, (640, 480))
+
+    def test_a_copy_of_the_sample_folder_draws_its_own_data(self):
+        original = self.scratch.file("sample")
+        done = subprocess.run(["bash", DRAW_DEMO, QUOR_BUILD_DIR, original],
+                              env=server_env(TMPDIR=self.temporary.path), capture_output=True,
+                              text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        copy = self.scratch.file("copy")
+        shutil.copytree(original, copy)
+        # The scenes name the sample's files relative to their folder.
+        for scene in ("scene.cfg", "start.cfg"):
+            with open(os.path.join(copy, scene), "rb") as written:
+                content = written.read()
+            self.assertNotIn(original.encode(), content, scene)
+        # One location of the copy's anomaly, its warmest point in the first frame, missing: the
+        # cells round it are drawn there no more.
+        with Dataset(os.path.join(copy, "Anomaly.1.1"), "r+") as data:
+            warmest = int(numpy.argmax(numpy.asarray(data["Temperature"][0]).ravel()))
+            x = data["X-Loc"]
+            flat = numpy.asarray(x[:]).copy()
+            shape = flat.shape
+            flat = flat.ravel()
+            flat[warmest % flat.size] = numpy.nan
+            x[:] = flat.reshape(shape)
+        for name in os.listdir(copy):
+            if name.startswith("frame-"):
+                os.remove(os.path.join(copy, name))
+        done = subprocess.run([QUORWIN, "-config", "scene.cfg", "-control", "demo.ctl",
+                               "-winsize", "640x480"], cwd=copy, env=server_env(),
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        with Image.open(os.path.join(original, "frame-00.gif")) as before, \
+                Image.open(os.path.join(copy, "frame-00.gif")) as after:
+            changed = ImageChops.difference(before.convert("RGB"), after.convert("RGB"))
+            self.assertIsNotNone(changed.getbbox(), "the copy drew the original's data")
 
 
 if __name__ == "__main__":

@@ -188,12 +188,14 @@ class SampleFromAnInstall(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(folder)), sorted(expected))
         self.assertEqual(os.listdir(os.path.join(self.user, "tmp")), [])
 
-        # The start-up configuration is the scene over the data set in the user's folder.
+        # The start-up configuration is the scene over the data set in the user's folder, which
+        # it names relative to the folder, by its name alone.
         with open(os.path.join(folder, "start.cfg"), "rb") as start, \
                 open(os.path.join(folder, "scene.cfg"), "rb") as scene:
             configuration = start.read()
             self.assertEqual(configuration, scene.read())
-        self.assertIn(os.path.join(folder, "Sample.TLX").encode(), configuration)
+        self.assertIn(b"\0\x0bSample.TLX\0", configuration)
+        self.assertNotIn(folder.encode(), configuration)
 
         # A picture of every frame: the scene drawn, and the anomaly moving from frame to frame.
         pictures = [rgb(os.path.join(folder, "frame-%02d.gif" % f)) for f in range(FRAMES)]

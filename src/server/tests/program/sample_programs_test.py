@@ -77,6 +77,25 @@ class Usage(unittest.TestCase):
              "quor-sample-scene: not a number: thirty\n"),
             (QUOR_SAMPLE_SCENE, SCENE_USAGE, ["Sample.TLX", "scene.cfg", "30", "-x"], 2,
              "quor-sample-scene: not a number: -x\n"),
+            # Scenes the server would refuse, or whose data it would not find, are not written.
+            (QUOR_SAMPLE_SCENE, SCENE_USAGE, ["Sample.TLX", "scene.cfg"], 2,
+             "quor-sample-scene: the data file Sample.TLX does not exist\n"),
+            (QUOR_SAMPLE_SCENE, SCENE_USAGE, ["Sample.TLX", "scene.cfg", "1e40"], 2,
+             "quor-sample-scene: the iso value 1e40 is too large for the scene, which keeps it "
+             "in single precision (at most 3.40282e+38 in size)\n"),
+            (QUOR_SAMPLE_SCENE, SCENE_USAGE, ["Sample.TLX", "scene.cfg", "30", "-50", "25"], 2,
+             "quor-sample-scene: the view's tilt, turn, distance and stretch go together: give "
+             "all four or none (2 given)\n"),
+            (QUOR_SAMPLE_SCENE, SCENE_USAGE, ["Sample.TLX", "scene.cfg"] + view[:6], 2,
+             "quor-sample-scene: the view's shift goes as x and y together: give both or "
+             "neither\n"),
+            (QUOR_SAMPLE_SCENE, SCENE_USAGE, ["Sample.TLX", "scene.cfg"] + view[:4] + ["0"], 2,
+             "quor-sample-scene: the stretch 0 is out of range: it takes a number above 0 up to "
+             "1e+06\n"),
+            (QUOR_SAMPLE_SCENE, SCENE_USAGE, ["Sample.TLX", "scene.cfg", "30", "0", "0", "2e6",
+                                              "5"], 2,
+             "quor-sample-scene: the distance 2e6 is out of range: it takes a number from -1e+06 "
+             "to 1e+06\n"),
             (QUOR_SAMPLE, SAMPLE_USAGE, ["--help"], 0, None),
             (QUOR_SAMPLE, SAMPLE_USAGE, ["-h"], 0, None),
             (QUOR_SAMPLE, SAMPLE_USAGE, [], 2, ""),
@@ -99,9 +118,12 @@ class Usage(unittest.TestCase):
 
     def test_the_views_negative_numbers_are_no_options(self):
         run = SampleProgramRun(self)
-        done = run.run([QUOR_SAMPLE_SCENE, "Sample.TLX", "scene.cfg", "30", "-50", "-25"])
+        with open(os.path.join(run.work, "Sample.TLX"), "w"):
+            pass
+        done = run.run([QUOR_SAMPLE_SCENE, "Sample.TLX", "scene.cfg", "30", "-50", "-25", "3000",
+                        "5"])
         self.assertEqual(done.returncode, 0, done.stderr)
-        self.assertEqual(run.left(), ["Coast.map", "scene.cfg"])
+        self.assertEqual(run.left(), ["Coast.map", "Sample.TLX", "scene.cfg"])
 
 
 class InterruptedSample(unittest.TestCase):

@@ -243,6 +243,16 @@ class UnknownBlocks(SampleScene):
                                                arrows_end, 99, 99), no_kind % "Winds Slice"),
             ("slice block kind", end_marker(patched(self.scene, ARROWS, 32467, 99, 0),
                                             arrows_end, 99, 0), not_held % "Winds Slice"),
+            # Labels go on sets of points: on a slice nothing would draw them. The contours of the
+            # ground temperature made a labels block, with its end as labels write it.
+            ("labels in a slice", end_marker(patched(self.scene, CONTOURS, 32467, 4, 1),
+                                             block_end(self.scene, CONTOURS), 4, 4),
+             "object 'Ground temperature' holds an operator block of kind 4 (Plot Labels), "
+             "which a slice may not hold."),
+            ("contours in an isosurface", end_marker(patched(self.scene, ISO_RENDER, 32467, 2, 1),
+                                                     iso_end, 2, 2),
+             "object 'Plume surface' holds an operator block of kind 2 (Plot Contours), which "
+             "an isosurface may not hold."),
             # A block of kind 99 inside the coloured field's, where only colour blocks may be.
             ("block in an operator", self.scene[:field_end] + stranger + self.scene[field_end:],
              "%s holds a block of kind 99, which the block of an operator may not hold."

@@ -13,11 +13,16 @@ from server_process import QUORWIN, Result, Scratch, run, server_env
 USAGE = ("\nUsage for quorWIN stand-alone mode:\n\n"
          "quorWIN -control controlfile -config configfile.\n")
 
+# Every command a control file takes, as it is written: no format other than gif.
 HELP = ("Available commands:\n"
-        "\t\t%t\tLoadMacro macrofile\n"
-        "\t\t%t\tNextFrame\n"
-        "\t\t%t\tDump [[animate] iv | gif] filename\n"
-        "\t\t%t\tUnloadMacro macrofile\n")
+        "\tLoadMacro macrofile\n"
+        "\tUnloadMacro macrofile\n"
+        "\tNextFrame\n"
+        "\tDump gif filename\n"
+        "\tPrint words\n"
+        "\tHelp\n"
+        "\tExit\n"
+        "\t# comment\n")
 
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
@@ -272,8 +277,8 @@ class ConsoleCommands(unittest.TestCase):
         self.assertEqual(result.stderr,
                          "Unknown Command: frobnicate\n"
                          "Unknown output format jpg.\n"
-                         "Error: Usage: Dump [[animate] iv | gif] filename.\n"
-                         "Error: Usage: Dump [[animate] iv | gif] filename.\n"
+                         "Error: Usage: Dump gif filename.\n"
+                         "Error: Usage: Dump gif filename.\n"
                          "Error: Usage: LoadMacro macrofile.\n"
                          "Error: Usage: UnloadMacro macrofile.\n" +
                          # The missing macro file, once.
@@ -383,13 +388,15 @@ class ControlFileFailures(unittest.TestCase):
         long_told = ("Line 2 of run.ctl exceeded maximum length of 8192 characters! The rest of "
                      "the control file is not run.\n")
         ten_words = "Print " + " ".join("w%d" % i for i in range(10))
+        nul_told = ("Error: Line %d of run.ctl holds a NUL byte, which no command takes: it is not "
+                    "run.\n")
         # What, the lines, the exit code, the error stream, and whether the last line ran.
         cases = [
             ("every line carried out", ["Print ran", "# a comment", "", "Help", "NextFrame",
                                         "Transforms"], 0, "", True),
             ("an unknown command", ["Frobnicate"], 7, unknown, True),
             ("a Dump without its file", ["Dump gif"], 7,
-             "Error: Usage: Dump [[animate] iv | gif] filename.\n", True),
+             "Error: Usage: Dump gif filename.\n", True),
             ("a LoadMacro without its file", ["LoadMacro"], 7,
              "Error: Usage: LoadMacro macrofile.\n", True),
             ("an UnloadMacro without its file", ["UnloadMacro"], 7,
@@ -420,6 +427,10 @@ class ControlFileFailures(unittest.TestCase):
             ("a picture not written, then a line too long", ["Dump gif taken.gif", too_long],
              5, taken + long_told, False),
             ("an unknown command after Exit", ["Exit", "Frobnicate"], 0, "", False),
+            # A NUL byte would cut the line short: the picture would be written as "n".
+            ("a NUL byte in a path", ["Print ran", "Dump gif n\0ul.gif"], 7,
+             nul_told % 2, True),
+            ("a NUL byte after a command", ["Help\0Dump gif n"], 7, nul_told % 1, True),
         ]
         for what, lines, code, stderr, rest_ran in cases:
             with self.subTest(what):
@@ -430,6 +441,7 @@ class ControlFileFailures(unittest.TestCase):
                 self.assertEqual(result.stderr, stderr, result)
                 self.assertEqual(result.stdout.endswith("the rest \n"), rest_ran, result)
                 self.assertFalse(os.path.exists(self.scratch.file("x.png")))
+                self.assertFalse(os.path.exists(self.scratch.file("n")))
 
 
 def record(tag, type_, data):

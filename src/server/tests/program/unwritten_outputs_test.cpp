@@ -700,6 +700,27 @@ TEST(UnwrittenPipeOutputs, AStandardOutputWhoseReaderEndsEarlyIsToldOnceAndTheRu
     EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
+// Print's words that a pipe whose reader has ended cannot take are told as any other text of the
+// run's standard output: once, in the words the README gives. Every line after the control file's
+// name is a Print, and more of them than the pipe holds, so the first that fails is a Print.
+TEST(UnwrittenPrintText, PrintIntoAPipeWhoseReaderHasEndedIsToldAsTheStandardOutput) {
+    RunFolder folder;
+    const std::string pipe = folder.file("out.fifo");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    EarlyEndingReader reader(pipe);
+    ASSERT_TRUE(reader.Started());
+    std::string prints;
+    for (int n = 0; n < 2000; ++n)
+        prints += "Print line " + std::to_string(n) + "\n";
+    const ServerRun run =
+        folder.Run(prints + "Dump gif after.gif\n", "timeout -s KILL 120", {pipe});
+    EXPECT_EQ(reader.Taken(), "Running ru");
+    EXPECT_EQ(run.status, kExitOutputUnwritten) << Describe(run);
+    EXPECT_EQ(run.err, "Error: Unable to write to the standard output: Broken pipe.\n")
+        << Describe(run);
+    EXPECT_EQ(PictureSize(folder.file("after.gif")), "(160, 120)\n");
+}
+
 // A standard output that cannot take the control file's name, the first line the run writes,
 // does not stop the run: its configuration is read and its control file runs. A configuration
 // that cannot be read keeps its own exit code, and the control file does not run.

@@ -15,9 +15,10 @@ enum FrontEndExitCode : int {
     // block is not there after it was made, or the communications timer cannot start
     kExitStartFailure = 1,
     // Quit from the File menu; a layout archive (`lib/NT1280.vrf` and the others) is missing, or
-    // the screen is smaller than 700 x 600
+    // the screen is smaller than 700 x 600 (a pop-up gives its size and the least it needs)
     kExitMenuQuit = 2,
-    // A screen below the smallest class of link/screen_classes.h has no archive: it ends here too.
+    // A screen below the smallest class of link/screen_classes.h has no archive: it ends here too,
+    // told as too small.
     kExitMissingArchive = kExitMenuQuit,
     // no display can be opened: `DISPLAY` is not set or names a display that cannot be opened (in
     // a Wayland session, the Wayland display cannot be reached either); the standard error stream

@@ -58,15 +58,23 @@ FolderChoice ChooseOutputFolder(const char* variable, const std::string& current
                                 const FolderProbe& probe = ProbeFolder);
 
 // The layout archives for a screen of that size (its class in link/screen_classes.h), in the
-// root's lib folder; a screen below the smallest class gets the lib folder itself for both.
+// root's lib folder; a screen below the smallest class has none (empty paths).
 struct ResourceChoice {
     std::string mainArchive;
     std::string popupsArchive;
     std::string logLine;
 };
 ResourceChoice ChooseResourceFiles(int screenWidth, int screenHeight, const std::string& root);
+// The pop-up's text for a screen below the smallest class: its size and the least the program
+// needs.
+std::string ScreenTooSmallText(int screenWidth, int screenHeight, const std::string& program);
 // The main window's place and size by the screen's class: x, y, width, height.
 void MainWindowFrame(int screenWidth, int screenHeight, int frame[4]);
+
+// The start-up configuration named on the command line: a name with a folder part as it stands,
+// a bare name in the input folder; as given first, then lower-cased. Empty when a bare name names
+// nothing there (a pop-up has said so).
+std::string FindStartupConfig(const FrontEndOptions& options);
 
 // quor3D's main: runs the program and answers its exit code. The application object exists; the
 // windows of the run are made by `windows` when start-up comes to them.

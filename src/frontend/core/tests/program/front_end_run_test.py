@@ -609,8 +609,9 @@ class OnASmallScreen(FrontEndRun):
         self.assertTrue(self.screenshot("small_screen"))
         keys(box, "Return")
         self.assertEqual(self.ended(), 2)
-        self.assertIn("Unable to find 'quor3D' resource file '%s/lib' program exiting" % ROOT,
-                      self.log().replace("\n", " "))
+        self.assertIn("The screen of 640 x 480 pixels is too small for 'quor3D', which needs one "
+                      "of at least 700 x 600. Program exiting", self.log().replace("\n", " "))
+        self.assertNotIn("resource file", self.log())
         self.assertEqual(self.names_left(), [])
 
 

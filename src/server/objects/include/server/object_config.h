@@ -86,9 +86,10 @@ void SkipBlock(RecordFile_c& file, int kind, int id, int counter);
 // was.
 bool NextOperatorBlock(RecordFile_c& file, int& type, int& counter);
 
-// Whether an operator block's type is a kind of operator (0 to kLastOperatorType); when it is
-// not, the file is refused, naming the object whose block holds it.
-bool KnownOperatorBlock(RecordFile_c& file, const char* objectName, int type);
+// Whether an operator block's type is a kind of operator (0 to kLastOperatorType) that an object
+// of the class may have (labels go on sets of points only, say); when it is not, the file is
+// refused, naming the object whose block holds it and the kind.
+bool KnownOperatorBlock(RecordFile_c& file, const char* objectName, int type, int32_t objectClass);
 // Refuses the file for a block of a kind that an object's block may not hold (anything but the
 // data-set description, an arbitrary slice's plane and operator blocks), nested in the block of
 // the named object.
