@@ -18,7 +18,7 @@ import unittest
 from PIL import Image
 
 from config_records import block, double, float32, int32, seen_from_above, text
-from server_process import QUORWIN, RUN_TIMEOUT, Scratch, server_env
+from server_process import QUORWIN, RUN_TIMEOUT, ModelProcess, Scratch, server_env
 
 FOLLOW_SAMPLE = os.environ.get("FOLLOW_SAMPLE", "")
 WIDTH, HEIGHT = 320, 240
@@ -85,34 +85,10 @@ def contour(path):
     return bytes(index == CONTOUR_ALONE for index in picture(path))
 
 
-class Model:
+def Model(path, first, *words):
     """A run of follow_sample into the data file at `path`, made once it has written `first`
     frames."""
-
-    def __init__(self, path, first, *words):
-        self.process = subprocess.Popen([FOLLOW_SAMPLE, path, str(first)] + list(words),
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        self.written = 0
-        self.expect("defined\n")
-        for _ in range(first):
-            self.expect("frame %d\n" % self.written)
-            self.written += 1
-
-    def expect(self, wanted):
-        line = self.process.stdout.readline()
-        assert line == wanted, line + self.process.stderr.read()
-
-    def more(self, count):
-        for _ in range(count):
-            self.process.stdin.write("\n")
-            self.process.stdin.flush()
-            self.expect("frame %d\n" % self.written)
-            self.written += 1
-
-    def end(self):
-        out, err = self.process.communicate(timeout=60)
-        assert self.process.returncode == 0, out + err
+    return ModelProcess([FOLLOW_SAMPLE, path, str(first)] + list(words), first)
 
 
 class Following(unittest.TestCase):

@@ -7,12 +7,11 @@ The model is model_run_sample (its path in MODEL_RUN_SAMPLE, set by the test reg
 frame f of run r is at 3600 (f + 1) + 60 r seconds."""
 
 import os
-import subprocess
 import time
 import unittest
 
 import following_test
-from server_process import LinkedServer, Scratch
+from server_process import LinkedServer, ModelProcess, Scratch
 
 MODEL_RUN_SAMPLE = os.environ.get("MODEL_RUN_SAMPLE", "")
 
@@ -21,36 +20,10 @@ def frame_time(run, frame):
     return 3600.0 * (frame + 1) + 60.0 * run
 
 
-class ModelRun:
+def ModelRun(path, run, first):
     """A run of the model into the data file at `path`: made once the model has defined its
     grid and written `first` frames."""
-
-    def __init__(self, path, run, first):
-        self.process = subprocess.Popen([MODEL_RUN_SAMPLE, path, str(run), str(first)],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
-        self.written = 0
-        self.expect("defined\n")
-        for _ in range(first):
-            self.expect("frame %d\n" % self.written)
-            self.written += 1
-
-    def expect(self, wanted):
-        line = self.process.stdout.readline()
-        assert line == wanted, line + self.process.stderr.read()
-
-    def more(self, count):
-        """Writes `count` frames more."""
-        for _ in range(count):
-            self.process.stdin.write("\n")
-            self.process.stdin.flush()
-            self.expect("frame %d\n" % self.written)
-            self.written += 1
-
-    def kill(self):
-        """Ends the run as a crash does, between two frames."""
-        self.process.kill()
-        self.process.communicate()
+    return ModelProcess([MODEL_RUN_SAMPLE, path, str(run), str(first)], first)
 
 
 class ModelRunStartedOver(unittest.TestCase):

@@ -106,6 +106,43 @@ def run(args, scratch, program=QUORWIN, env=None, stdin_text=None, log_name=None
                   scratch.read(name, earlier))
 
 
+class ModelProcess:
+    """A model program writing a data file, one frame each time it is asked (a line on its
+    standard input): it prints "defined" once its definitions are made and "frame N" as it
+    ends frame N. Made once it has written `first` frames."""
+
+    def __init__(self, command, first):
+        self.process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.written = 0
+        self.expect("defined\n")
+        for _ in range(first):
+            self.expect("frame %d\n" % self.written)
+            self.written += 1
+
+    def expect(self, wanted):
+        line = self.process.stdout.readline()
+        assert line == wanted, line + self.process.stderr.read()
+
+    def more(self, count):
+        """Writes `count` frames more."""
+        for _ in range(count):
+            self.process.stdin.write("\n")
+            self.process.stdin.flush()
+            self.expect("frame %d\n" % self.written)
+            self.written += 1
+
+    def kill(self):
+        """Ends the run as a crash does, between two frames."""
+        self.process.kill()
+        self.process.communicate()
+
+    def end(self):
+        """Ends the run as the model ends it, which must succeed."""
+        out, err = self.process.communicate(timeout=60)
+        assert self.process.returncode == 0, out + err
+
+
 def draw_stand_alone(scratch, name, configuration, width, height):
     """Draws a configuration with the server stand-alone, as a user's control file does: writes
     it (bytes; None where `name`.cfg is written already) and a control file that dumps
