@@ -1088,6 +1088,8 @@ protected:
     std::string EntryItemName(const char* item) const;
     // A stored path as the file system names it, for messages.
     static std::string ShownPathOf(const std::string& storedPath);
+    // The data set's header file so named; empty without a data set.
+    std::string ShownHeaderPath() const;
     // Notes the run of the base file as now open as the one followed.
     void NoteFollowedRun();
     // True when the base file, as just opened again, belongs to another run
