@@ -769,7 +769,7 @@ TEST_F(BatchRunUnreadableBases, ASchemeThatCannotBeOpenedIsToldInTheLibrarysWord
          " && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",
          "Scheme 'Anomaly' of Sample.TLX: Scheme-0:ZBase is 1e+15, too far out for the pictures "
          "to tell the scheme's locations apart (coordinates there lie 67108864 apart; the "
-         "locations span 78000)"},
+         "locations span nothing along Z and 78000 along X)"},
         {"a frame count below zero in its header",
          "ncdump Sample.TLX | sed 's/Scheme-0:TotalFrames = 12 ;/Scheme-0:TotalFrames = -5 ;/'"
          " > h.cdl && ncgen -k classic -o Sample.TLX h.cdl && rm h.cdl",

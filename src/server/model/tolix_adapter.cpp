@@ -188,6 +188,11 @@ FrameId CacheFrameId(DataSet* dataSet, bool varies, int& frame) {
     return 0;
 }
 
+void ReadFrameFor(TXScheme* scheme, int frame, bool varies) {
+    if (scheme->ReadFrame(frame, 2) == -1 && !varies)
+        ClearSchemeErrors(scheme);
+}
+
 void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind) {
     ArrayCacheRef_c ref(&cache, frameId, index, kind);
     if (const unsigned number = ref.GetData())

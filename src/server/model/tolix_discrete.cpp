@@ -175,7 +175,7 @@ float* TolixDiscrete::GetLocations(int selector, int frame, int& count) {
         static_cast<size_t>(std::max(n, 1)) * 3 * sizeof(float), MLfree, [&](void* block) {
             auto* xyz = static_cast<float*>(block);
             ClearSchemeErrors(scheme);
-            scheme->ReadFrame(frame, 2);
+            ReadFrameFor(scheme, frame, scheme->GetLocConfig() != 0);
             // The read delivers the points of the frame read; the block
             // holds the points of the frame asked for.
             const int64_t written = 3 * static_cast<int64_t>(std::max(scheme->GetNumPoints(), 0));
@@ -219,7 +219,7 @@ float* TolixDiscrete::GetScalarData(int scalar, int frame) {
         ref.DataSlot(), kGridHandleTag, MLDefaultPriority,
         static_cast<size_t>(std::max(count, 1)) * sizeof(float), MLfree, [&](void* block) {
             ClearSchemeErrors(scheme);
-            scheme->ReadFrame(frame, 2);
+            ReadFrameFor(scheme, frame, record->timeVarying);
             // A variable of the lines, or a frame of another point count,
             // delivers other counts than the block holds.
             const int32_t readFrame = scheme->GetCurrentReadFrame();
@@ -334,7 +334,7 @@ DataLineRecord* TolixDiscrete::GetLineData(int frame) {
         ReleaseLineRecord, [&](void* block) {
             auto* lines = static_cast<DataLineRecord*>(block);
             ClearSchemeErrors(scheme);
-            scheme->ReadFrame(frame, 2);
+            ReadFrameFor(scheme, frame, linesVary_);
             const int32_t count = scheme->GetNumLines(frame);
             if (count < 0) {
                 char text[96];
@@ -390,7 +390,7 @@ DataTagRecord* TolixDiscrete::GetTagData(int frame) {
         [&](void* block) {
             auto* tags = static_cast<DataTagRecord*>(block);
             ClearSchemeErrors(scheme);
-            scheme->ReadFrame(frame, 2);
+            ReadFrameFor(scheme, frame, tagsVary_);
             const int32_t count = scheme->GetNumTags(frame);
             if (count < 0) {
                 char text[96];

@@ -271,7 +271,7 @@ DataContainXD_c* TolixGrid::GetCoordinates(int, int frame) {
         points = FillHandle(ref.DataSlot(), kGridHandleTag, MLPurgeFirst,
                             new (ML_HERE) DataPoints_c(nx_, ny_, nz_), [&](DataPoints_c* read) {
                                 ClearSchemeErrors(scheme);
-                                scheme->ReadFrame(frame, 2);
+                                ReadFrameFor(scheme, frame, locationsVary_);
                                 scheme->GetXYZLocations(0, nx_ - 1, 0, ny_ - 1, 0, nz_ - 1,
                                                         reinterpret_cast<float*>(read->data));
                                 CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
@@ -305,7 +305,7 @@ DataContainXD_c* TolixGrid::GetScalarData(int scalar, int frame) {
         values = FillHandle(ref.DataSlot(), kGridHandleTag, MLPurgeFirst,
                             new (ML_HERE) DataValues_c(nx_, ny_, nz_), [&](DataValues_c* read) {
                                 ClearSchemeErrors(scheme);
-                                scheme->ReadFrame(frame, 2);
+                                ReadFrameFor(scheme, frame, record->timeVarying);
                                 scheme->GetVarAsScalar(record->variableId, 0, nx_ - 1, 0, ny_ - 1,
                                                        0, nz_ - 1, read->data);
                                 CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);

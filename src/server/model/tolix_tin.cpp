@@ -212,7 +212,7 @@ DataPoints_c* TolixTIN::LockCoordinates(int frame, std::unique_ptr<HeldLock>& he
         held->Slot(), kMeshHandleTag, MLPurgeFirst,
         new (ML_HERE) DataPoints_c(nodesPerLayer_, layers_), [&](DataPoints_c* read) {
             ClearSchemeErrors(mesh);
-            mesh->ReadFrame(frame, 2);
+            ReadFrameFor(mesh, frame, FramesVary());
             const int64_t written = 3 * static_cast<int64_t>(mesh->GetNumPoints());
             ReadBounded(reinterpret_cast<float*>(read->data), 3 * read->Count(), written, kNoValue,
                         [&](float* xyz) { mesh->GetPointLocations(0, -9, xyz); });
@@ -250,7 +250,7 @@ DataContainXD_c* TolixTIN::GetScalarData(int scalar, int frame) {
         heldScalar_->Slot(), kMeshHandleTag, MLPurgeFirst,
         new (ML_HERE) DataValues_c(nodesPerLayer_, layers_), [&](DataValues_c* read) {
             ClearSchemeErrors(scheme);
-            scheme->ReadFrame(frame, 2);
+            ReadFrameFor(scheme, frame, record->timeVarying);
             // A variable on the triangles or lines holds other counts than
             // the nodes: the read never runs past the container.
             TXVar_c* variable = scheme->GetVarRec(record->variableId);
@@ -386,7 +386,7 @@ TINTriangle* TolixTIN::GetTriangles(int, int frame, int& count) {
                                        return;
                                    std::vector<int32_t> ids(static_cast<size_t>(3) * T * L, -1);
                                    ClearSchemeErrors(mesh);
-                                   mesh->ReadFrame(frame, 2);
+                                   ReadFrameFor(mesh, frame, FramesVary());
                                    mesh->GetTINNodeIDs(0, T - 1, 0, L - 1, ids.data());
                                    CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), mesh);
                                    if (!TINNodeIdsValid(ids.data(), T, L, N))

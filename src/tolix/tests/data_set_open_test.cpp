@@ -169,9 +169,15 @@ TEST_F(OpenDataSet, NetcdfFilesThatAreNoHeaders) {
         std::initializer_list<std::pair<const char*, size_t>> dims;
         std::initializer_list<std::pair<const char*, const char*>> texts;
         int code;
-        const char* message;
+        std::string message;
     } cases[] = {
-        {"plain netCDF", 0, {{"x", 3}}, {}, 8, "Cannot Read Tolix Header"},
+        {"plain netCDF",
+         0,
+         {{"x", 3}},
+         {},
+         8,
+         "Cannot Read Tolix Header: " + path("odd.TLX") +
+             " is damaged or no Tolix file: its format tag (attribute TXKA) is missing"},
         {"header without name",
          2307,
          {{"TimeSteps", 0}},
@@ -183,7 +189,8 @@ TEST_F(OpenDataSet, NetcdfFilesThatAreNoHeaders) {
          {{"TimeSteps", 0}},
          {{"NameOfDataSet", "x"}},
          8,
-         "Cannot Read Tolix Header"},
+         "Cannot Read Tolix Header: " + path("odd.TLX") +
+             " is damaged: its dimension MaxSchemes is missing"},
         {"header without attributes",
          2307,
          {{"TimeSteps", 0},
@@ -195,7 +202,8 @@ TEST_F(OpenDataSet, NetcdfFilesThatAreNoHeaders) {
           {"MaxNameLength", 36}},
          {{"NameOfDataSet", "x"}},
          8,
-         "Error Reading Tolix Header"},
+         "Error Reading Tolix Header: " + path("odd.TLX") +
+             " is damaged: its attribute CreationDate is missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description);
@@ -237,11 +245,14 @@ void replaceVariable(int ncid, const char* name, nc_type type,
 TEST_F(OpenDataSet, HeadersWithAttributesAndVariablesOfTheWrongShape) {
     // Each damage either opens with what can be read or is refused with a
     // message; none may write past the library's own buffers.
+    const std::string unreadable =
+        "Error Reading Tolix Header: " + path("run.TLX") +
+        " is damaged: its variable Paths is no table of text rows, one a path";
     const struct {
         const char* description;
         std::function<void(int)> damage;
         int valid;
-        const char* message;
+        std::string message;
     } cases[] = {
         {"path count as several ints",
          [](int ncid) {
@@ -273,17 +284,19 @@ TEST_F(OpenDataSet, HeadersWithAttributesAndVariablesOfTheWrongShape) {
          [](int ncid) {
              replaceVariable(ncid, "Paths", NC_DOUBLE, {"MaxPaths", "MaxPathName"});
          },
-         -1, "Error Reading Tolix Header"},
+         -1, unreadable},
         {"paths with three dimensions",
          [](int ncid) {
              replaceVariable(ncid, "Paths", NC_CHAR, {"MaxPaths", "MaxPathName", "Extra"});
          },
-         -1, "Error Reading Tolix Header"},
+         -1, unreadable},
         {"scheme names as ints",
          [](int ncid) {
              replaceVariable(ncid, "SchemeNames", NC_INT, {"MaxSchemes", "MaxNameLength"});
          },
-         -1, "Unable to Open DataSet, header incompatible"},
+         -1,
+         "Unable to Open DataSet, header incompatible: " + path("run.TLX") +
+             " is damaged: row 0 of its variable SchemeNames cannot be read as text"},
         {"path space as doubles",
          [](int ncid) { replaceVariable(ncid, "PathSpaceUsed", NC_DOUBLE, {"MaxPaths"}); }, 1, ""},
         {"path space with two dimensions",
@@ -367,6 +380,49 @@ TEST_F(OpenDataSet, HeadersThatDisagreeWithThemselvesAreRefusedAsDamaged) {
          damaged + "its format tag (attribute TXKA) is 8" + noFormat},
         {"format tag 2399", [](int ncid) { putShort(ncid, "TXKA", 2399); },
          damaged + "its format tag (attribute TXKA) is 2399" + noFormat},
+        // Counts and tags that name nothing the header holds: the system's own words, then the
+        // file and the attribute.
+        {"more schemes counted than held", [](int ncid) { putShort(ncid, "NumberofSchemes", 5); },
+         "Unable to Open DataSet, header incompatible: " + path("run.TLX") +
+             " is damaged: its attribute NumberofSchemes is 5, but it holds the entries of 2 "
+             "schemes"},
+        {"scheme count below zero", [](int ncid) { putShort(ncid, "NumberofSchemes", -1); },
+         "Error Reading Tolix Header: " + path("run.TLX") +
+             " is damaged: its attribute NumberofSchemes is -1, not a count of schemes (0 to 33)"},
+        {"scheme count as text",
+         [](int ncid) {
+             ASSERT_EQ(nc_del_att(ncid, NC_GLOBAL, "NumberofSchemes"), NC_NOERR);
+             ASSERT_EQ(nc_put_att_text(ncid, NC_GLOBAL, "NumberofSchemes", 3, "two"), NC_NOERR);
+         },
+         "Error Reading Tolix Header: " + path("run.TLX") +
+             " is damaged: its attribute NumberofSchemes is text, not a number"},
+        {"scheme count missing",
+         [](int ncid) { ASSERT_EQ(nc_del_att(ncid, NC_GLOBAL, "NumberofSchemes"), NC_NOERR); },
+         "Error Reading Tolix Header: " + path("run.TLX") +
+             " is damaged: its attribute NumberofSchemes is missing"},
+        {"path count past its table", [](int ncid) { putShort(ncid, "NumberofPaths", 40); },
+         "Error Reading Tolix Header: " + path("run.TLX") +
+             " is damaged: its attribute NumberofPaths is 40, not a count of paths (0 to 17)"},
+        {"format tag missing",
+         [](int ncid) { ASSERT_EQ(nc_del_att(ncid, NC_GLOBAL, "TXKA"), NC_NOERR); },
+         "Cannot Read Tolix Header: " + path("run.TLX") +
+             " is damaged or no Tolix file: its format tag (attribute TXKA) is missing"},
+        {"format tag as text",
+         [](int ncid) {
+             ASSERT_EQ(nc_del_att(ncid, NC_GLOBAL, "TXKA"), NC_NOERR);
+             ASSERT_EQ(nc_put_att_text(ncid, NC_GLOBAL, "TXKA", 4, "2307"), NC_NOERR);
+         },
+         "Cannot Read Tolix Header: " + path("run.TLX") +
+             " is damaged or no Tolix file: its format tag (attribute TXKA) is text, not a "
+             "number"},
+        {"first entry missing",
+         [](int ncid) {
+             int entry = -1;
+             ASSERT_EQ(nc_inq_varid(ncid, "Scheme-0", &entry), NC_NOERR);
+             ASSERT_EQ(nc_rename_var(ncid, entry, "Lost-0"), NC_NOERR);
+         },
+         "Unable to Open DataSet, header incompatible: " + path("run.TLX") +
+             " is damaged: its variable Scheme-0, the entry of scheme 0 ('ozone'), is missing"},
         {"format tag 5", [](int ncid) { putShort(ncid, "TXKA", 5); }, ""},
         {"format tag 2407", [](int ncid) { putShort(ncid, "TXKA", 2407); }, ""},
         {"entries of format 2 counted",

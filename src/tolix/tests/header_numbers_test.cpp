@@ -97,8 +97,9 @@ struct HeaderNumbers : FlatFunctionsFixture {
 TEST_F(HeaderNumbers, ANumberThatCannotPlaceTheDataRefusesTheScheme) {
     const std::string coordinate =
         "not a coordinate (a finite number below 1.84467441e+19 in size)";
-    // The grid's locations span 2 (x from 0 to 2): a base is refused once the floats about it
-    // step further than that.
+    // The grid's locations span 2 along X (x from 0 to 2) and 1 along Y, and none along Z: a
+    // base is refused once the floats about it step further than its own axis's span, and a
+    // base of the flat axis once they step further than the widest span.
     const std::string tooFar =
         "too far out for the pictures to tell the scheme's locations apart (coordinates there "
         "lie ";
@@ -126,14 +127,21 @@ TEST_F(HeaderNumbers, ANumberThatCannotPlaceTheDataRefusesTheScheme) {
         {"s/Scheme-0:ZBase = 0\\. ;/Scheme-0:ZBase = -1.8446744073709552e19 ;/",
          "Scheme-0:ZBase is -1.84467441e+19, " + coordinate},
         {"s/Scheme-0:YBase = 0\\. ;/Scheme-0:YBase = 1e15 ;/",
-         "Scheme-0:YBase is 1e+15, " + tooFar + "67108864 apart; the locations span 2)"},
+         "Scheme-0:YBase is 1e+15, " + tooFar + "67108864 apart; the locations span 1 along Y)"},
         // Floats step by 2 below 2^25 and by 4 from there on.
         {"s/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = 33554428 ;/", "", 33554428.0},
         {"s/Scheme-0:XBase = 0\\. ;/Scheme-0:XBase = 33554432 ;/",
-         "Scheme-0:XBase is 33554432, " + tooFar + "4 apart; the locations span 2)"},
-        // A flat axis takes the span of the others: the scene is scaled alike on all axes.
+         "Scheme-0:XBase is 33554432, " + tooFar + "4 apart; the locations span 2 along X)"},
+        // Y's own span is 1: floats step by 1 below 2^24, by 2 from there on, which X's span
+        // would still take.
+        {"s/Scheme-0:YBase = 0\\. ;/Scheme-0:YBase = 16777214 ;/", "", 0.0},
+        {"s/Scheme-0:YBase = 0\\. ;/Scheme-0:YBase = 16777216 ;/",
+         "Scheme-0:YBase is 16777216, " + tooFar + "2 apart; the locations span 1 along Y)"},
+        // A flat axis takes the widest span of the others: the scene is scaled alike on all axes.
+        {"s/Scheme-0:ZBase = 0\\. ;/Scheme-0:ZBase = 16777216 ;/", "", 0.0},
         {"s/Scheme-0:ZBase = 0\\. ;/Scheme-0:ZBase = 33554432 ;/",
-         "Scheme-0:ZBase is 33554432, " + tooFar + "4 apart; the locations span 2)"},
+         "Scheme-0:ZBase is 33554432, " + tooFar +
+             "4 apart; the locations span nothing along Z and 2 along X)"},
         {"s/Scheme-0:TotalFrames = 3 ;/Scheme-0:TotalFrames = -1 ;/",
          "Scheme-0:TotalFrames is -1, not a count of frames (0 or more)"},
         {"s/Scheme-0:TotalFrames = 3 ;/Scheme-0:TotalFrames = 2147483647 ;/",
@@ -144,9 +152,14 @@ TEST_F(HeaderNumbers, ANumberThatCannotPlaceTheDataRefusesTheScheme) {
          "Scheme-0:NumberofDimensions is 4, not a number of axes (0 to 3)"},
         {"s/Scheme-0--TimeStamp = 1000, 1060,/Scheme-0--TimeStamp = 1000, NaN,/",
          "Scheme-0--TimeStamp gives frame 1 the time NaN, not a time (a finite number)"},
+        // The data file's number and the count as stored, the files counted from 0 alike.
         {"s/Scheme-0--FileNo = 0, 0, 0/Scheme-0--FileNo = 0, 0, 1/",
-         "Scheme-0--FileNo gives frame 2 the data file 1, where the scheme has 1 "
-         "(Scheme-0:TotalFiles)"},
+         "Scheme-0--FileNo gives frame 2 the data file 1, but Scheme-0:TotalFiles is 1: the "
+         "scheme has only its first data file, numbered 0"},
+        {"s/Scheme-0--FileNo = 0, 0, 0/Scheme-0--FileNo = 0, 0, 1/;"
+         "s/Scheme-0:TotalFiles = 1s ;/Scheme-0:TotalFiles = 0s ;/",
+         "Scheme-0--FileNo gives frame 2 the data file 1, but Scheme-0:TotalFiles is 0: the "
+         "scheme has only its first data file, numbered 0"},
         {"s/Scheme-0--InternalFrameNo = 0, 1,/Scheme-0--InternalFrameNo = -4, 1,/",
          "Scheme-0--InternalFrameNo gives frame 0 the record -4 of its data file, not a record "
          "(0 or more)"},

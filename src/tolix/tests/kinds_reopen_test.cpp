@@ -222,7 +222,10 @@ TEST_F(KindsReopen, ParticleHeaderWithoutSourceCount) {
     ASSERT_EQ(set.OpenScheme("Plume", &scheme, 0), 1) << latestMessage(scheme.err);
     EXPECT_EQ(scheme.GetNumSources(), 0);
     EXPECT_EQ(scheme.err.Is_Err(), 1);
-    EXPECT_EQ(latestMessage(scheme.err), "Unable to find Source Information");
+    EXPECT_EQ(latestMessage(scheme.err),
+              "Unable to find Source Information: Scheme 'Plume' of " + header +
+                  ": Scheme-0:NumberofSources is missing, which the entry of a scheme of type "
+                  "\"Particle\" (Scheme-0:SchemeType) holds");
 }
 
 TEST_F(KindsReopen, MeshLayersAndExtremes) {

@@ -12,6 +12,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -439,6 +440,58 @@ TEST_F(DataFilesInPlace, AFirstDataFileCutInsideItsLocationsIsToldSo) {
     EXPECT_EQ(reader->GetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()), 1)
         << latestMessage(reader->err);
     EXPECT_EQ(x[NX + 1], 1000.0f);
+}
+
+// The first data file cut where its records begin, its locations whole: its frame is refused
+// with its own number, but the locations, which belong to no frame, are read at that frame as at
+// any other, by the objects and by the C entry points; the frames of the other files are read.
+TEST_F(DataFilesInPlace, AFirstDataFileCutWhereItsFramesBeginKeepsItsLocations) {
+    WriteClosed();
+    const std::string first = DataFile(0);
+    const int fd = ::open(first.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    const std::optional<TXRecordLayout> records = TXReadRecordLayout(fd);
+    ::close(fd);
+    ASSERT_TRUE(records);
+    fs::resize_file(first, static_cast<uintmax_t>(records->begin));
+
+    TXScheme* reader = OpenReader();
+    ASSERT_NE(reader, nullptr) << latestMessage(readerSet->err);
+    std::vector<float> x(NX * NY), y(NX * NY), z(NX * NY);
+    for (const int f : {0, 1, 0}) {
+        SCOPED_TRACE("frame " + std::to_string(f));
+        reader->err.KillErr(-9);
+        std::string refusal;
+        if (f == 0) {
+            EXPECT_EQ(reader->ReadFrame(f, 2), -1);
+            EXPECT_EQ(latestMessage(reader->err), cutShort(first, 0));
+            readTemp(reader, refusal);
+            EXPECT_EQ(refusal, cutShort(first, 0));
+            reader->err.KillErr(-9);
+        } else {
+            ASSERT_EQ(reader->ReadFrame(f, 2), 1) << latestMessage(reader->err);
+            EXPECT_EQ(readTemp(reader, refusal), writtenTemp(f)) << refusal;
+        }
+        std::fill(x.begin(), x.end(), 0.0f);
+        EXPECT_EQ(reader->GetXYZLocations(0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()), 1)
+            << latestMessage(reader->err);
+        EXPECT_EQ(reader->err.Is_Err(), 0) << latestMessage(reader->err);
+        EXPECT_EQ(x[NX + 2], 2000.0f);
+        EXPECT_EQ(y[NX + 2], 500.0f);
+    }
+
+    InitializeTolix();
+    int set = -1, scheme = -1;
+    ASSERT_EQ(mOpenDataFile(header.c_str(), 0, &set), 1) << mGetError();
+    ASSERT_EQ(mOpenScheme(set, "Field", &scheme), 1) << mGetError();
+    EXPECT_EQ(mSetReadFrame(scheme, 0), -1);
+    EXPECT_NE(std::string(mGetError()).find(cutShort(first, 0)), std::string::npos) << mGetError();
+    std::fill(x.begin(), x.end(), 0.0f);
+    EXPECT_EQ(mGetXYZLocations(scheme, 0, -9, 0, -9, 0, 0, x.data(), y.data(), z.data()), 1)
+        << mGetError();
+    EXPECT_EQ(x[NX + 2], 2000.0f);
+    EXPECT_EQ(mSetReadFrame(scheme, 3), 1) << mGetError();
+    mCloseDataSet(set);
 }
 
 // A frame past the end of a data file cut short names the file, so that a caller can tell the

@@ -7,6 +7,7 @@ test registration."""
 
 import glob
 import os
+import re
 import shutil
 import socket
 import struct
@@ -414,6 +415,78 @@ class CutDataFile(SampleSceneTest):
         self.assertEqual(self.server.wait().code, 0)
 
 
+class SampleMadeOnce(unittest.TestCase):
+    """The sample and its scene, made once for the test class in a scratch folder of its own; each
+    test starts from the files as they were written, whatever the test before spoiled."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.scratch = Scratch()
+        try:
+            cls.header = make_sample(cls.scratch)
+            done = subprocess.run([QUOR_SAMPLE_SCENE, cls.header, cls.scratch.file("scene.cfg")],
+                                  capture_output=True, text=True, timeout=60)
+            assert done.returncode == 0, done.stdout + done.stderr
+            cls.written = {}
+            for name in os.listdir(cls.scratch.path):
+                with open(cls.scratch.file(name), "rb") as whole:
+                    cls.written[name] = whole.read()
+        except BaseException:
+            cls.scratch.remove()
+            raise
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.remove()
+
+    def setUp(self):
+        self.put_back()
+
+    def put_back(self):
+        """The sample's files as they were written, and nothing else beside them."""
+        for name in os.listdir(self.scratch.path):
+            if name not in self.written:
+                os.remove(self.scratch.file(name))
+        for name, data in self.written.items():
+            with open(self.scratch.file(name), "wb") as out:
+                out.write(data)
+
+    run_frames = SampleSceneTest.run_frames
+
+
+class CutFirstDataFile(SampleMadeOnce):
+    """The anomaly's first data file (its frames 0 to 3) cut where its frame records begin, its
+    locations whole: only the frames it cannot give are refused, each told once by each operator
+    that draws it, with its own number; the outlines and the bounds box, drawn from the
+    locations, and every frame of the anomaly's whole files (4 to 11) are drawn."""
+
+    def test_only_the_frames_of_the_cut_file_are_refused(self):
+        first = self.scratch.file("Anomaly.1.1")
+        begin, _ = record_layout(first, 4)
+        os.truncate(first, begin)
+        result = self.run_frames(list(range(FRAMES)))
+        self.assertEqual(result.code, 5, result)
+        # Each reason with the operator it is told under.
+        told = []
+        operator = None
+        for line in result.stderr.splitlines():
+            heading = re.match(r"Unable to (?:do '(.*)' for object|draw) ", line)
+            if heading:
+                operator = heading.group(1) or line
+            reason = re.search(r"Anomaly\.1\.1 is cut short: (.*)", line)
+            if reason:
+                told.append((operator, reason.group(1)))
+        self.assertEqual(sorted(told), sorted(
+            (operator, "frame %d lies past its end" % f)
+            for operator in ("Colored Fields", "Plot Contours") for f in range(4)), result)
+        for f in range(FRAMES):
+            field = ramp_pixels_in_scene(self.scratch.file("frame-%02d.gif" % f))
+            if f < 4:
+                self.assertLess(field, 20, f)
+            else:
+                self.assertGreater(field, 600, f)
+
+
 class DataFileInPlace(unittest.TestCase):
     """A data file or a max/min file of the sample replaced by a FIFO that nobody writes to: the
     server leaves the scheme out with the reason and draws the others, without waiting on it."""
@@ -458,7 +531,9 @@ def fixed_data_range(path):
 
 class CutInsideLocations(SampleSceneTest):
     """The anomaly's first data file cut inside its locations (or its first record): no frame of
-    the anomaly can be drawn, the rest of the scene is, and the user is told which file and why."""
+    the anomaly in it can be drawn, the rest of the scene is, and the user is told which file and
+    why. Locations cut short leave the slice's outline and the bounds box undrawn too; whole, they
+    are drawn."""
 
     def test_a_stand_alone_run_tells_the_file_and_ends_with_5(self):
         cut = self.scratch.file("Anomaly.1.1")
@@ -472,12 +547,13 @@ class CutInsideLocations(SampleSceneTest):
                 result = self.run_frames([0, 1])
                 self.assertEqual(result.code, 5, result)
                 self.assertNotIn("terminate", result.stderr)
-                # The slice's outline and the data set's bounds box, each told once, and the
-                # operators that could not draw, each time; with the file and why.
+                # The slice's outline and the data set's bounds box, each told once where the
+                # locations are cut, and the operators that could not draw, each time; with the
+                # file and why.
                 for part in ("the outline of object 'Ground temperature'",
                              "the bounds box of data set 'Anomaly'"):
-                    self.assertEqual(result.stderr.count("Unable to draw %s\n" % part), 1,
-                                     result)
+                    self.assertEqual(result.stderr.count("Unable to draw %s\n" % part),
+                                     1 if length < begin else 0, result)
                 self.assertIn("Anomaly.1.1 is cut short", result.stderr)
                 # The pictures are drawn, without the coloured field.
                 for f in (0, 1):

@@ -12,7 +12,7 @@ import netCDF4
 import numpy
 from PIL import Image
 
-from data_load_test import SampleSceneTest, record_layout
+from data_load_test import SampleMadeOnce, SampleSceneTest, record_layout
 
 
 def edit_header(header, *expressions):
@@ -76,8 +76,8 @@ class HeaderNumbers(SampleSceneTest):
             (r"s/\(Scheme-0--TimeStamp = [0-9]*\), [0-9]*,/\1, NaN,/",
              "Scheme-0--TimeStamp gives frame 1 the time NaN, not a time (a finite number)"),
             (r"s/\(Scheme-0--FileNo = 0\), 0,/\1, 7,/",
-             "Scheme-0--FileNo gives frame 1 the data file 7, where the scheme has 3 "
-             "(Scheme-0:TotalFiles)"),
+             "Scheme-0--FileNo gives frame 1 the data file 7, but Scheme-0:TotalFiles is 3: the "
+             "scheme's data files are numbered 0 to 2"),
             (r"s/\(Scheme-0--InternalFrameNo = 0\), 1,/\1, -1,/",
              "Scheme-0--InternalFrameNo gives frame 1 the record -1 of its data file, not a "
              "record (0 or more)"),
@@ -103,7 +103,7 @@ class HeaderNumbers(SampleSceneTest):
             # Within the limit, but floats there step further than the wind grid's 78 km.
             ("Winds", "Scheme-2:XBase", "1e15",
              "too far out for the pictures to tell the scheme's locations apart (coordinates "
-             "there lie 67108864 apart; the locations span 78000)"),
+             "there lie 67108864 apart; the locations span 78000 along X)"),
         ]
         for scheme, name, value, why in cases:
             with self.subTest(name=name, value=value):
@@ -134,6 +134,99 @@ class HeaderNumbers(SampleSceneTest):
                 self.assertEqual(result.code, 4, result)
                 self.assertIn("Scheme 'Anomaly' of %s is left out:" % self.header, result.stderr)
                 self.assertIn("Anomaly.1.MXM: Global-X-Loc-max is " + said, result.stderr)
+
+
+def ncatted(path, *edits):
+    """Edits attributes of a netCDF file in place with NCO's ncatted, one -a argument an edit
+    ("name,variable,mode,type,value"), its history left as it was."""
+    arguments = ["ncatted", "-h"]
+    for edit in edits:
+        arguments += ["-a", edit]
+    subprocess.run(arguments + [path], check=True, timeout=60, capture_output=True)
+
+
+class BasesAgainstTheirOwnAxis(SampleMadeOnce):
+    """Each base of the sample's schemes judged against the span of the locations along its own
+    axis: the anomaly's and the wind's 78000 along X and 58000 along Y, the plume's heights 5500
+    along Z; the flat anomaly and wind, spread along no Z, against their widest span."""
+
+    def test_a_base_is_refused_where_floats_step_past_its_own_span(self):
+        too_far = ("too far out for the pictures to tell the scheme's locations apart "
+                   "(coordinates there lie %s apart; the locations span %s)")
+        # The scheme, its entry, the attribute and value, and the floats' step there with the
+        # span it is judged against (None: the base is taken).
+        cases = [
+            ("Plume", 1, "ZBase", "1e12", "65536", "5500 along Z"),
+            ("Plume", 1, "ZBase", "3e11", "32768", "5500 along Z"),
+            ("Plume", 1, "ZBase", "1e15", "67108864", "5500 along Z"),
+            ("Plume", 1, "ZBase", "1e10", None, None),
+            ("Anomaly", 0, "YBase", "1e12", "65536", "58000 along Y"),
+            ("Plume", 1, "YBase", "1e12", "65536", "58000 along Y"),
+            ("Winds", 2, "YBase", "1e12", "65536", "58000 along Y"),
+            ("Winds", 2, "XBase", "1e12", None, None),
+            ("Anomaly", 0, "ZBase", "1e12", None, None),
+            ("Winds", 2, "ZBase", "1e15", "67108864", "nothing along Z and 78000 along X"),
+        ]
+        for scheme, entry, base, value, step, span in cases:
+            name = "Scheme-%d:%s" % (entry, base)
+            with self.subTest(name=name, value=value):
+                self.put_back()
+                ncatted(self.header, "%s,Scheme-%d,o,d,%s" % (base, entry, value))
+                result = self.run_frames([0])
+                if step is None:
+                    self.assertEqual(result.code, 0, result)
+                    self.assertNotIn("is left out", result.stderr)
+                    continue
+                self.assertEqual(result.code, 4, result)
+                self.assertIn("Scheme '%s' of %s: %s is %s, %s\n" % (
+                    scheme, self.header, name, value.replace("e", "e+"), too_far % (step, span)),
+                    result.stderr)
+
+
+class DamagedHeaderMessages(SampleMadeOnce):
+    """A damaged header of the sample, made with ncatted: the server's message keeps the data
+    library's own words and names the file and the attribute."""
+
+    def test_each_message_names_the_file_and_the_attribute(self):
+        header = self.header
+        damaged = "%s is damaged: " % header
+        reading = "Error Reading Tolix Header: " + damaged
+        no_tag = ("Cannot Read Tolix Header: %s is damaged or no Tolix file: its format tag "
+                  "(attribute TXKA) is " % header)
+        cases = [
+            ("NumberofSchemes,global,o,s,5",
+             "Unable to Open DataSet, header incompatible: " + damaged + "its attribute "
+             "NumberofSchemes is 5, but it holds the entries of 3 schemes"),
+            ("NumberofSchemes,global,o,s,-1",
+             reading + "its attribute NumberofSchemes is -1, not a count of schemes (0 to 33)"),
+            ("NumberofSchemes,global,o,c,three",
+             reading + "its attribute NumberofSchemes is text, not a number"),
+            ("NumberofSchemes,global,d,,", reading + "its attribute NumberofSchemes is missing"),
+            ("TXKA,global,d,,", no_tag + "missing"),
+            ("TXKA,global,o,c,2307", no_tag + "text, not a number"),
+            ("SchemeType,Scheme-2,o,c,Particle",
+             "Unable to find Source Information: Scheme 'Winds' of %s: Scheme-2:NumberofSources "
+             "is missing, which the entry of a scheme of type \"Particle\" "
+             "(Scheme-2:SchemeType) holds" % header),
+            # The anomaly's frames 4 to 7 lie in its data file 1, 8 to 11 in file 2.
+            ("TotalFiles,Scheme-0,o,s,0",
+             "Scheme-0--FileNo gives frame 4 the data file 1, but Scheme-0:TotalFiles is 0: the "
+             "scheme has only its first data file, numbered 0"),
+            ("TotalFiles,Scheme-0,o,s,1",
+             "Scheme-0--FileNo gives frame 4 the data file 1, but Scheme-0:TotalFiles is 1: the "
+             "scheme has only its first data file, numbered 0"),
+            ("TotalFiles,Scheme-0,o,s,2",
+             "Scheme-0--FileNo gives frame 8 the data file 2, but Scheme-0:TotalFiles is 2: the "
+             "scheme's data files are numbered 0 to 1"),
+        ]
+        for edit, said in cases:
+            with self.subTest(edit):
+                self.put_back()
+                ncatted(header, edit)
+                result = self.run_frames([0])
+                self.assertEqual(result.code, 4, result)
+                self.assertIn(said + "\n", result.stderr)
+                self.assertFalse(os.path.exists(self.scratch.file("frame-00.gif")))
 
 
 def pixels(path):

@@ -315,9 +315,11 @@ protected:
     // ("<path> is cut short: ..."); empty when it holds them all.
     std::string HeaderCutShort() const;
     // Why the header, whole as it is, cannot be what this library wrote: a format tag (TXKA) of no
-    // format it reads, or entries of more schemes than NumberofSchemes counts ("<path> is
-    // damaged: ..."); empty when neither. `schemes` is the count the header states.
+    // format it reads, or entries of more or fewer schemes than NumberofSchemes counts ("<path>
+    // is damaged: ..."); empty when neither. `schemes` is the count the header states.
     std::string HeaderDamage(int schemes) const;
+    // "<path> is damaged: <what>", the header file's path as the file system names it.
+    std::string HeaderDamaged(const std::string& what) const;
 
 private:
     // What one reading of the header file saw of other processes: whether another process held

@@ -994,6 +994,14 @@ protected:
     // Files opened for writing are not looked at: their writer's netCDF holds
     // what it has not yet put on the disk.
     int CheckFrameInFile(int32_t frame);
+    // 1 when data file `n` (opened for reading) holds the values that serve every frame (those
+    // without the record dimension) whole, else -1 with "<file> is cut short: the scheme's
+    // locations lie past its end".
+    int CheckFixedValuesInFile(int n);
+    // The netCDF id of a data file that holds the values serving every frame whole, for a read of
+    // them while the current read frame cannot be read (its file cut short, gone or unreadable):
+    // they belong to no frame.  -1 with the reason when none can be had.
+    int StaticValuesFileID();
     // Tells why a frame has no open file to read it from: its file cannot be
     // opened, or the frame lies past the file's end (-1 with the reason);
     // 1 when neither is so.
@@ -1105,6 +1113,8 @@ protected:
     std::string EntryItemName(const char* item) const;
     // A stored path as the file system names it, for messages.
     static std::string ShownPathOf(const std::string& storedPath);
+    // The data set's header file so named; empty without a data set.
+    std::string ShownHeaderPath() const;
     // Notes the run of the base file as now open as the one followed.
     void NoteFollowedRun();
     // True when the base file, as just opened again, belongs to another run

@@ -94,18 +94,22 @@ std::string TXDataSet::HeaderCutShort() const {
     return shown + " is cut short: its tables of paths and schemes lie past its end";
 }
 
+std::string TXDataSet::HeaderDamaged(const std::string& what) const {
+    return std::filesystem::path(txNativePath(HeaderPath())).lexically_normal().string() +
+           " is damaged: " + what;
+}
+
 std::string TXDataSet::HeaderDamage(int schemes) const {
-    const std::string shown =
-        std::filesystem::path(txNativePath(HeaderPath())).lexically_normal().string();
     // The tag names the format the entries are read by: a number that names none (0, a negative
     // number, a format newer than this library's) would have them looked up by the wrong names.
     const int newest = TXLibraryFormatVersion % 100;
     int stored = 0;
     const int version = TXVerCheck(headerID, nullptr, &stored);
     if (version < 1 || version > newest)
-        return shown + " is damaged: its format tag (attribute TXKA) is " + std::to_string(stored) +
-               ", which names no format this library reads (1 to " + std::to_string(newest) +
-               ", or one of those above 100, as " + std::to_string(TXLibraryFormatVersion) + ")";
+        return HeaderDamaged("its format tag (attribute TXKA) is " + std::to_string(stored) +
+                             ", which names no format this library reads (1 to " +
+                             std::to_string(newest) + ", or one of those above 100, as " +
+                             std::to_string(TXLibraryFormatVersion) + ")");
     // A scheme's entry is written only once NumberofSchemes counts it: entries past the count
     // are schemes the count leaves out.
     const auto hasEntry = [&](int index) {
@@ -123,8 +127,15 @@ std::string TXDataSet::HeaderDamage(int schemes) const {
     int listed = schemes;
     while (listed <= maxSchemes && hasEntry(listed))
         ++listed;
+    // A count past the entries would have schemes read that the header does not hold.
+    if (listed == schemes)
+        while (listed > 0 && !hasEntry(listed - 1))
+            --listed;
     if (listed == schemes)
         return {};
-    return shown + " is damaged: its attribute NumberofSchemes is " + std::to_string(schemes) +
-           ", but it holds the entries of " + std::to_string(listed) + " schemes";
+    // Entries missing from the count are what the system calls an incompatible header.
+    return std::string(listed < schemes ? "header incompatible: " : "") +
+           HeaderDamaged("its attribute NumberofSchemes is " + std::to_string(schemes) +
+                         ", but it holds the entries of " + std::to_string(listed) +
+                         (listed == 1 ? " scheme" : " schemes"));
 }

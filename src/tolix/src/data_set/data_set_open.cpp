@@ -220,9 +220,18 @@ int TXDataSet::ReadHeaderFile(const std::string& fullName, int mode) {
     if (isHeader == 1)
         return OpenTolixFile();
     if (version == -3) {
-        // A netCDF file that is neither a header nor a scheme file.
-        TX_FAIL(TXConstructorFailed, "Cannot Read Tolix Header");
+        // A netCDF file that is neither a header nor a scheme file: the header's format tag is
+        // missing or no number.
         TXQuietNetcdf quiet;
+        nc_type type = NC_NAT;
+        int length = 0;
+        const char* tag = "missing";
+        if (TXAttributeInq(ncid, NC_GLOBAL, "TXKA", &type, &length) != -1)
+            tag = type == NC_CHAR ? "text, not a number" : "empty";
+        TX_FAIL(TXConstructorFailed,
+                "Cannot Read Tolix Header: %s is damaged or no Tolix file: its format tag "
+                "(attribute TXKA) is %s",
+                std::filesystem::path(nativeName).lexically_normal().c_str(), tag);
         TXCloseFile(headerID);
         return InvalidateDataSet();
     }
@@ -241,12 +250,18 @@ int TXDataSet::OpenTolixFile() {
         return UnableToOpen("Required Attribute NameOfDataSet not found");
     name = text;
 
-    bool complete = true;
-    complete &= txReadTextAttribute(ncid, NC_GLOBAL, "CreationDate", creationDate);
-    complete &= txReadTextAttribute(ncid, NC_GLOBAL, "OrganizationName", organization);
-    complete &= txReadTextAttribute(ncid, NC_GLOBAL, "Description", description);
-    short paths = 0;
-    complete &= txReadShortAttribute(ncid, NC_GLOBAL, "NumberofPaths", paths);
+    // The first of the header's parts that cannot be read is told: its file and its name.
+    std::string fault;
+    const auto note = [&fault](const std::string& found) {
+        if (fault.empty())
+            fault = found;
+    };
+    if (!txReadTextAttribute(ncid, NC_GLOBAL, "CreationDate", creationDate))
+        note(txTextAttributeFault(ncid, NC_GLOBAL, "CreationDate"));
+    if (!txReadTextAttribute(ncid, NC_GLOBAL, "OrganizationName", organization))
+        note(txTextAttributeFault(ncid, NC_GLOBAL, "OrganizationName"));
+    if (!txReadTextAttribute(ncid, NC_GLOBAL, "Description", description))
+        note(txTextAttributeFault(ncid, NC_GLOBAL, "Description"));
     pathsVar = TXVariableID(ncid, "Paths");
 
     const struct {
@@ -266,7 +281,9 @@ int TXDataSet::OpenTolixFile() {
     for (const auto& d : dims) {
         *d.id = TXDimensionID(ncid, d.dimension);
         if (*d.id == -1 && d.id != &maxPathNameDim) {
-            TX_FAIL(TXConstructorFailed, "Cannot Read Tolix Header");
+            TX_FAIL(
+                TXConstructorFailed, "Cannot Read Tolix Header: %s",
+                HeaderDamaged(std::string("its dimension ") + d.dimension + " is missing").c_str());
             TXCloseFile(headerID);
             return InvalidateDataSet();
         }
@@ -284,18 +301,30 @@ int TXDataSet::OpenTolixFile() {
         pathSpaceMaxVar = TXVariableID(ncid, "PathSpaceMax");
     }
 
+    // The counts as stored; a count no table can hold would have rows read that are not there.
+    short paths = 0;
     short schemes = 0;
-    complete &= txReadShortAttribute(ncid, NC_GLOBAL, "NumberofSchemes", schemes);
+    note(txCountAttributeFault(ncid, NC_GLOBAL, "NumberofPaths", 0, maxPaths + 1,
+                               "a count of paths"));
+    note(txCountAttributeFault(ncid, NC_GLOBAL, "NumberofSchemes", 0, maxSchemes + 1,
+                               "a count of schemes"));
+    txReadShortAttribute(ncid, NC_GLOBAL, "NumberofPaths", paths);
+    txReadShortAttribute(ncid, NC_GLOBAL, "NumberofSchemes", schemes);
     schemeTypesVar = TXVariableID(ncid, "SchemeTypes");
     schemeNamesVar = TXVariableID(ncid, "SchemeNames");
-    complete &= pathsVar != -1 && schemeTypesVar != -1 && schemeNamesVar != -1;
-    complete &= paths >= 0 && paths <= maxPaths + 1 && schemes >= 0 && schemes <= maxSchemes + 1;
-    if (complete) {
+    for (const auto& [id, table] : {std::pair{pathsVar, "Paths"},
+                                    {schemeTypesVar, "SchemeTypes"},
+                                    {schemeNamesVar, "SchemeNames"}})
+        if (id == -1)
+            note(std::string("its variable ") + table + " is missing");
+    if (fault.empty()) {
         pathCount = paths;
-        complete = ReadPaths(0) == 1;
+        if (ReadPaths(0) != 1)
+            note("its variable Paths is no table of text rows, one a path");
     }
-    if (!complete) {
-        TX_FAIL(TXConstructorFailed, "Error Reading Tolix Header");
+    if (!fault.empty()) {
+        TX_FAIL(TXConstructorFailed, "Error Reading Tolix Header: %s",
+                HeaderDamaged(fault).c_str());
         TXCloseFile(headerID);
         return InvalidateDataSet();
     }

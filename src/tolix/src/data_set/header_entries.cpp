@@ -218,17 +218,25 @@ int TXDataSet::InitializeSchemeInfo(int index) {
     record.schemeNumber = index;
     const int ncid = headerID;
 
+    // The system's words, then the file and what of it cannot be read.
+    const auto incompatible = [this](const char* words, const std::string& what) {
+        return UnableToOpen((std::string(words) + ": " + HeaderDamaged(what)).c_str());
+    };
+    const auto rowOf = [index](const char* table) {
+        return "row " + std::to_string(index) + " of its variable " + table +
+               " cannot be read as text";
+    };
     if (record.schemeName.empty()) {
         std::string row;
         if (!txReadTextRow(ncid, schemeNamesVar, index, maxNameLength, row))
-            return UnableToOpen("header incompatible");
+            return incompatible("header incompatible", rowOf("SchemeNames"));
         record.schemeName = txTrimTrailingBlanks(row);
     }
 
     std::string typeRow = "NULL";
     if (formatVersion < 5) {
         if (!txReadTextRow(ncid, schemeTypesVar, index, maxNameLength + 1, typeRow))
-            return UnableToOpen("header incompatible");
+            return incompatible("header incompatible", rowOf("SchemeTypes"));
         typeRow = txTrimTrailingBlanks(typeRow);
     }
 
@@ -246,14 +254,21 @@ int TXDataSet::InitializeSchemeInfo(int index) {
     if (record.entryID < 0) {
         record.entryID = TXVariableID(ncid, record.entryName.c_str());
         if (record.entryID == -1)
-            return UnableToOpen("header incompatible");
+            return incompatible("header incompatible",
+                                "its variable " +
+                                    std::string(GetSchemePrefix(index, typeRow.c_str(), -1)) +
+                                    ", the entry of scheme " + std::to_string(index) + " ('" +
+                                    record.schemeName + "'), is missing");
     }
 
     if (record.typeText.empty()) {
         std::string type;
         if (!txReadTextAttribute(ncid, record.entryID, "SchemeType", type) &&
             !txReadTextRow(ncid, schemeTypesVar, index, maxNameLength + 1, type))
-            return UnableToOpen("Header Incompatible");
+            return incompatible("Header Incompatible",
+                                txTextAttributeFault(ncid, record.entryID, "SchemeType",
+                                                     record.entryName + ":SchemeType") +
+                                    ", and " + rowOf("SchemeTypes"));
         record.typeText = txTrimTrailingBlanks(type);
     }
     if (record.typeBits == 0) {

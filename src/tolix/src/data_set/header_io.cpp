@@ -3,6 +3,9 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "netcdf/hdf5_messages.h"
@@ -44,6 +47,42 @@ bool txReadIntAttribute(int ncid, int varid, const char* name, int& value) {
         return false;
     value = numbers[0];
     return true;
+}
+
+std::string txTextAttributeFault(int ncid, int varid, const char* name,
+                                 const std::string& shownAs) {
+    nc_type type;
+    int length = 0;
+    const std::string item = "its attribute " + (shownAs.empty() ? std::string(name) : shownAs);
+    if (TXAttributeInq(ncid, varid, name, &type, &length) == -1)
+        return item + " is missing";
+    return type == NC_CHAR ? std::string() : item + " is a number, not a text";
+}
+
+std::string txCountAttributeFault(int ncid, int varid, const char* name, long lowest, long highest,
+                                  const char* wanted) {
+    nc_type type;
+    int length = 0;
+    const std::string item = std::string("its attribute ") + name;
+    if (TXAttributeInq(ncid, varid, name, &type, &length) == -1)
+        return item + " is missing";
+    if (type == NC_CHAR)
+        return item + " is text, not a number";
+    std::vector<double> values(static_cast<size_t>(std::max(length, 1)), 0.0);
+    if (length < 1 || nc_get_att_double(ncid, varid, name, values.data()) != NC_NOERR)
+        return item + " holds no number";
+    const double value = values[0];
+    if (value >= static_cast<double>(lowest) && value <= static_cast<double>(highest) &&
+        value == std::floor(value))
+        return {};
+    // The number as ncdump writes it, so that the user finds it in the file's dump.
+    char shown[32] = "NaN";
+    if (std::isinf(value))
+        std::snprintf(shown, sizeof shown, "%s", value > 0 ? "Infinity" : "-Infinity");
+    else if (!std::isnan(value))
+        std::snprintf(shown, sizeof shown, "%.9g", value);
+    return item + " is " + shown + ", not " + wanted + " (" + std::to_string(lowest) + " to " +
+           std::to_string(highest) + ")";
 }
 
 bool txReadShortAttribute(int ncid, int varid, const char* name, short& value) {

@@ -18,6 +18,15 @@ int txWriteFixedTextAttribute(int ncid, int varid, const char* name, const char*
 // missing, text, or out of range.
 bool txReadIntAttribute(int ncid, int varid, const char* name, int& value);
 bool txReadShortAttribute(int ncid, int varid, const char* name, short& value);
+// What is wrong with a text attribute a reader needs, as a message says it: "its attribute NAME
+// is missing" or "its attribute NAME is a number, not a text"; empty when it is text.  `shownAs`
+// names the attribute as ncdump does ("Scheme-2:SchemeType"); empty: its name.
+std::string txTextAttributeFault(int ncid, int varid, const char* name,
+                                 const std::string& shownAs = {});
+// The same for a count: missing, "is text, not a number", or "is V, not <wanted> (<lowest> to
+// <highest>)"; empty when its first value is a whole number in that range.
+std::string txCountAttributeFault(int ncid, int varid, const char* name, long lowest, long highest,
+                                  const char* wanted);
 // Reads row `row` of a two-dimensional text variable `width` characters wide;
 // false for a variable of another type or shape.
 bool txReadTextRow(int ncid, int varid, int row, int width, std::string& out);

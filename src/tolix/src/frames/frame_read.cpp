@@ -84,21 +84,10 @@ int TXScheme::CheckFrameInFile(int32_t frame) {
     ReadFileExtent& file = readFileExtents[static_cast<size_t>(n)];
     if (!file.records && !file.fixedEnd)
         return 1;
-    // The file is measured again each time: a writer may have added to it, or it may have been
-    // cut since it was opened.  A file removed since stays readable through netCDF's descriptor
-    // at its last length.
-    struct stat status;
-    if (::stat(file.nativePath.c_str(), &status) == 0)
-        file.length = status.st_size;
     // A file cut before its records holds no frame whole; what it lacks first is what serves
     // every frame, the locations, which is what is told.
-    if (file.fixedEnd && *file.fixedEnd > file.length) {
-        const std::string text = file.name + " is cut short: " +
-                                 (GetLocConfig() != 1 ? "the scheme's locations"
-                                                      : "the values that serve all its frames") +
-                                 " lie past its end";
-        return ErrorHandler(text.c_str(), "scheme", __LINE__, TXNetCDFReadError);
-    }
+    if (CheckFixedValuesInFile(n) == -1)
+        return -1;
     if (!file.records)
         return 1;
     const std::optional<int64_t> end = file.records->EndOf(frameInternalNumbers[f]);
@@ -121,6 +110,33 @@ int TXScheme::CheckFrameInFile(int32_t frame) {
     std::snprintf(messageText, sizeof messageText, "%s is cut short: frame %d lies past its end",
                   file.name.c_str(), static_cast<int>(frame));
     return ErrorHandler(messageText, "scheme", __LINE__, TXNetCDFReadError);
+}
+
+int TXScheme::CheckFixedValuesInFile(int n) {
+    if (n < 0 || static_cast<size_t>(n) >= readFileExtents.size())
+        return 1;
+    ReadFileExtent& file = readFileExtents[static_cast<size_t>(n)];
+    // The file is measured again each time: a writer may have added to it, or it may have been
+    // cut since it was opened.  A file removed since stays readable through netCDF's descriptor
+    // at its last length.
+    struct stat status;
+    if (::stat(file.nativePath.c_str(), &status) == 0)
+        file.length = status.st_size;
+    if (!file.fixedEnd || *file.fixedEnd <= file.length)
+        return 1;
+    const std::string text =
+        file.name + " is cut short: " +
+        (GetLocConfig() != 1 ? "the scheme's locations" : "the values that serve all its frames") +
+        " lie past its end";
+    return ErrorHandler(text.c_str(), "scheme", __LINE__, TXNetCDFReadError);
+}
+
+int TXScheme::StaticValuesFileID() {
+    // Every data file holds them; the base file is always at hand.
+    const int id = OpenFile(0);
+    if (id < 0)
+        return -1;
+    return CheckFixedValuesInFile(0) == -1 ? -1 : id;
 }
 
 std::string TXScheme::FileNameOfId(int ncid) const {

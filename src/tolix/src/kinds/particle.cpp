@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
@@ -94,18 +95,27 @@ int TXParticle::ReadInParticleInfo() {
     const int header = floating ? -1 : dataSet->GetTxkaID();
     if (!floating) {
         short count = 0;
+        bool present;
         bool found;
         {
             SuppressOptions_c quiet(&ncopts, &ncerr);
             nc_type valueType = 0;
             int length = 0;
-            found = TXAttributeInq(header, entryID, "NumberofSources", &valueType, &length) != -1 &&
-                    valueType == NC_SHORT && length == 1 &&
+            present = TXAttributeInq(header, entryID, "NumberofSources", &valueType, &length) != -1;
+            found = present && valueType == NC_SHORT && length == 1 &&
                     TXGetAttribute(header, entryID, "NumberofSources", &count) != -1;
         }
-        if (!found)
-            ErrorHandler("Unable to find Source Information", unit, __LINE__, TXNetCDFReadError);
-        else
+        if (!found) {
+            // Named with the entry and its type: a scheme of another kind whose type was made
+            // "Particle" has no count of sources.
+            const std::string text = "Unable to find Source Information: Scheme '" +
+                                     std::string(name) + "' of " + ShownHeaderPath() + ": " +
+                                     EntryItemName("NumberofSources") +
+                                     (present ? " is not one short number" : " is missing") +
+                                     ", which the entry of a scheme of type \"Particle\" (" +
+                                     EntryItemName("SchemeType") + ") holds";
+            ErrorHandler(text.c_str(), unit, __LINE__, TXNetCDFReadError);
+        } else
             numSources = count < 0 ? 0 : count;
     }
     if (numSources > 0) {

@@ -46,12 +46,12 @@ std::string shownNumber(double value) {
 }
 
 // What the extremes kept beside a scheme's bases say of its locations: along
-// each axis the size of the farthest location from the base, and the largest
-// span over the axes.  Extremes not set yet (no location written: the maximum
-// below the minimum) or not coordinates say nothing.
+// each axis the size of the farthest location from the base and the span of the
+// locations.  Extremes not set yet (no location written: the maximum below the
+// minimum) or not coordinates say nothing.
 struct LocationReach {
     double reach[3] = {0.0, 0.0, 0.0};
-    double span = 0.0;
+    double span[3] = {0.0, 0.0, 0.0};
 };
 
 LocationReach ReadLocationReach(int ncid, int varid) {
@@ -66,7 +66,7 @@ LocationReach ReadLocationReach(int ncid, int varid) {
             !TXIsPlaceableCoordinate(low) || high < low)
             continue;
         found.reach[a] = std::fmax(std::fabs(high), std::fabs(low));
-        found.span = std::fmax(found.span, high - low);
+        found.span[a] = high - low;
     }
     return found;
 }
@@ -82,6 +82,10 @@ double FloatStepAt(double size) {
 
 std::string TXScheme::ShownPathOf(const std::string& storedPath) {
     return std::filesystem::path(txNativePath(storedPath)).lexically_normal().string();
+}
+
+std::string TXScheme::ShownHeaderPath() const {
+    return dataSet != nullptr ? ShownPathOf(dataSet->HeaderPath()) : std::string();
 }
 
 std::string TXScheme::EntryItemName(const char* item) const {
@@ -101,12 +105,19 @@ int TXScheme::Refuse(const std::string& file, const std::string& reason) {
 
 int TXScheme::CheckBases(int ncid, int varid, const std::string& file) {
     // The pictures place a point at its base plus its offset, held in single
-    // precision in the data set's extent, its bounds box and its axes, and the
-    // scene is scaled alike on all axes: a base so large that the steps of the
-    // floats about it are wider than the locations' largest span would put every
-    // point in one place.
+    // precision in the data set's extent, its bounds box and its axes: a base so
+    // large that the steps of the floats about it are wider than the span of the
+    // locations along its own axis would put them all in one place along it.
+    // Locations that do not spread along an axis (a flat grid's heights) have
+    // nothing there to tell apart; its base is judged against the widest span of
+    // the other axes, as the scene is scaled alike on all of them.
     const LocationReach locations = ReadLocationReach(ncid, varid);
     const char* bases[3] = {"XBase", "YBase", "ZBase"};
+    const char* axes[3] = {"X", "Y", "Z"};
+    int widest = 0;
+    for (int a = 1; a < 3; ++a)
+        if (locations.span[a] > locations.span[widest])
+            widest = a;
     for (int a = 0; a < 3; ++a) {
         double value = 0.0;
         if (!txatt::readDouble(ncid, varid, bases[a], value))
@@ -115,15 +126,20 @@ int TXScheme::CheckBases(int ncid, int varid, const std::string& file) {
             varid == NC_GLOBAL ? std::string(bases[a]) : EntryItemName(bases[a]);
         if (!TXIsPlaceableCoordinate(value))
             return RefuseEntryNumber(file, item, value, NotACoordinate);
-        if (locations.span <= 0.0)
+        const bool flat = locations.span[a] <= 0.0;
+        const double span = locations.span[flat ? widest : a];
+        if (span <= 0.0)
             continue;
         const double step = FloatStepAt(std::fabs(value) + locations.reach[a]);
-        if (step > locations.span) {
+        if (step > span) {
+            const std::string spread = flat ? "span nothing along " + std::string(axes[a]) +
+                                                  " and " + shownNumber(span) + " along " +
+                                                  axes[widest]
+                                            : "span " + shownNumber(span) + " along " + axes[a];
             const std::string wanted =
                 "too far out for the pictures to tell the scheme's locations apart (coordinates "
                 "there lie " +
-                shownNumber(step) + " apart; the locations span " + shownNumber(locations.span) +
-                ")";
+                shownNumber(step) + " apart; the locations " + spread + ")";
             return RefuseEntryNumber(file, item, value, wanted.c_str());
         }
     }
@@ -215,6 +231,14 @@ int TXScheme::CheckTablesInFile(const std::string& file) {
 
 int TXScheme::CheckFrameTables() {
     const std::string file = ShownPathOf(dataSet->HeaderPath());
+    // The count as stored: a scheme always has its first data file, which a count below 1 is
+    // read as.
+    double storedFiles = totalFiles;
+    txatt::readDouble(headerFileID, entryID, "TotalFiles", storedFiles);
+    const std::string files =
+        totalFiles <= 1
+            ? std::string("the scheme has only its first data file, numbered 0")
+            : "the scheme's data files are numbered 0 to " + std::to_string(totalFiles - 1);
     for (int32_t f = 0; f < totalFrames; ++f) {
         const size_t i = static_cast<size_t>(f);
         const auto frame = [f] { return "frame " + std::to_string(f); };
@@ -225,8 +249,8 @@ int TXScheme::CheckFrameTables() {
             (frameFileNumbers[i] < 0 || frameFileNumbers[i] >= totalFiles))
             return Refuse(file, EntryItemName("--FileNo") + " gives " + frame() +
                                     " the data file " + std::to_string(frameFileNumbers[i]) +
-                                    ", where the scheme has " + std::to_string(totalFiles) + " (" +
-                                    EntryItemName("TotalFiles") + ")");
+                                    ", but " + EntryItemName("TotalFiles") + " is " +
+                                    shownNumber(storedFiles) + ": " + files);
         if (i < frameInternalNumbers.size() && frameInternalNumbers[i] < 0)
             return Refuse(file, EntryItemName("--InternalFrameNo") + " gives " + frame() +
                                     " the record " + std::to_string(frameInternalNumbers[i]) +

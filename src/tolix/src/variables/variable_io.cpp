@@ -423,9 +423,17 @@ int TXVar_c::GetValues(int32_t frame, int fileId, int32_t fromX, int32_t toX, in
     if (ConfigureWrite(frame, from, to, start, count) != 1)
         return Report(__LINE__, TXGeneralError, "Unable to address var: %s", name);
     // Without a file to read from, the frame's file is gone or does not hold the frame: the
-    // reason is told again.
-    if (fileId < 0 && scheme != nullptr && scheme->TellUnreadableFrame(frame) == -1)
-        return -1;
+    // reason is told again.  Values without the record dimension belong to no frame: a data file
+    // that holds them whole gives them.
+    if (fileId < 0 && scheme != nullptr) {
+        if (IsTimeVar() == 0) {
+            fileId = scheme->StaticValuesFileID();
+            if (fileId < 0)
+                return -1;
+        } else if (scheme->TellUnreadableFrame(frame) == -1) {
+            return -1;
+        }
+    }
     if (fileId < 0)
         return Report(__LINE__, TXGeneralError, "fileid < 0");
     if (NetCDFReadVar(fileId, netcdfID, 0, start, count, values) == -1)

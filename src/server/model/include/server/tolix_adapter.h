@@ -92,6 +92,11 @@ FrameId FrameIdOf(DataSet* dataSet, int frame);
 // The cache frame id of what is read at a frame position: the frame's id when
 // it varies in time, else 0 with the position taken back to frame 0.
 FrameId CacheFrameId(DataSet* dataSet, bool varies, int& frame);
+// Makes `frame` the scheme's read frame for a read of what it holds there. What serves every
+// frame (`varies` false: locations, values or elements written once) is read whatever that frame
+// holds: a frame its data file cannot give (cut short, gone) is no reason of theirs, and the data
+// library reads them from a data file that holds them whole, or tells why none does.
+void ReadFrameFor(TXScheme* scheme, int frame, bool varies);
 // Unlocks the handle of a cache entry, when the entry has one.
 void UnlockKey(ArrayCache_c& cache, int frameId, int index, int kind);
 
