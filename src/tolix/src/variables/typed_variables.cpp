@@ -6,8 +6,10 @@
 
 #include <netcdf.h>
 
+#include "tolix/markers.h"
+
 TXFloatVar_c::TXFloatVar_c()
-    : TXTypedVar_c<float>(NANQ_c::Fill.f, NANQ_c::Fill.f, -NANQ_c::Fill.f) {}
+    : TXTypedVar_c<float>(NANQ_c::Fill.f, TXUnboundedValidMax.f, TXUnboundedValidMin.f) {}
 
 int TXFloatVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
@@ -25,7 +27,7 @@ int TXFloatVar_c::SetDefaultFillValue() {
 }
 
 TXDoubleVar_c::TXDoubleVar_c()
-    : TXTypedVar_c<double>(NANQ_c::Fill.d, NANQ_c::Fill.d, -NANQ_c::Fill.d) {}
+    : TXTypedVar_c<double>(NANQ_c::Fill.d, TXUnboundedValidMax.d, TXUnboundedValidMin.d) {}
 
 int TXDoubleVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
