@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "error_text.h"
 #include "ssclib/debug_log.h"
@@ -120,23 +124,21 @@ TEST(ErrorStack, LongMessagesAreCutToTheCallersBuffer) {
     EXPECT_EQ(std::strlen(TXGlobalErrorString), 80u);
 }
 
-// Only a named error code is taken where one is reported: a bare number, or a name of the
-// origins, does not compile.
-template <class Code> constexpr bool kStackTakes = requires(TXErr& err, Code code) {
-    err.AddErr("m", "f", 1, code, 0);
-    err.AddErr("m", "f", 1, TXUser_Passed, code, 0);
-    err.AddErr("m", TXUser_Passed, code, 0);
+// Whether each way of reporting an error takes a code of type Code.
+template <class Code>
+constexpr std::array<bool, 7> kTakes = {
+    (requires(Code code) { std::declval<TXErr&>().AddErr("m", "f", 1, code, 0); }),
+    (requires(Code code) { std::declval<TXErr&>().AddErr("m", "f", 1, TXUser_Passed, code, 0); }),
+    (requires(Code code) { std::declval<TXErr&>().AddErr("m", TXUser_Passed, code, 0); }),
+    (requires(Code code) { std::declval<TXScheme&>().ErrorHandler("m", "f", 1, code); }),
+    (requires(Code code) { std::declval<TXScheme&>().ErrorHandler("m", TXUser_Passed, code); }),
+    (requires(Code code) { std::declval<TXDataSet&>().ErrorHandler("m", "f", 1, code); }),
+    (requires(Code code) { std::declval<TXDataSet&>().ErrorHandler("m", TXUser_Passed, code); }),
 };
-template <class Handler, class Code>
-constexpr bool kHandlerTakes = requires(Handler& handler, Code code) {
-    handler.ErrorHandler("m", "f", 1, code);
-    handler.ErrorHandler("m", TXUser_Passed, code);
-};
-static_assert(kStackTakes<TXErrorCode>);
-static_assert(!kStackTakes<int>);
-static_assert(!kStackTakes<TXErrorOrigins>);
-static_assert(kHandlerTakes<TXScheme, TXErrorCode> && kHandlerTakes<TXDataSet, TXErrorCode>);
-static_assert(!kHandlerTakes<TXScheme, int> && !kHandlerTakes<TXDataSet, int>);
+// Every one takes a named error code; none takes a bare number or a name of the origins.
+static_assert(std::ranges::all_of(kTakes<TXErrorCode>, std::identity{}));
+static_assert(std::ranges::none_of(kTakes<int>, std::identity{}));
+static_assert(std::ranges::none_of(kTakes<TXErrorOrigins>, std::identity{}));
 
 TEST(ErrorStack, EachCodeGivesItsTextAndKeepsItsNumber) {
     const struct {
