@@ -167,7 +167,8 @@ bool FinishMaxMins(TXScheme& scheme, int frames) {
     if ((made ? scheme.DoMaxMins(0, -9) : scheme.Create_N_DoMaxMins()) == -1)
         return false;
     if (TXFileFlush(scheme.GetMaxMinFileID()) == -1) {
-        scheme.ErrorHandler("Unable to sync file", __FILE_NAME__, __LINE__, 10);
+        scheme.ErrorHandler("Unable to sync file", __FILE_NAME__, __LINE__,
+                            TXFrameInvalidReferences);
         return false;
     }
     // Done: closing the scheme syncs the file and computes nothing again.

@@ -18,6 +18,7 @@
 #include "scheme_fixture.h"
 #include "ssclib/nanq.h"
 #include "tolix/grid.h"
+#include "tolix/markers.h"
 #include "tolix/tolix.h"
 
 namespace {
@@ -173,6 +174,74 @@ TEST_F(DeclaredFill, ReadersOfScalarsGetTheLibrarysFillInTheirPlace) {
     ASSERT_EQ(mSetReadFrame(grid, 1), 1) << error();
     ASSERT_EQ(mGetScalar(grid, "U", 0, -9, 0, -9, 0, 0, got.data()), 1) << error();
     EXPECT_EQ(got, std::vector<float>(Points, LibraryFill));
+}
+
+// A value beyond the limit of valid data (9.95e36) yet short of the fill value
+// (9.96921e36), of either sign, is missing as the fill is wherever a reader
+// meets it: read back it is missing, a vector with it as a component has the
+// fill as its magnitude, and a static scalar's extremes there say that there
+// are none.
+struct BeyondTheLimit : FlatFunctionsFixture {};
+
+TEST_F(BeyondTheLimit, ValuesBetweenTheLimitAndTheFillAreMissingAsTheFillIs) {
+    constexpr float between = 9.96e36f;
+    static_assert(NANQ_c::IsMissing(between) && between < LibraryFill);
+    // Point 0 a value, point 1 the fill, points 2 and 3 the values between.
+    const std::vector<float> u = {3.0f, LibraryFill, between, -between};
+    const std::vector<float> v(u.size(), 4.0f);
+    const auto points = static_cast<int32_t>(u.size());
+    const int file = createFile("Beyond");
+    int grid = -1;
+    ASSERT_EQ(mCreateGrid2(file, "Beyond", nullptr, "Air", points, 1, 1, "test", "limit", &grid), 1)
+        << error();
+    ASSERT_EQ(mConfigureLocations(grid, TX_FIXED_LOCATIONS, TX_STANDARD_CARTESIAN, "meters"), 1)
+        << error();
+    ASSERT_GE(mDefineScalar(grid, "U", "U", "m/s", "", 1), 0) << error();
+    ASSERT_GE(mDefineScalar(grid, "V", "V", "m/s", "", 1), 0) << error();
+    ASSERT_GE(mDefineVector(grid, "Wind", "Wind", "U", "V", nullptr), 0) << error();
+    ASSERT_GE(mDefineScalar(grid, "Depth", "Depth", "m", "", 0), 0) << error();
+    ASSERT_EQ(mEndDefineMode(grid), 1) << error();
+    std::vector<float> x(u.size()), zero(u.size(), 0.0f);
+    for (size_t p = 0; p < x.size(); ++p)
+        x[p] = 100.0f * static_cast<float>(p);
+    ASSERT_EQ(mSetXYZLocations(grid, 0, -9, 0, 0, 0, 0, x.data(), zero.data(), zero.data()), 1)
+        << error();
+    ASSERT_EQ(mStartFrameW(grid), 1) << error();
+    ASSERT_EQ(mSetTimeStamp(grid, 0.0), 1) << error();
+    ASSERT_EQ(mWriteScalarArray(grid, "U", 0, -9, 0, 0, 0, 0, u.data()), 1) << error();
+    ASSERT_EQ(mWriteScalarArray(grid, "V", 0, -9, 0, 0, 0, 0, v.data()), 1) << error();
+    ASSERT_EQ(mWriteScalarArray(grid, "Depth", 0, -9, 0, 0, 0, 0, u.data()), 1) << error();
+    ASSERT_EQ(mEndCurrentFrameW(grid), 1) << error();
+    ASSERT_EQ(mCloseScheme(grid), 1) << error();
+    ASSERT_EQ(mCloseDataFile(file), 1) << error();
+
+    int reader = -1;
+    ASSERT_EQ(mOpenDataFile(path("Beyond").c_str(), 0, &reader), 1) << error();
+    ASSERT_EQ(mOpenScheme(reader, "Beyond", &grid), 1) << error();
+    ASSERT_EQ(mSetReadFrame(grid, 0), 1) << error();
+    std::vector<float> read(u.size()), magnitude(u.size()), highest(u.size()), lowest(u.size());
+    ASSERT_EQ(mGetScalar(grid, "U", 0, -9, 0, 0, 0, 0, read.data()), 1) << error();
+    ASSERT_EQ(mGetVarAsScalar(grid, mGetVarID(grid, "Wind"), 0, -9, 0, 0, 0, 0, magnitude.data()),
+              1)
+        << error();
+    const int depth = mGetVarID(grid, "Depth");
+    ASSERT_EQ(mGetVarMaxMinI(grid, depth, 1, 0, -9, 0, 0, 0, 0, highest.data()), 1) << error();
+    ASSERT_EQ(mGetVarMaxMinI(grid, depth, 0, 0, -9, 0, 0, 0, 0, lowest.data()), 1) << error();
+    EXPECT_EQ(read[0], 3.0f);
+    EXPECT_FLOAT_EQ(magnitude[0], 5.0f);
+    EXPECT_EQ(highest[0], 3.0f);
+    EXPECT_EQ(lowest[0], 3.0f);
+    // What the fill gives: the fill, and the extremes' markers for none.
+    EXPECT_EQ(magnitude[1], LibraryFill);
+    EXPECT_EQ(highest[1], TXNoMaxYet);
+    EXPECT_EQ(lowest[1], TXNoMinYet);
+    for (size_t p = 2; p < u.size(); ++p) {
+        SCOPED_TRACE(u[p]);
+        EXPECT_TRUE(NANQ_c::IsMissing(read[p])) << read[p];
+        EXPECT_EQ(magnitude[p], magnitude[1]);
+        EXPECT_EQ(highest[p], highest[1]);
+        EXPECT_EQ(lowest[p], lowest[1]);
+    }
 }
 
 // A valid range declared on a variable while the scheme is defined: values

@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 #include <netcdf.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "error_text.h"
 #include "ssclib/debug_log.h"
 #include "testing/test_support.h"
+#include "tolix/data_set.h"
+#include "tolix/scheme.h"
 #include "tolix/tolixc.h"
 
 namespace {
@@ -118,11 +124,50 @@ TEST(ErrorStack, LongMessagesAreCutToTheCallersBuffer) {
     EXPECT_EQ(std::strlen(TXGlobalErrorString), 80u);
 }
 
-TEST(ErrorStack, CodeTablesHaveTheirTexts) {
-    EXPECT_STREQ(TXErrorTexts[0], "No Error Reported");
-    EXPECT_STREQ(TXErrorTexts[26], "File is Currently Locked and may not be Read");
-    EXPECT_STREQ(TXErrorTexts[43], "Variable Attribute Not Found");
-    EXPECT_STREQ(TXErrorTexts[44], "");
+// Whether each way of reporting an error takes a code of type Code.
+template <class Code>
+constexpr std::array<bool, 7> kTakes = {
+    (requires(Code code) { std::declval<TXErr&>().AddErr("m", "f", 1, code, 0); }),
+    (requires(Code code) { std::declval<TXErr&>().AddErr("m", "f", 1, TXUser_Passed, code, 0); }),
+    (requires(Code code) { std::declval<TXErr&>().AddErr("m", TXUser_Passed, code, 0); }),
+    (requires(Code code) { std::declval<TXScheme&>().ErrorHandler("m", "f", 1, code); }),
+    (requires(Code code) { std::declval<TXScheme&>().ErrorHandler("m", TXUser_Passed, code); }),
+    (requires(Code code) { std::declval<TXDataSet&>().ErrorHandler("m", "f", 1, code); }),
+    (requires(Code code) { std::declval<TXDataSet&>().ErrorHandler("m", TXUser_Passed, code); }),
+};
+// Every one takes a named error code; none takes a bare number or a name of the origins.
+static_assert(std::ranges::all_of(kTakes<TXErrorCode>, std::identity{}));
+static_assert(std::ranges::none_of(kTakes<int>, std::identity{}));
+static_assert(std::ranges::none_of(kTakes<TXErrorOrigins>, std::identity{}));
+
+TEST(ErrorStack, EachCodeGivesItsTextAndKeepsItsNumber) {
+    const struct {
+        TXErrorCode code;
+        int number;
+        const char* text;
+    } cases[] = {
+        {TXNoError, 0, "No Error Reported"},
+        {TXInvalidParameter, 7, "Invalid Parameter"},
+        {TXFrameInvalidReferences, 10, "Specified Frame Holds Invalid References"},
+        {TXNoSuchFileOrPath, 19, "No File or Path of that Name Available"},
+        {TXFileLocked, 26, "File is Currently Locked and may not be Read"},
+        {TXCannotUnlock, 27, "File Cannot Be Unlocked"},
+        {TXAttributeNotFound, 43, "Variable Attribute Not Found"},
+        {TXGeneralError, 44, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_STREQ(TXErrorTexts[c.code], c.text);
+        // Pushed, the code comes back as its number, and the process's error text leads with
+        // the code's text.
+        TXErr err;
+        err.AddErr("message", TXUser_Passed, c.code, 0);
+        int number = -1;
+        ASSERT_EQ(err.GetErr(nullptr, nullptr, &number, nullptr, -1), 1);
+        EXPECT_EQ(number, c.number);
+        EXPECT_EQ(std::string(mGetError()), std::string(c.text) + " - message");
+    }
+    EXPECT_EQ(TXErrorCodeCount, 45);
     EXPECT_EQ(TXFileLock_Unlock, 34);
     EXPECT_STREQ(TXNetCDFErrorTexts[23], " ? ");
 }

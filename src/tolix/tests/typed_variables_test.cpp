@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "ssclib/nanq.h"
 #include "testing/test_support.h"
 #include "variable_test_scheme.h"
 
@@ -25,14 +26,36 @@ TEST(TypedVariables, ValidityPerType) {
     const struct {
         float value;
         int valid;
-    } floats[] = {{1.0f, 1}, {floatFill, 0}, {-floatFill, 1}, {nan, 0}, {inf, 0}, {-inf, 0}};
+    } floats[] = {{1.0f, 1},
+                  {floatFill, 0},
+                  {nan, 0},
+                  {inf, 0},
+                  {-inf, 0},
+                  // Missing from the limit of valid data on, as everywhere else: the values between
+                  // the limit and the fill, and minus the fill.
+                  {NANQ_c::ValidLimitFloat, 1},
+                  {-NANQ_c::ValidLimitFloat, 1},
+                  {9.96e36f, 0},
+                  {-9.96e36f, 0},
+                  {-floatFill, 0}};
     for (const auto& c : floats)
         EXPECT_EQ(valid(f, c.value), c.valid) << c.value;
 
     TXDoubleVar_c d;
-    EXPECT_EQ(valid(d, 1.0), 1);
-    EXPECT_EQ(valid(d, 9.969209968386869e36), 0);
-    EXPECT_EQ(valid(d, std::numeric_limits<double>::quiet_NaN()), 0);
+    const struct {
+        double value;
+        int valid;
+    } doubles[] = {{1.0, 1},
+                   {9.969209968386869e36, 0},
+                   {std::numeric_limits<double>::quiet_NaN(), 0},
+                   {std::nextafter(NANQ_c::ValidLimit, 0.0), 1},
+                   {-std::nextafter(NANQ_c::ValidLimit, 0.0), 1},
+                   {NANQ_c::ValidLimit, 0},
+                   {9.96e36, 0},
+                   {-9.96e36, 0},
+                   {-9.969209968386869e36, 0}};
+    for (const auto& c : doubles)
+        EXPECT_EQ(valid(d, c.value), c.valid) << c.value;
 
     TXLongVar_c l;
     EXPECT_EQ(valid(l, int32_t{0}), 1);

@@ -100,8 +100,8 @@ public:
     TXDataSet& operator=(const TXDataSet&) = delete;
 
     virtual int MoveDataSet(char*, char*) { return -1; }
-    virtual int ErrorHandler(const char* message, const char* file, int32_t line, int code);
-    virtual int ErrorHandler(const char* message, int origin, int code);
+    virtual int ErrorHandler(const char* message, const char* file, int32_t line, TXErrorCode code);
+    virtual int ErrorHandler(const char* message, int origin, TXErrorCode code);
 
     // Creating and opening.
     int CreateDataSet(const char* name, const char* date, const char* organization, int maxSchemes,
@@ -357,7 +357,7 @@ private:
     // Closes every scheme (deleting those the data set built, detaching the
     // others), empties the tables and closes the header.
     void CloseAll();
-    int Report(const char* file, int line, int code, const char* format, ...)
+    int Report(const char* file, int line, TXErrorCode code, const char* format, ...)
         __attribute__((format(printf, 5, 6)));
     int WriteGlobalText(const char* attribute, const std::string& text, bool enterDefine);
     int FindSchemeByName(const char* schemeName);

@@ -117,10 +117,11 @@ public:
     TXErr& operator=(const TXErr&) = default;
 
     // Pushes an entry; returns its index, or -1 when the stack is full.
-    int AddErr(const char* message, const char* file, int32_t line, int origin, int code,
+    int AddErr(const char* message, const char* file, int32_t line, int origin, TXErrorCode code,
                int netcdfCode);
-    int AddErr(const char* message, const char* file, int32_t line, int code, int netcdfCode);
-    int AddErr(const char* message, int origin, int code, int netcdfCode);
+    int AddErr(const char* message, const char* file, int32_t line, TXErrorCode code,
+               int netcdfCode);
+    int AddErr(const char* message, int origin, TXErrorCode code, int netcdfCode);
 
     // Number of entries (0 when there is no error).
     int Is_Err() const { return static_cast<int>(entries.size()); }
@@ -138,7 +139,7 @@ private:
         std::string file;
         int32_t line = 0;
         int origin = 0;
-        int code = 0;
+        TXErrorCode code = TXNoError;
         int netcdfCode = 0;
     };
     std::vector<Entry> entries;

@@ -15,6 +15,8 @@
 
 #include <string>
 
+#include "tolix/error_stack.h"
+
 class TXDataSet;
 class TXErr;
 class TXScheme;
@@ -52,7 +54,7 @@ public:
     static bool PassOnRefusal(const TXErr& from, int before, TXErr& to);
 
 private:
-    int Fail(const char* message, int code);
+    int Fail(const char* message, TXErrorCode code);
     bool IsDataSetLock() const { return scheme == nullptr; }
 
     int locked = 1;

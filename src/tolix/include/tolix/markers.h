@@ -24,6 +24,16 @@ inline constexpr bool TXNoExtremeSeen(float maximum) {
     return !(static_cast<double>(maximum) > -NANQ_c::ValidLimit);
 }
 
+// The valid range of a variable that sets no bounds of its own, in double and
+// float form: from minus the fill value to the fill value, so that every value
+// the data can hold lies within it.
+struct TXValidRangeEnd_t {
+    double d;
+    float f;
+};
+inline constexpr TXValidRangeEnd_t TXUnboundedValidMin{-NANQ_c::Fill.d, -NANQ_c::Fill.f};
+inline constexpr TXValidRangeEnd_t TXUnboundedValidMax{NANQ_c::Fill.d, NANQ_c::Fill.f};
+
 // A time, in seconds since 1970, that is not there; where a time is written,
 // it stands for the machine's current time.
 inline constexpr double TXMissingTime = NANQ_c::Fill.d;

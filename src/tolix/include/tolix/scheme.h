@@ -107,8 +107,8 @@ public:
     // The first of the five write buffers not in use, or null.
     Buffer_c* GetBuffer();
 
-    int ErrorHandler(const char* message, int origin, int code);
-    int ErrorHandler(const char* message, const char* file, int32_t line, int code);
+    int ErrorHandler(const char* message, int origin, TXErrorCode code);
+    int ErrorHandler(const char* message, const char* file, int32_t line, TXErrorCode code);
 
     // ---- What the variables use of their scheme ---------------------------
     // Dimension table (a dimension's index is its netCDF id in the base

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tolix/attribute.h"
+#include "tolix/error_stack.h"
 #include "tolix/index_mappers.h"
 #include "tolix/packing.h"
 
@@ -249,7 +250,7 @@ public:
 
 protected:
     // Pushes a formatted message on the scheme's stack; -1.
-    int Report(int line, int code, const char* format, ...);
+    int Report(int line, TXErrorCode code, const char* format, ...);
     // Length of dimension i in a frame; -1 for an id outside the table.
     int32_t DimLength(int i, int32_t frame);
     // The frame whose lengths apply: the given one for a time-varying first

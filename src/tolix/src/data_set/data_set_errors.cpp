@@ -27,19 +27,19 @@
 #include "tolix/scheme.h"
 #include "tolix/tolixc.h"
 
-int TXDataSet::ErrorHandler(const char* message, const char* file, int32_t line, int code) {
+int TXDataSet::ErrorHandler(const char* message, const char* file, int32_t line, TXErrorCode code) {
     err.AddErr(message, file, line, code, ncerr);
     ncerr = 0;
     return -1;
 }
 
-int TXDataSet::ErrorHandler(const char* message, int origin, int code) {
+int TXDataSet::ErrorHandler(const char* message, int origin, TXErrorCode code) {
     err.AddErr(message, origin, code, ncerr);
     ncerr = 0;
     return -1;
 }
 
-int TXDataSet::Report(const char* file, int line, int code, const char* format, ...) {
+int TXDataSet::Report(const char* file, int line, TXErrorCode code, const char* format, ...) {
     // The message goes on the error stack whole, a path and its reason however long; the data
     // set's own text keeps what fits.
     va_list args;

@@ -27,7 +27,7 @@ int TXDataSet::ReadLinkParts(const char* path, int kind, int report, std::string
         copy.pop_back();
 
     // Messages are pushed when reporting, otherwise only formatted.
-    const auto problem = [&](int code, const char* format) {
+    const auto problem = [&](TXErrorCode code, const char* format) {
         std::snprintf(messageText, sizeof messageText, format, copy.c_str());
         if (report == 1)
             ErrorHandler(messageText, __FILE__, __LINE__, code);

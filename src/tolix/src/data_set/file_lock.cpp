@@ -235,7 +235,7 @@ TXFileLock::~TXFileLock() {
         UnlockFile();
 }
 
-int TXFileLock::Fail(const char* message, int code) {
+int TXFileLock::Fail(const char* message, TXErrorCode code) {
     if (IsDataSetLock())
         return dataSet->ErrorHandler(message, TXFileLock_Unlock, code);
     scheme->err.AddErr(message, TXFileLock_Unlock, code, ncerr);
@@ -285,7 +285,7 @@ int TXFileLock::CheckFileLock() {
         case LockState::NotRemovable:
             Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
                                  : "Cannot Remove FileLock- File Permission",
-                 27);
+                 TXCannotUnlock);
             break;
         case LockState::Held:
             break;
@@ -358,7 +358,7 @@ int TXFileLock::UnlockFile() {
             (errno == EACCES || errno == EPERM))
             return Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
                                         : "Cannot Remove FileLock- File Permission",
-                        27);
+                        TXCannotUnlock);
         dataSet->ReleaseLockFile();
     } else if (dataSet->IsLockedByThisProcess() == 0) {
         // Not held here: the lock file found is removed all the same.
@@ -369,7 +369,7 @@ int TXFileLock::UnlockFile() {
             if (::unlink(lockFileName.c_str()) != 0 && (errno == EACCES || errno == EPERM))
                 return Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
                                             : "Cannot Remove FileLock- File Permission",
-                            27);
+                            TXCannotUnlock);
         }
     }
     if (dataSet->IsLockedByThisProcess() > 0)

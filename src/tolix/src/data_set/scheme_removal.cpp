@@ -82,7 +82,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     const int target = TXCreateFile(txNativePath(newPath).c_str(), NC_CLOBBER);
     if (target == -1)
         return TX_FAIL(TXCannotOpenFile, "Unable to Build New DataSet");
-    const auto abandon = [&](int code, const char* message) {
+    const auto abandon = [&](TXErrorCode code, const char* message) {
         TXCloseFile(target);
         ::unlink(txNativePath(newPath).c_str());
         return TX_FAIL(code, "%s", message);

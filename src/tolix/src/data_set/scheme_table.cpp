@@ -316,7 +316,8 @@ TXScheme* TXDataSet::BuildScheme(TXSchemeInfo_c* record, const char* dataClass, 
         int code = 0;
         int netcdfCode = 0;
         scheme->err.GetErr(message, nullptr, &code, &netcdfCode, -1);
-        err.AddErr(message, __FILE__, __LINE__, code, netcdfCode);
+        // The code was pushed as a TXErrorCode; the stack hands it out as a number.
+        err.AddErr(message, __FILE__, __LINE__, static_cast<TXErrorCode>(code), netcdfCode);
     }
     return txKeepIfValid(*record, scheme);
 }

@@ -89,7 +89,7 @@ const char* const TXNetCDFErrorTexts[24] = {
 
 namespace {
 
-const char* codeText(int code) {
+const char* codeText(TXErrorCode code) {
     return code >= 0 && code < TXErrorCodeCount ? TXErrorTexts[code] : "";
 }
 
@@ -117,7 +117,7 @@ TXErr::TXErr() {
 
 TXErr::~TXErr() = default;
 
-int TXErr::AddErr(const char* message, const char* file, int32_t line, int origin, int code,
+int TXErr::AddErr(const char* message, const char* file, int32_t line, int origin, TXErrorCode code,
                   int netcdfCode) {
     if (entries.size() >= TXMaxErrors)
         return -1;
@@ -151,11 +151,12 @@ int TXErr::AddErr(const char* message, const char* file, int32_t line, int origi
     return index;
 }
 
-int TXErr::AddErr(const char* message, const char* file, int32_t line, int code, int netcdfCode) {
+int TXErr::AddErr(const char* message, const char* file, int32_t line, TXErrorCode code,
+                  int netcdfCode) {
     return AddErr(message, file, line, TXUnknown_Orig, code, netcdfCode);
 }
 
-int TXErr::AddErr(const char* message, int origin, int code, int netcdfCode) {
+int TXErr::AddErr(const char* message, int origin, TXErrorCode code, int netcdfCode) {
     return AddErr(message, "Unknown", 0, origin, code, netcdfCode);
 }
 
@@ -175,7 +176,7 @@ int TXErr::GetErr(char* message, int* origin, int* code, int* netcdfCode, int in
     if (origin != nullptr)
         *origin = entry.origin;
     if (code != nullptr)
-        *code = entry.code;
+        *code = static_cast<int>(entry.code);
     if (netcdfCode != nullptr)
         *netcdfCode = entry.netcdfCode;
     return 1;

@@ -303,7 +303,7 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
     int ncid = TXCreateFile(native.c_str(), NC_CLOBBER);
     if (ncid < 0)
         return ErrorHandler("Unable to Build New DataFile", "scheme1", __LINE__, TXCannotOpenFile);
-    auto fail = [&](const char* message, int code) {
+    auto fail = [&](const char* message, TXErrorCode code) {
         TXCloseFile(ncid);
         std::remove(native.c_str());
         return ErrorHandler(message, "scheme1", __LINE__, code);

@@ -177,12 +177,12 @@ Buffer_c* TXScheme::GetBuffer() {
     return nullptr;
 }
 
-int TXScheme::ErrorHandler(const char* message, int origin, int code) {
+int TXScheme::ErrorHandler(const char* message, int origin, TXErrorCode code) {
     err.AddErr(message, origin, code, ncerr);
     return -1;
 }
 
-int TXScheme::ErrorHandler(const char* message, const char* file, int32_t line, int code) {
+int TXScheme::ErrorHandler(const char* message, const char* file, int32_t line, TXErrorCode code) {
     err.AddErr(message, file, line, code, ncerr);
     return -1;
 }

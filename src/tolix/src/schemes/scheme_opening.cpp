@@ -168,7 +168,8 @@ int TXScheme::OpenTolixScheme() {
                 // is no reason of the scheme's.  The reason is the file the header names.
                 int code = 0;
                 if (err.Is_Err() > reasons &&
-                    err.GetErr(nullptr, nullptr, &code, nullptr, -1) == 1 && code == 19)
+                    err.GetErr(nullptr, nullptr, &code, nullptr, -1) == 1 &&
+                    code == TXNoSuchFileOrPath)
                     err.KillErr(-2);
                 std::snprintf(fileName, sizeof fileName, "%s", saved);
                 std::snprintf(messageText, sizeof messageText, "Unable to find Base File (%s)",
@@ -268,7 +269,7 @@ int TXScheme::OpenTolixScheme() {
 
 int TXScheme::OpenFloatingScheme() {
     SuppressOptions_c quiet(&ncopts, &ncerr);
-    auto fail = [this](const char* message, int code) {
+    auto fail = [this](const char* message, TXErrorCode code) {
         ErrorHandler(message, "scheme0", __LINE__, code);
         entryID = -2;
         return -1;

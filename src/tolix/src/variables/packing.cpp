@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ssclib/nanq.h"
+#include "tolix/markers.h"
 #include "tolix/scheme.h"
 #include "tolix/variable.h"
 
@@ -136,10 +137,10 @@ int TXBasePacking_c::UnSquish(int32_t, const void*, float*) {
     return 1;
 }
 float TXBasePacking_c::GetHighValue() {
-    return NANQ_c::Fill.f;
+    return TXUnboundedValidMax.f;
 }
 float TXBasePacking_c::GetLowValue() {
-    return -NANQ_c::Fill.f;
+    return TXUnboundedValidMin.f;
 }
 
 int TXBytePacking_c::SquishOneVal(float value, void* code) {

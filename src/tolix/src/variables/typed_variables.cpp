@@ -1,22 +1,22 @@
 // Fill values, valid ranges and validity tests of the typed variables.
 #include "tolix/typed_variables.h"
 
-#include <cmath>
 #include <limits>
 
 #include <netcdf.h>
 
+#include "tolix/markers.h"
+
 TXFloatVar_c::TXFloatVar_c()
-    : TXTypedVar_c<float>(NANQ_c::Fill.f, NANQ_c::Fill.f, -NANQ_c::Fill.f) {}
+    : TXTypedVar_c<float>(NANQ_c::Fill.f, TXUnboundedValidMax.f, TXUnboundedValidMin.f) {}
 
 int TXFloatVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
         return 0;
     const float v = ValueOf(value);
-    if (std::isnan(v))
-        return 0;
-    // A declared fill value other than the library's marks a missing value too.
-    return validMin <= v && v <= validMax && v < NANQ_c::Fill.f && v != fill ? 1 : 0;
+    // Missing by the library's rule (NaN, or at or beyond the limit of valid data), outside the
+    // declared range, or a declared fill value other than the library's.
+    return !NANQ_c::IsMissing(v) && validMin <= v && v <= validMax && v != fill ? 1 : 0;
 }
 
 int TXFloatVar_c::SetDefaultFillValue() {
@@ -25,15 +25,13 @@ int TXFloatVar_c::SetDefaultFillValue() {
 }
 
 TXDoubleVar_c::TXDoubleVar_c()
-    : TXTypedVar_c<double>(NANQ_c::Fill.d, NANQ_c::Fill.d, -NANQ_c::Fill.d) {}
+    : TXTypedVar_c<double>(NANQ_c::Fill.d, TXUnboundedValidMax.d, TXUnboundedValidMin.d) {}
 
 int TXDoubleVar_c::IsValueValid(const void* value) {
     if (value == nullptr)
         return 0;
     const double v = ValueOf(value);
-    if (std::isnan(v))
-        return 0;
-    return validMin <= v && v <= validMax && v < NANQ_c::Fill.d && v != fill ? 1 : 0;
+    return !NANQ_c::IsMissing(v) && validMin <= v && v <= validMax && v != fill ? 1 : 0;
 }
 
 int TXDoubleVar_c::SetDefaultFillValue() {

@@ -123,7 +123,7 @@ void TXVar_c::CopyVar(TXVar_c* source) {
     SetLongName(source->longName);
 }
 
-int TXVar_c::Report(int line, int code, const char* format, ...) {
+int TXVar_c::Report(int line, TXErrorCode code, const char* format, ...) {
     if (scheme == nullptr)
         return -1;
     char* message = GetErrorStringPtr();

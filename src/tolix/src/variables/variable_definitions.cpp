@@ -387,7 +387,7 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
     unsigned char fill[8] = {};
     if (variable->AssignStorageTypeFill(fill) != 1)
         return -1;
-    auto fail = [this](int code) {
+    auto fail = [this](TXErrorCode code) {
         return ErrorHandler("Unable to write var definition", "scheme2", __LINE__, code);
     };
     if (TXWriteAttribute(baseFileID, id, "_FillValue", variable->GetStorageType(), 1, fill) == -1)

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "ssclib/nanq.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
@@ -27,12 +27,12 @@ void assignRangeEnd(nc_type type, bool highest, void* out) {
         break;
     }
     case NC_FLOAT: {
-        const float end = highest ? NANQ_c::Fill.f : -NANQ_c::Fill.f;
+        const float end = highest ? TXUnboundedValidMax.f : TXUnboundedValidMin.f;
         std::memcpy(out, &end, sizeof end);
         break;
     }
     case NC_DOUBLE: {
-        const double end = highest ? NANQ_c::Fill.d : -NANQ_c::Fill.d;
+        const double end = highest ? TXUnboundedValidMax.d : TXUnboundedValidMin.d;
         std::memcpy(out, &end, sizeof end);
         break;
     }
@@ -123,10 +123,10 @@ int TXVar_c::HasScaleOffset() const {
     return packer ? packer->HasScaleOffset() : 0;
 }
 float TXVar_c::GetLowVal() const {
-    return packer ? packer->GetLowValue() : -NANQ_c::Fill.f;
+    return packer ? packer->GetLowValue() : TXUnboundedValidMin.f;
 }
 float TXVar_c::GetHighVal() const {
-    return packer ? packer->GetHighValue() : NANQ_c::Fill.f;
+    return packer ? packer->GetHighValue() : TXUnboundedValidMax.f;
 }
 
 int TXVar_c::ConvertFloatToPackedVal(float value, void* code) {

@@ -11,6 +11,7 @@
 #include "tolix/deferred_writes.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
+#include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
@@ -118,10 +119,9 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
         return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFWriteError);
     }
     const float fill = NANQ_c::Fill.f;
-    const float low = -NANQ_c::Fill.f;
     vector->SetFillValue(&fill);
-    vector->SetValidMax(&fill);
-    vector->SetValidMin(&low);
+    vector->SetValidMax(&TXUnboundedValidMax.f);
+    vector->SetValidMin(&TXUnboundedValidMin.f);
     if (writeComponent(ncid, netcdfId, "long_name", longText.c_str()) == -1 ||
         writeComponent(ncid, netcdfId, "Xcomp", xName) == -1 ||
         writeComponent(ncid, netcdfId, "Ycomp", yName) == -1 ||
