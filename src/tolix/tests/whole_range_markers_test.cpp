@@ -1,7 +1,7 @@
 // The three meanings of -9 seen through the C entry points: a last index that stands for the last
 // one there is (callers pass it as a number), the element type that stands for the scheme's
-// points, and the variable that stands for every variable (the max/min records a frame's end
-// makes).
+// points, and the variable that stands for every variable (the max/min records made when the
+// definitions end).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -94,8 +94,8 @@ TEST_F(WholeRangeMarkers, LastIndexReadsToTheLast) {
     }
 }
 
-// The end of a frame makes the max/min records of every variable, not of one.
-TEST_F(WholeRangeMarkers, FrameEndKeepsExtremesOfEveryVariable) {
+// The end of the definitions makes the max/min records of every variable, not of one.
+TEST_F(WholeRangeMarkers, ExtremesAreKeptForEveryVariable) {
     const int s = writeAndReopen();
     struct Case {
         const char* name;
