@@ -13,6 +13,7 @@
 #include "platform/signal_cleanup.h"
 #include "ssclib/nanq.h"
 #include "tolix/data_set.h"
+#include "tolix/index_markers.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme_kinds.h"
 #include "tolix/tolixc.h"
@@ -165,7 +166,7 @@ const float* BaseScalar_c::ReadFrame(int32_t frame, int32_t ni, int32_t nj, int3
     if (!grid && points > INT32_MAX)
         throw FrameReadError(FormatText("Error reading tolix file: frame %d of %s is too large",
                                         frame + 1, name_.c_str()));
-    scheme->err.KillErr(-9);
+    scheme->err.KillErr(TXAllErrors);
     int read = scheme->ReadFrame(frame, 2);
     if (read != -1)
         read =
@@ -174,7 +175,7 @@ const float* BaseScalar_c::ReadFrame(int32_t frame, int32_t ni, int32_t nj, int3
                                           buffer->Values());
     if (read == -1 || scheme->err.Is_Err() != 0) {
         const std::string reason = LibraryErrorText(&scheme->err);
-        scheme->err.KillErr(-9);
+        scheme->err.KillErr(TXAllErrors);
         if (spare_.size() < SpareBuffers)
             spare_.push_back(std::move(buffer));
         // The frame is told as the calculator counts frames, from 1, and only so: the library's

@@ -18,6 +18,7 @@
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/scheme_kinds.h"
@@ -164,7 +165,7 @@ bool FinishMaxMins(TXScheme& scheme, int frames) {
     const bool made = scheme.MaxMinInq(&mode, nullptr) == 1;
     if (frames <= 0 || mode != 2)
         return true;
-    if ((made ? scheme.DoMaxMins(0, -9) : scheme.Create_N_DoMaxMins()) == -1)
+    if ((made ? scheme.DoMaxMins(0, TXLastIndex) : scheme.Create_N_DoMaxMins()) == -1)
         return false;
     if (TXFileFlush(scheme.GetMaxMinFileID()) == -1) {
         scheme.ErrorHandler("Unable to sync file", __FILE_NAME__, __LINE__,

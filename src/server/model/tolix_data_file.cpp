@@ -16,6 +16,7 @@
 #include "tolix/data_set.h"
 #include "tolix/discrete.h"
 #include "tolix/grid.h"
+#include "tolix/index_markers.h"
 #include "tolix/particle.h"
 #include "tolix/scheme.h"
 #include "tolix/tin.h"
@@ -101,7 +102,7 @@ void TolixDataFile::Build() {
     dataset_ = std::make_unique<TXDataSet>(path, 2);
     if (dataset_->err.Is_Err() > 0) {
         const std::string text = LatestEntry(dataset_->err);
-        dataset_->err.KillErr(-9);
+        dataset_->err.KillErr(TXAllErrors);
         throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
     }
     const int count = dataset_->GetNumSchemes();
@@ -196,7 +197,7 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
     auto failIfErrors = [&] {
         if (scheme->err.Is_Err() > 0) {
             const std::string text = AllEntries(scheme->err);
-            scheme->err.KillErr(-9);
+            scheme->err.KillErr(TXAllErrors);
             throw ErrTOLIX_DataSet(__FILE__, __LINE__, path, text.c_str());
         }
     };
@@ -207,8 +208,8 @@ TXScheme* TolixDataFile::OpenScheme(int i) {
         const std::string more = AllEntries(dataset_->err);
         if (!more.empty())
             text += (text.empty() ? "" : "\n  ") + more;
-        scheme->err.KillErr(-9);
-        dataset_->err.KillErr(-9);
+        scheme->err.KillErr(TXAllErrors);
+        dataset_->err.KillErr(TXAllErrors);
         if (!text.empty())
             throw ErrTOLIX_Scheme(__FILE__, __LINE__, name.c_str(), text.c_str());
         throw ErrData_SchemeOpen(__FILE__, __LINE__, name.c_str(), path);
@@ -273,7 +274,7 @@ void TolixDataFile::Sync() {
         if (reason.empty())
             reason = "the data library gave no reason";
         ssDebugPrintf("Data file %s: %s", GetNameText(), reason.c_str());
-        dataset_->err.KillErr(-9);
+        dataset_->err.KillErr(TXAllErrors);
     }
     // A data set started over takes its new run in at once, wherever the time line stands:
     // its frame list's times are no longer those of its frames.  So does a data set without

@@ -13,7 +13,10 @@
 
 #include "link/back_messages.h"
 
+#include "ssclib/coordinate_kinds.h"
+
 #include "tolix/discrete.h"
+#include "tolix/index_markers.h"
 #include "tolix/variable.h"
 
 #include <algorithm>
@@ -166,7 +169,7 @@ float* TolixDiscrete::GetLocations(int selector, int frame, int& count) {
         ThrowSchemeError(__FILE__, __LINE__, GetNameText(), scheme, text);
     }
 
-    const bool geographic = scheme->GetCoordSystem() == 2;
+    const bool geographic = scheme->GetCoordSystem() == kCoordinatesSpherical;
     Coord_c* coord = GetCoordSystem();
     DataExtent extent;
     const int n = count;
@@ -180,7 +183,7 @@ float* TolixDiscrete::GetLocations(int selector, int frame, int& count) {
             // holds the points of the frame asked for.
             const int64_t written = 3 * static_cast<int64_t>(std::max(scheme->GetNumPoints(), 0));
             ReadBounded(xyz, 3 * static_cast<int64_t>(n), written, kNoValue,
-                        [&](float* out) { scheme->GetPointLocations(0, -9, out); });
+                        [&](float* out) { scheme->GetPointLocations(0, TXLastIndex, out); });
             CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
             WidenBounds(PointsToCube(xyz, n, geographic, coord, extent));
         }));
@@ -229,7 +232,8 @@ float* TolixDiscrete::GetScalarData(int scalar, int frame) {
             if (TXVar_c* variable = scheme->GetVarRec(record->variableId))
                 written = std::max<int64_t>(written, variable->GetSizeofVarFramePoints(readFrame));
             ReadBounded(static_cast<float*>(block), count, written, kNoValue, [&](float* out) {
-                static_cast<TXDiscrete*>(scheme)->GetVarAsScalar(record->variableId, 0, -9, out);
+                static_cast<TXDiscrete*>(scheme)->GetVarAsScalar(record->variableId, 0, TXLastIndex,
+                                                                 out);
             });
             CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
         }));
@@ -278,7 +282,7 @@ void TolixDiscrete::MaxMinFields(int variableId, int derivedIndex, int index, in
             static_cast<size_t>(std::max(n, 1)) * sizeof(float), MLfree, [&](void* block) {
                 ClearSchemeErrors(scheme);
                 ReadBounded(static_cast<float*>(block), n, written, kNoValue, [&](float* out) {
-                    scheme->GetVarMaxMin(variableId, wantMax, 0, -9, 0, 0, 0, 0, out);
+                    scheme->GetVarMaxMin(variableId, wantMax, 0, TXLastIndex, 0, 0, 0, 0, out);
                 });
                 CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
             }));

@@ -12,6 +12,7 @@
 
 #include "link/back_messages.h"
 
+#include "ssclib/coordinate_kinds.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
 
@@ -265,7 +266,7 @@ DataContainXD_c* TolixGrid::GetCoordinates(int, int frame) {
     EnsureDims(frame);
     if (points == nullptr) {
         TXScheme* scheme = Scheme();
-        const bool geographic = scheme->GetCoordSystem() == 2;
+        const bool geographic = scheme->GetCoordSystem() == kCoordinatesSpherical;
         Coord_c* coord = GetCoordSystem();
         DataExtent extent;
         points = FillHandle(ref.DataSlot(), kGridHandleTag, MLPurgeFirst,

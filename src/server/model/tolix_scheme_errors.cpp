@@ -6,6 +6,7 @@
 
 #include "ssclib/debug_log.h"
 
+#include "tolix/index_markers.h"
 #include "tolix/scheme.h"
 
 #include <string>
@@ -36,7 +37,7 @@ void ThrowSchemeError(const char* file, int line, const char* dataSetName, TXSch
     if (text.empty() && fallback)
         text = fallback;
     if (scheme)
-        scheme->err.KillErr(-9);
+        scheme->err.KillErr(TXAllErrors);
     throw ErrTOLIX_Scheme(file, line, Text(dataSetName), text.c_str());
 }
 
@@ -53,5 +54,5 @@ void ClearSchemeErrors(TXScheme* scheme) {
         scheme->err.GetErr(text, nullptr, nullptr, nullptr, i);
         ssDebugPrintf("Data set %s: %s", scheme->GetName(), text);
     }
-    scheme->err.KillErr(-9);
+    scheme->err.KillErr(TXAllErrors);
 }

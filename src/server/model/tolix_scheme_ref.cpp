@@ -14,7 +14,9 @@
 #include "link/back_messages.h"
 
 #include "ssclib/angles.h"
+#include "ssclib/coordinate_kinds.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 #include <algorithm>
@@ -30,15 +32,13 @@ using tolix_data_file_shared::Text;
 
 namespace {
 
-// Variable names are compared over this many characters.
-constexpr size_t kNameCompare = 256;
 // Room for a derived variable's definition as the library hands it out.
 constexpr size_t kDefinitionRoom = 4096;
 
 template <class Var> Var* FindByName(ssInfArray<Var*>& list, const char* name) {
     for (int i = 0; i < list.Count(); ++i) {
         const char* candidate = list[i]->GetName();
-        if (std::strncmp(Text(candidate), Text(name), kNameCompare) == 0)
+        if (std::strncmp(Text(candidate), Text(name), TXNameLength) == 0)
             return list[i];
     }
     return nullptr;
@@ -82,10 +82,10 @@ void LoadScalar(TXScheme* scheme, int variableId, int dataSetId, ssInfArray<Data
 }
 
 struct VariableText {
-    char name[TXVar_c::NameSize] = "";
+    char name[TXNameSize] = "";
     char units[TXVar_c::UnitsSize] = "";
-    char comment[TXVar_c::CommentSize] = "";
-    char longName[TXVar_c::LongNameSize] = "";
+    char comment[TXNameSize] = "";
+    char longName[TXNameSize] = "";
     int globalMaxMin = 0;
     int timeVarying = 0;
 };
@@ -191,18 +191,18 @@ Coord_c* TolixSchemeRef_c::MakeCoord(TXScheme* scheme, DataFile* file) {
         }
         Coord_c* coord = nullptr;
         switch (scheme->GetCoordSystem()) {
-        case 1:
-            coord = new (ML_HERE)
-                CoordCart_c(xmin, xmax, ymin, ymax, zmin, zmax, xBase, yBase, zBase);
+        case kCoordinatesCartesian:
+            coord =
+                new (ML_HERE) CoordCart_c(xmin, xmax, ymin, ymax, zmin, zmax, xBase, yBase, zBase);
             break;
-        case 2:
+        case kCoordinatesSpherical:
             // Longitude along x and latitude along y, in radians.
             coord = new (ML_HERE)
                 CoordGeoOffset_c(ymin * kRadiansPerDegree, ymax * kRadiansPerDegree,
                                  xmin * kRadiansPerDegree, xmax * kRadiansPerDegree, zmin, zmax,
                                  yBase * kRadiansPerDegree, xBase * kRadiansPerDegree, zBase);
             break;
-        case 4:
+        case kCoordinatesRegistered:
             coord = new (ML_HERE)
                 CoordMetric_c(ymin, ymax, xmin, xmax, zmin, zmax, yBase * kRadiansPerDegree,
                               xBase * kRadiansPerDegree, zBase);
@@ -270,10 +270,10 @@ void TolixSchemeRef_c::LoadVariables(TXScheme* scheme, int, int dataSetId,
     LoadGridScalars(scheme, dataSetId, scalars, derivedIndex);
 
     for (int i = 0; i < scheme->GetNumVectors(); ++i) {
-        char name[TXVar_c::NameSize] = "";
-        char x[TXVar_c::NameSize] = "";
-        char y[TXVar_c::NameSize] = "";
-        char z[TXVar_c::NameSize] = "";
+        char name[TXNameSize] = "";
+        char x[TXNameSize] = "";
+        char y[TXNameSize] = "";
+        char z[TXNameSize] = "";
         if (scheme->VectorInq(i, name, x, y, z) == -1)
             continue;
         TXVar_c* variable = scheme->GetVarRec(name, ~0u);

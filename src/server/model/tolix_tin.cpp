@@ -16,6 +16,9 @@
 
 #include "sgl/sgl.h"
 
+#include "ssclib/coordinate_kinds.h"
+
+#include "tolix/index_markers.h"
 #include "tolix/tin.h"
 #include "tolix/variable.h"
 
@@ -205,7 +208,7 @@ DataPoints_c* TolixTIN::LockCoordinates(int frame, std::unique_ptr<HeldLock>& he
         return points;
 
     txTIN_c* mesh = Mesh();
-    const bool geographic = mesh->GetCoordSystem() == 2;
+    const bool geographic = mesh->GetCoordSystem() == kCoordinatesSpherical;
     Coord_c* coord = GetCoordSystem();
     DataExtent extent;
     points = FillHandle(
@@ -215,7 +218,7 @@ DataPoints_c* TolixTIN::LockCoordinates(int frame, std::unique_ptr<HeldLock>& he
             ReadFrameFor(mesh, frame, FramesVary());
             const int64_t written = 3 * static_cast<int64_t>(mesh->GetNumPoints());
             ReadBounded(reinterpret_cast<float*>(read->data), 3 * read->Count(), written, kNoValue,
-                        [&](float* xyz) { mesh->GetPointLocations(0, -9, xyz); });
+                        [&](float* xyz) { mesh->GetPointLocations(0, TXLastIndex, xyz); });
             CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), mesh);
             // The layers' nodes follow each other: the container reads as one
             // run of points.
@@ -261,7 +264,8 @@ DataContainXD_c* TolixTIN::GetScalarData(int scalar, int frame) {
             if (variable != nullptr)
                 written = std::max<int64_t>(written, variable->GetSizeofVarFramePoints(readFrame));
             ReadBounded(read->data, read->Count(), written, kNoValue, [&](float* out) {
-                static_cast<txTIN_c*>(scheme)->GetVarAsScalar(record->variableId, 0, -9, out);
+                static_cast<txTIN_c*>(scheme)->GetVarAsScalar(record->variableId, 0, TXLastIndex,
+                                                              out);
             });
             CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
         });
@@ -322,8 +326,8 @@ void TolixTIN::MaxMinFields(int variableId, int derivedIndex, int index, int kin
             new (ML_HERE) DataValues_c(nodes, layers), [&](DataValues_c* read) {
                 ClearSchemeErrors(scheme);
                 ReadBounded(read->data, read->Count(), written, kNoValue, [&](float* out) {
-                    static_cast<txTIN_c*>(scheme)->GetVarMaxMin(variableId, field.wantMax, 0, -9, 0,
-                                                                0, 0, 0, out);
+                    static_cast<txTIN_c*>(scheme)->GetVarMaxMin(variableId, field.wantMax, 0,
+                                                                TXLastIndex, 0, 0, 0, 0, out);
                 });
                 CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
             });

@@ -43,7 +43,7 @@ TEST_F(DiscreteScheme, PointsAndLinesReachTheBaseFile) {
     ASSERT_EQ(scheme->WriteLineNodeIDs(0, 29, members.data()), 1) << latestMessage(scheme->err);
     int entries = 0, depth = 0;
     int32_t fill = 0;
-    char groupName[TXGrouping_c::NameSize];
+    char groupName[TXNameSize];
     EXPECT_GE(scheme->GroupInq(0, groupName, &entries, &depth, &fill), 0);
     EXPECT_STREQ(groupName, "wells");
     EXPECT_EQ(entries, 12);
@@ -220,7 +220,7 @@ TEST_F(DiscreteScheme, RefusedGroupLeavesNoEntry) {
     EXPECT_EQ(scheme->GetNumGroups(), 1);
     ASSERT_EQ(scheme->ConfigureLocations(0, 2, nullptr), 1);
     ASSERT_EQ(scheme->EndDefine(), 1) << latestMessage(scheme->err);
-    char name[TXGrouping_c::NameSize] = {};
+    char name[TXNameSize] = {};
     int entries = 0, depth = 0;
     EXPECT_GE(scheme->GroupInq(0, name, &entries, &depth, nullptr), 0)
         << latestMessage(scheme->err);

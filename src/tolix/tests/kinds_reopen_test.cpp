@@ -92,7 +92,7 @@ TEST_F(KindsReopen, DiscreteGroupsLinesAndTags) {
     auto* back = dynamic_cast<TXDiscrete*>(set->OpenScheme("Wells", 0));
     ASSERT_NE(back, nullptr) << latestMessage(set->err);
     EXPECT_EQ(back->GetNumGroups(), 1);
-    char groupName[TXGrouping_c::NameSize];
+    char groupName[TXNameSize];
     int entries = 0, depth = 0;
     int32_t fill = 0;
     EXPECT_GE(back->GroupInq(0, groupName, &entries, &depth, &fill), 0);

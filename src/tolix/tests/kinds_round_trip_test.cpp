@@ -560,7 +560,7 @@ std::string readBack(const std::string& header, const std::string& derivedHeader
         return out.str();
     }
     {
-        char first[TXVar_c::NameSize] = {}, second[TXVar_c::NameSize] = {};
+        char first[TXNameSize] = {}, second[TXNameSize] = {};
         plume->SourceInq(short{0}, first, nullptr, nullptr, nullptr);
         plume->SourceInq(short{1}, second, nullptr, nullptr, nullptr);
         out << "Plume sources " << plume->GetNumSources() << " " << first << " " << second << "\n";

@@ -82,8 +82,8 @@ TEST_F(ParticleScheme, SourcesReachTheFilesAndTheHeader) {
     EXPECT_EQ(ids, 1);
     EXPECT_EQ(sources, 1);
 
-    char comment[TXVar_c::CommentSize], locationComment[TXVar_c::CommentSize];
-    char sourceName[TXVar_c::NameSize];
+    char comment[TXNameSize], locationComment[TXNameSize];
+    char sourceName[TXNameSize];
     int moving = -1;
     EXPECT_EQ(scheme->SourceInq("vent", comment, &moving, locationComment), 1);
     EXPECT_STREQ(comment, "Low vent");

@@ -10,6 +10,8 @@
 #include "link/message_records.h"
 #include "link/operator_options.h"
 
+#include "ssclib/coordinate_kinds.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -472,11 +474,9 @@ struct ResetSceneCmd {
     QUOR_FIELDS()
 };
 
-// The coordinate systems command 52 asks for. Without one stated, bounds of x and y make a
+// Command 52 asks for a coordinate system of kCoordinatesUnstated, kCoordinatesCartesian or
+// kCoordinatesSpherical (ssclib/coordinate_kinds.h). Without one stated, bounds of x and y make a
 // geographic system as a spherical one does.
-inline constexpr int32_t kCoordinatesUnstated = 0;
-inline constexpr int32_t kCoordinatesCartesian = 1;
-inline constexpr int32_t kCoordinatesSpherical = 2; // degrees of longitude and latitude
 
 // The debug word of command 52 (and of the server's command line) that has the server's errors
 // name the source file and line they arise at, and its pick tool list what it hits.

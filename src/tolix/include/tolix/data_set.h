@@ -138,7 +138,9 @@ public:
     int GetFileVersionNumber() const { return formatVersion; }
     int GetLibVersionNumber() const { return TXLibraryFormatVersion; }
     int IsLongFileName() const { return (fileNameFlags & 1) != 0 ? 1 : 0; }
-    int IsFloating() const { return (kind & 2) != 0 ? 1 : 0; }
+    // The bit of the data set's kind that makes it floating: a frame around one scheme file.
+    static constexpr int FloatingBit = 2;
+    int IsFloating() const { return (kind & FloatingBit) != 0 ? 1 : 0; }
 
     // Header attributes and new paths.
     int ChangeName(const char* newName);
@@ -413,7 +415,7 @@ private:
     // What the header file held when it was last opened for reading.
     std::unique_ptr<TXHeaderSnapshot> syncSnapshot;
     int fileNameFlags = 1;
-    int kind = 0; // bit value 2: floating data set around one scheme file
+    int kind = 0; // FloatingBit: floating data set around one scheme file
     int timeStepsDim = -1;
     int maxSchemesDim = -1;
     int maxPathsDim = -1;

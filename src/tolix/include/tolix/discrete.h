@@ -16,7 +16,6 @@ class mElement_c;
 // dimension ids of its entries.
 class TXGrouping_c {
 public:
-    static constexpr int NameSize = 257;
     static constexpr int MaxDims = 7;
 
     TXGrouping_c() { Reset(); }
@@ -33,7 +32,7 @@ public:
 private:
     void Reset();
 
-    char name[NameSize];
+    char name[TXNameSize];
     int numDims;
     int dimIDs[MaxDims];
 };
@@ -185,8 +184,8 @@ public:
         return TXScheme::GetNumPointsMaxMin(most, fewest, nullptr, nullptr, nullptr, nullptr);
     }
     using TXScheme::GetNumPointsMaxMin;
-    // Locations of points of the current read frame (last -9: the last
-    // point).  The single-point forms go through the scheme's location
+    // Locations of points of the current read frame (last TXLastIndex: the
+    // last point).  The single-point forms go through the scheme's location
     // reads, so that a kind may supply locations its own way.
     virtual int GetPointLocation(int32_t point, float* x, float* y, float* z) {
         return GetXYZLocations(point, point, 0, 0, 0, 0, x, y, z);

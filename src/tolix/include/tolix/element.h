@@ -1,8 +1,8 @@
 #pragma once
 
 // mElement_c: one element type of a scheme (its points, lines, tags,
-// triangles): a name, the element type its members refer to (-9: the
-// scheme's points), a count of elements (fixed or per frame), a fixed number
+// triangles): a name, the element type its members refer to (TXSchemePoints:
+// the scheme's points), a count of elements (fixed or per frame), a fixed number
 // of members per element, the variable holding the member ids (none when the
 // members are taken from the base type by position) and the variables defined
 // on it.  Failures go to the error stack given by SetErr (the scheme's) with
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "tolix/index_markers.h"
 
 class TXErr;
 class TXScheme;
@@ -107,8 +109,8 @@ protected:
     // Appends the node ids of one element in the current read frame to ids;
     // depth counts the base types walked, so that a loop of types ends.
     int AppendNodes(int32_t element, std::vector<int32_t>& ids, int depth);
-    // Checks a range of elements and members of the current read frame, -9
-    // standing for the last; 1, or -1 with the range's error.
+    // Checks a range of elements and members of the current read frame,
+    // TXLastIndex standing for the last; 1, or -1 with the range's error.
     int ResolveRange(int32_t fromElement, int32_t& toElement, int32_t fromMember,
                      int32_t& toMember);
 
@@ -121,7 +123,7 @@ protected:
     int32_t membersPerElement = -1;
     int32_t memberVariableID = -1;
     // Dimension-table indexes of the element count and of the members of an
-    // element (-1 none, -9 for the scheme's points).
+    // element (-1 none, TXSchemePoints for the scheme's points).
     int32_t countDimension = -1;
     int32_t memberDimension = -1;
     int32_t timeVaryingFlag = -1;

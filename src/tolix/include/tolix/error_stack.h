@@ -130,7 +130,7 @@ public:
     // TXErrMessageBufferSize bytes.  1, or -1 for a bad index.
     int GetErr(char* message, int* origin, int* code, int* netcdfCode, int index) const;
 
-    // Removes entry `index`; -2 the latest; -9 clears the stack (result -1).
+    // Removes entry `index`; -2 the latest; TXAllErrors clears the stack (result -1).
     int KillErr(int index);
 
 private:

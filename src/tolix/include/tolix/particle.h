@@ -38,8 +38,7 @@ public:
                      float x, float y, float z, const char* locationComment, short* number);
     short GetNumSources() const { return numSources; }
     int GetParticleConfig(int* hasParticleIDs, int* hasSources);
-    // Texts out need TXVar_c::CommentSize (name: TXVar_c::NameSize) bytes;
-    // each may be null.  The source's number, or -1.
+    // Texts out need TXNameSize bytes each; each may be null.  The source's number, or -1.
     int SourceInq(short number, char* sourceName, char* comment, int* moving,
                   char* locationComment);
     int SourceInq(const char* sourceName, char* comment, int* moving, char* locationComment);

@@ -5,6 +5,7 @@
 // of its scheme as its X, Y and Z components, takes its shape from the X
 // component, and reads as the magnitude of its components.
 
+#include "tolix/text_sizes.h"
 #include "tolix/typed_variables.h"
 
 class TXScalar_c : public TXFloatVar_c {
@@ -14,8 +15,6 @@ public:
 
 class TXVector_c : public TXFloatVar_c {
 public:
-    static constexpr int ComponentNameSize = 257;
-
     TXVector_c() = default;
     ~TXVector_c() override;
 
@@ -48,7 +47,7 @@ public:
     int IsDerivedVector() const { return derivedFlag == 1 ? 1 : 0; }
     void SetDerivedFlag(int flag) { derivedFlag = flag; }
 
-    // Component names, cut to ComponentNameSize - 1 characters; a Z name of
+    // Component names, cut to TXNameSize - 1 characters; a Z name of
     // "NULL" means there is no Z component.
     void SetXCompName(const char* text);
     void SetYCompName(const char* text);
@@ -83,8 +82,8 @@ private:
     int xComponentID = -1;
     int yComponentID = -1;
     int zComponentID = -1;
-    char xName[ComponentNameSize] = {};
-    char yName[ComponentNameSize] = {};
-    char zName[ComponentNameSize] = {};
+    char xName[TXNameSize] = {};
+    char yName[TXNameSize] = {};
+    char zName[TXNameSize] = {};
     int derivedFlag = 0;
 };

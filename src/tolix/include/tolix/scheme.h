@@ -14,13 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "ssclib/coordinate_kinds.h"
 #include "ssclib/nanq.h"
 #include "tolix/buffers.h"
 #include "tolix/error_stack.h"
 #include "tolix/file_dimensions.h"
 #include "tolix/frame_info.h"
+#include "tolix/index_markers.h"
 #include "tolix/markers.h"
 #include "tolix/record_layout.h"
+#include "tolix/text_sizes.h"
 
 class TXDataSet;
 class TXMaskCondition_c;
@@ -222,8 +225,8 @@ public:
     int DefineVisualMaskCondition(short* number);
     // Defines the mask variable of a scalar; the scalar's id, or -1.
     int ConfigureVarMask(int varId, int timeFlag);
-    // Condition numbers of points first..last (-9: the last point) of the
-    // current write or read frame.
+    // Condition numbers of points first..last (TXLastIndex: the last point)
+    // of the current write or read frame.
     int WriteVarMask(int varId, int32_t first, int32_t last, const short* values);
     int GetVarMask(int varId, int32_t first, int32_t last, short* values);
     int ToggleAutomaticVarMasking(int mode);
@@ -233,7 +236,7 @@ public:
     // The id of the scalar's mask variable, 0 when it has none.
     int ExistsMaskforVar(int varId);
     int GetNumMaskConditions() const;
-    // Texts out need 257 bytes each; every output may be null.
+    // Texts out need TXNameSize bytes each; every output may be null.
     int MaskConditionInq(int number, char* conditionName, char* longName, char* message,
                          char* comment, short* badDataFlag, short* storedValue);
     int ChangeMaskCondition(const char* conditionName, short active);
@@ -348,7 +351,9 @@ public:
     // none), a file found among the data set's paths.
     int LocateFile(const char* fileToFind, int start, int* found, std::string* path);
 
-    // Coordinate system (1, 2 or 4), units and bases.
+    // Coordinate system (a CoordinateKind: kCoordinatesCartesian, kCoordinatesSpherical or
+    // kCoordinatesRegistered), units and bases.  GetCoordSystem(text) answers by the stored text,
+    // which may also name an anchored system or none.
     int SetCoordSystem(int system, const char* units);
     int GetCoordSystem(char* text);
     int SetCoordUnits(const char* units);
@@ -766,7 +771,7 @@ public:
     // 1 none, 2 filled from all frames at close, 4 kept at every frame end.
     int ConfigureMaxMins(int mode);
     int CreateMaxMinFile();
-    // Globals and per-point records of a variable, or of all (-9).
+    // Globals and per-point records of a variable, or of all (TXAllVariables).
     int CreateMaxMinRecord(int varId, int force);
     int CreateMaxMinRecord(const char* varName);
     int DoMaxMins(int32_t first, int32_t last);
@@ -790,7 +795,7 @@ public:
     int VEUpdate(int ncid, int varId, int32_t frame, float* magnitudes, float* x, float* y,
                  float* z, int olderLayout);
     // Extremes of the virtual variables, kept in memory.
-    int DoRuntimeMaxMins() { return DoRuntimeMaxMins(0, -9); }
+    int DoRuntimeMaxMins() { return DoRuntimeMaxMins(0, TXLastIndex); }
     int DoRuntimeMaxMins(int32_t first, int32_t last);
     int DoRuntimeVectorMaxMins(int32_t frame, int flag);
     int RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int flag);
@@ -805,8 +810,7 @@ protected:
     friend class TXDataSet;
     friend class TXFileLock;
 
-    // Fixed text fields of the scheme, with their terminators.
-    static constexpr int NameSize = 257;
+    // Fixed text fields of the scheme, with their terminators (its name: TXNameSize).
     static constexpr int TypeSize = 17;
     static constexpr int FileNameSize = 267;
     static constexpr int EntryPrefixSize = 22;
@@ -820,7 +824,7 @@ protected:
     int headerFileID = -1;
     int entryID = -1;
     short schemeNumber = -1;
-    char name[NameSize] = {};
+    char name[TXNameSize] = {};
     char type[TypeSize] = {};
     char fileName[FileNameSize] = {};
     char entryPrefix[EntryPrefixSize] = {};
@@ -1063,7 +1067,7 @@ protected:
     short maxMinMode = 0;
     int timeVarID = -1;
     int updateRecordID = -1;
-    int coordSystem = 2;
+    int coordSystem = kCoordinatesSpherical;
     std::string coordSystemName;
     int coordUnits = 1;
     short maxMinPath = -1;

@@ -43,8 +43,9 @@ public:
     // else of the base file.
     int SetXYLocations(int32_t first, int32_t last, float* x, float* y);
     int SetZLocations(int32_t first, int32_t last, float* z);
-    // Locations of nodes first..last (last -9: the last node) of the current
-    // read frame, in three arrays (each may be null) or as x, y, z triples.
+    // Locations of nodes first..last (last TXLastIndex: the last node) of the
+    // current read frame, in three arrays (each may be null) or as x, y, z
+    // triples.
     int GetPointLocations(int32_t first, int32_t last, float* x, float* y, float* z) override;
     int GetPointLocations(int32_t first, int32_t last, float* xyz) override;
     int GetPointLocation(int32_t node, float* x, float* y, float* z) override {
@@ -92,9 +93,10 @@ public:
     int WriteTINNodeIDs(int32_t first, int32_t last, const int32_t* ids);
     // Node ids of triangles first..last of "TIN-Triangles".
     int GetTINNodeIDs(int32_t first, int32_t last, int32_t* ids);
-    // Triangles first..last (-9: the last) of layers firstLayer..lastLayer
-    // (-9: the last): the block of layer l starts at entry 3 * D * l of ids
-    // (D triangles of 3 ids), so ids needs 3 * D * (lastLayer + 1) entries.
+    // Triangles first..last (TXLastIndex: the last) of layers
+    // firstLayer..lastLayer (TXLastIndex: the last): the block of layer l
+    // starts at entry 3 * D * l of ids (D triangles of 3 ids), so ids needs
+    // 3 * D * (lastLayer + 1) entries.
     int GetTINNodeIDs(int32_t first, int32_t last, int32_t firstLayer, int32_t lastLayer,
                       int32_t* ids);
     // Defines "Lines": n lines per layer in every layer; its id.

@@ -22,6 +22,7 @@
 #include "tolix/error_stack.h"
 #include "tolix/index_mappers.h"
 #include "tolix/packing.h"
+#include "tolix/text_sizes.h"
 
 class TXScheme;
 
@@ -55,11 +56,8 @@ inline constexpr int TXVarMaxMinNameSize = 270;
 
 class TXVar_c {
 public:
-    // Fixed text fields with their terminators.
-    static constexpr int NameSize = 257;
+    // Fixed text fields with their terminators (name, comment and long name: TXNameSize).
     static constexpr int UnitsSize = 31;
-    static constexpr int CommentSize = 257;
-    static constexpr int LongNameSize = 257;
     static constexpr int MaxDims = 5;
 
     TXVar_c();
@@ -228,7 +226,7 @@ public:
 
     // Definition fields, set by the scheme when it defines a variable or reads
     // one from a scheme file, before ConfigureVarRecord.  A name longer than
-    // NameSize - 1 characters is refused (-1).
+    // TXNameSize - 1 characters is refused (-1).
     int SetVarName(const char* text);
     void SetVarID(int id) { varID = id; }
     void SetnetCDFVarID(int id) { netcdfID = id; }
@@ -264,7 +262,7 @@ protected:
     // single float.
     int GlobalValue(int ncid, const char* attribute, float* out);
 
-    char name[NameSize] = {};
+    char name[TXNameSize] = {};
     int varID = -1;
     int netcdfID = -1;
     int maxID = -1;
@@ -290,6 +288,6 @@ protected:
     nc_type packingType = 0;
     std::unique_ptr<TXBasePacking_c> packer;
     char units[UnitsSize] = {};
-    char comment[CommentSize] = {};
-    char longName[LongNameSize] = {};
+    char comment[TXNameSize] = {};
+    char longName[TXNameSize] = {};
 };

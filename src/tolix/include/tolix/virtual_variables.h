@@ -1,13 +1,19 @@
 #pragma once
 
 // Virtual variables: read like scalars and vectors but have no record of
-// their own in the scheme files.  A virtual scalar of kind 1 is a location
-// computed from the scheme's GRIB grid description; of kind 0 it reads the
-// variable it was copied from (the "SubstanceField").  A virtual vector keeps
-// its global maximum and minimum in memory.
+// their own in the scheme files.  A virtual vector keeps its global maximum
+// and minimum in memory.
 
 #include "tolix/markers.h"
 #include "tolix/scalars_vectors.h"
+
+// Kinds of a virtual scalar.
+enum : int {
+    // Reads the variable it was copied from (the "SubstanceField").
+    TXVirtualCopied = 0,
+    // A location computed from the scheme's GRIB grid description.
+    TXVirtualGridLocation = 1
+};
 
 class TXVirtualScalar_c : public TXScalar_c {
 public:
@@ -27,7 +33,7 @@ public:
     int ShouldDoRuntimeMaxMins() override { return 1; }
     int GetGlobalMaxMin(float* max, float* min) override;
     int GetMaxMinRecordType() override {
-        return kind == 1 ? TXMaxMinFromFrame : TXMaxMinGlobalOnly;
+        return kind == TXVirtualGridLocation ? TXMaxMinFromFrame : TXMaxMinGlobalOnly;
     }
     int HasGlobalMaxMin() override { return 1; }
     int HasMaxMinRecord() override { return 1; }
@@ -38,7 +44,7 @@ public:
     float GetGlobalMin() const { return globalMin; }
     int ConfigureRuntimeMaxMins() { return 1; }
 
-    // 1: a location computed from the GRIB grid description; 0 otherwise.
+    // TXVirtualGridLocation or TXVirtualCopied.
     void SetKind(int value) { kind = value; }
     int GetKind() const { return kind; }
 
@@ -48,7 +54,7 @@ private:
 
     float globalMax = TXNoMaxYet;
     float globalMin = TXNoMinYet;
-    int kind = 0;
+    int kind = TXVirtualCopied;
 };
 
 // Global max and min start at the no-value marker and its negative, so that

@@ -22,14 +22,13 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/record_layout.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 #include "tolix/time_base.h"
 #include "tolix/tolixc.h"
 
 using txdataset::splitPath;
 
 namespace {
-
-constexpr int LongestName = 256;
 
 // The current time as a time-base text with the unit word "NoOffset".
 std::string nowAsTimeBase() {
@@ -66,7 +65,7 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
                             10000.0;
 
     std::string given = dataSetName != nullptr ? dataSetName : "NewTolixHeader";
-    if (given.size() > LongestName)
+    if (given.size() > TXNameLength)
         return UnableToCreate("name too long");
     if (given.size() >= 2 && given.compare(given.size() - 2, 2, "$D") == 0) {
         const std::time_t now = std::time(nullptr);
@@ -75,7 +74,7 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
         char stamp[40];
         std::snprintf(stamp, sizeof stamp, "%d-%d-%d", gmt.tm_year, gmt.tm_mon + 1, gmt.tm_mday);
         std::string dated = given.substr(0, given.size() - 2) + stamp;
-        given = dated.size() < LongestName ? dated : given.substr(0, given.size() - 2);
+        given = dated.size() < TXNameLength ? dated : given.substr(0, given.size() - 2);
     }
 
     char formed[TX_HEADER_NAME_SIZE];

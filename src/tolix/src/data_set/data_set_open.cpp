@@ -30,6 +30,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/record_layout.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 #include "tolix/tolixc.h"
 
 using txdataset::splitPath;
@@ -377,7 +378,7 @@ int TXDataSet::OpenSchemeFile(const std::string& schemeFilePath) {
     maxSchemes = 1;
     maxVariables = -1;
     maxVectors = -1;
-    maxNameLength = 256;
+    maxNameLength = TXNameLength;
     maxPathName = 256;
     std::string dir, file;
     splitPath(schemeFilePath, dir, file);
@@ -404,12 +405,12 @@ int TXDataSet::OpenSchemeFile(const std::string& schemeFilePath) {
     schemeTable.clear();
     schemeTable.push_back(std::move(record));
     schemeCount = 1;
-    kind = 2;
+    kind = FloatingBit;
     return 1;
 }
 
 int TXDataSet::DetermineSchemeFileType(std::string& typeOut) {
-    char dimension[NC_MAX_NAME + 1];
+    char dimension[TXNameSize];
     long length = 0;
     if (TXDimensionInq(headerID, 1, dimension, &length) == -1)
         return -1;

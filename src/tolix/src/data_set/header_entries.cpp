@@ -20,6 +20,7 @@
 #include "tolix/handle_tables.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 #include "tolix/time_base.h"
 
 namespace {
@@ -95,13 +96,13 @@ int TXDataSet::InitializeScheme(
     const auto doubleValue = [&](const char* attribute, double value) {
         TXWriteAttribute(ncid, entryVar, attribute, NC_DOUBLE, 1, &value);
     };
-    text("SchemeName", orDefault(schemeName, ""), 257);
+    text("SchemeName", orDefault(schemeName, ""), TXFixedTextSize);
     text("FileName", fileForEntry.c_str(), 267);
     text("SchemeType", orDefault(schemeType, ""), 17);
     text("DataClass", orDefault(dataClass, "Unknown DataClass"), 31);
-    text("SchemeSource", orDefault(source, "Unknown Source"), 257);
-    text("SchemeModel", orDefault(model, "Unknown Model"), 257);
-    text("Description", orDefault(schemeDescription, "No Description"), 257);
+    text("SchemeSource", orDefault(source, "Unknown Source"), TXFixedTextSize);
+    text("SchemeModel", orDefault(model, "Unknown Model"), TXFixedTextSize);
+    text("Description", orDefault(schemeDescription, "No Description"), TXFixedTextSize);
     text("TimeBase", GetNCTimeUU("NoOffset", timeBase), 101);
     shortValue("ModelRunning", 0);
     text("CoordSystem", orDefault(coordSystem, "Global Spherical"), 31);

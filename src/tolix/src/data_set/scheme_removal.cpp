@@ -23,6 +23,7 @@
 #include "tolix/handle_tables.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
 
     std::vector<long> lengths(static_cast<size_t>(ndims));
     for (int d = 0; d < ndims; ++d) {
-        char dimName[NC_MAX_NAME + 1];
+        char dimName[TXNameSize];
         // The header's own record dimension stays the unlimited one, wherever
         // it stands among the dimensions.
         if (TXDimensionInq(source, d, dimName, &lengths[static_cast<size_t>(d)]) == -1 ||
@@ -111,7 +112,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
     };
     std::vector<Copied> copied;
     for (int v = 0; v < nvars; ++v) {
-        char varName[NC_MAX_NAME + 1];
+        char varName[TXNameSize];
         nc_type type;
         int varDims = 0, natts = 0;
         int dimIds[NC_MAX_VAR_DIMS];
@@ -128,7 +129,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
         if (to == -1)
             return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");
         for (int a = 0; a < natts; ++a) {
-            char attName[NC_MAX_NAME + 1];
+            char attName[TXNameSize];
             if (TXAttributeName(source, v, a, attName) == -1 ||
                 TXAttributeCopy(source, v, attName, target, to) == -1)
                 return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");
@@ -136,7 +137,7 @@ int TXDataSet::RebuildHeaderWithout(int removed, const std::string& newPath) {
         copied.push_back({v, to, type, std::vector<int>(dimIds, dimIds + varDims)});
     }
     for (int a = 0; a < ngatts; ++a) {
-        char attName[NC_MAX_NAME + 1];
+        char attName[TXNameSize];
         if (TXAttributeName(source, NC_GLOBAL, a, attName) == -1 ||
             TXAttributeCopy(source, NC_GLOBAL, attName, target, NC_GLOBAL) == -1)
             return abandon(TXNetCDFWriteError, "Unable to Build New DataSet");

@@ -10,6 +10,7 @@
 #include "errors/global_error_text.h"
 #include "netcdf/failed_file.h"
 #include "ssclib/debug_log.h"
+#include "tolix/index_markers.h"
 #include "tolix/tolixc.h"
 
 const char* const TXErrorTexts[TXErrorCodeCount] = {
@@ -183,7 +184,7 @@ int TXErr::GetErr(char* message, int* origin, int* code, int* netcdfCode, int in
 }
 
 int TXErr::KillErr(int index) {
-    if (index == -9) {
+    if (index == TXAllErrors) {
         entries.clear();
         return -1;
     }

@@ -210,8 +210,8 @@ extern "C" int mdDefineGroup(int id, const char* name, int entries, int depth,
                              const char* comment) {
     return withDiscrete(id, [&](TXDiscrete& s) {
         return txPointerGiven(name, "group name") &&
-                       txTextFits(name, TXTextLimit - 6, "group name") &&
-                       txTextFits(comment, TXTextLimit, "comment")
+                       txTextFits(name, TXNameLength - 6, "group name") &&
+                       txTextFits(comment, TXNameLength, "comment")
                    ? s.DefineGroup(name, entries, depth, comment)
                    : -1;
     });
@@ -240,9 +240,9 @@ extern "C" int mDefineGroupVar(int id, const char* group, const char* name, cons
                                int type, int depth, int timeVarying, const char* comment) {
     return withDiscrete(id, [&](TXDiscrete& s) {
         return txPointerGiven(group, "group name") &&
-                       txTextFits(name, TXTextLimit, "variable name") &&
-                       txTextFits(text, TXTextLimit, "long name") &&
-                       txTextFits(comment, TXTextLimit, "comment")
+                       txTextFits(name, TXNameLength, "variable name") &&
+                       txTextFits(text, TXNameLength, "long name") &&
+                       txTextFits(comment, TXNameLength, "comment")
                    ? s.DefineGroupVar(group, name, text, static_cast<nc_type>(type), depth,
                                       timeVarying, comment)
                    : -1;
@@ -313,7 +313,7 @@ extern "C" int mAreLinesTimeVariable(int id) {
 extern "C" int mConfigureTags(int id, const char* longName, int32_t tags, int idsTimeVarying,
                               int textsTimeVarying, int maxLength) {
     return withDiscrete(id, [&](TXDiscrete& s) {
-        return !(txTextFits(longName, TXTextLimit, "long name"))
+        return !(txTextFits(longName, TXNameLength, "long name"))
                    ? -1
                    : s.ConfigureTags(longName, tags, idsTimeVarying, textsTimeVarying, maxLength);
     });

@@ -4,8 +4,14 @@
 #include <cstring>
 
 #include "errors/global_error_text.h"
+#include "ssclib/coordinate_kinds.h"
 #include "tolix/handle_tables.h"
 #include "tolix/tolixc.h"
+
+// The coordinate systems the C interface names are the library's own, passed through unchanged.
+static_assert(TX_STANDARD_CARTESIAN == kCoordinatesCartesian);
+static_assert(TX_GLOBAL_SPHERICAL == kCoordinatesSpherical);
+static_assert(TX_REGISTERED_CARTESIAN == kCoordinatesRegistered);
 
 TXDataSet* txCheckedDataSet(int id) {
     if (IsDataSetIDBad(id) != 0)

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "ssclib/ss_error.h"
+#include "tolix/text_sizes.h"
 
 class TXDataSet;
 class TXScheme;
@@ -21,9 +22,7 @@ TXScheme* txCheckedScheme(int id);
 // output or input the caller must provide is null.
 bool txPointerGiven(const void* pointer, const char* what);
 
-// Longest texts a scheme keeps whole: names, long names, comments and
-// descriptions; units.
-inline constexpr int TXTextLimit = 256;
+// Longest units a scheme keeps whole (its other texts: TXNameLength).
 inline constexpr int TXUnitsLimit = 30;
 
 // False, with "The %s is longer than %d characters." in the error text, when

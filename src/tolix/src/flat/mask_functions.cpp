@@ -32,10 +32,10 @@ extern "C" int mDefineMaskCondition(int id, const char* name, const char* longNa
                                     const char* message, const char* comment, int badDataFlag,
                                     short* index) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return !(txTextFits(name, TXTextLimit, "condition name") &&
-                 txTextFits(longName, TXTextLimit, "long name") &&
-                 txTextFits(message, TXTextLimit, "message") &&
-                 txTextFits(comment, TXTextLimit, "comment"))
+        return !(txTextFits(name, TXNameLength, "condition name") &&
+                 txTextFits(longName, TXNameLength, "long name") &&
+                 txTextFits(message, TXNameLength, "message") &&
+                 txTextFits(comment, TXNameLength, "comment"))
                    ? -1
                    : s.DefineMaskCondition(name, longName, message, comment,
                                            static_cast<short>(badDataFlag), index);

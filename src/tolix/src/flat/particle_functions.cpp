@@ -21,10 +21,10 @@ extern "C" int mDefineSource(int id, const char* name, const char* longName, con
                              short* index) {
     return withParticle(id, [&](TXParticle& s) {
         return txPointerGiven(name, "source name") &&
-                       txTextFits(name, TXTextLimit - 5, "source name") &&
-                       txTextFits(longName, TXTextLimit, "long name") &&
-                       txTextFits(comment, TXTextLimit, "comment") &&
-                       txTextFits(locationComment, TXTextLimit, "comment")
+                       txTextFits(name, TXNameLength - 5, "source name") &&
+                       txTextFits(longName, TXNameLength, "long name") &&
+                       txTextFits(comment, TXNameLength, "comment") &&
+                       txTextFits(locationComment, TXNameLength, "comment")
                    ? s.DefineSource(name, longName, comment, moving, x, y, z, locationComment,
                                     index)
                    : -1;

@@ -32,7 +32,7 @@ extern "C" int mEndDefineMode(int id) {
 
 extern "C" int mChangeDSName(int id, const char* name) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return txPointerGiven(name, "scheme name") && txTextFits(name, TXTextLimit, "scheme name")
+        return txPointerGiven(name, "scheme name") && txTextFits(name, TXNameLength, "scheme name")
                    ? s.ChangeName(name)
                    : -1;
     });
@@ -40,7 +40,7 @@ extern "C" int mChangeDSName(int id, const char* name) {
 
 extern "C" int mRenameScheme(int id, const char* name) {
     return txWithScheme(id, [&](TXScheme& s) {
-        if (!txPointerGiven(name, "scheme name") || !txTextFits(name, TXTextLimit, "scheme name"))
+        if (!txPointerGiven(name, "scheme name") || !txTextFits(name, TXNameLength, "scheme name"))
             return -1;
         // The scheme keeps what it is given; it gets its own copy.
         std::string copy = name;
@@ -81,14 +81,14 @@ extern "C" int mIsDerivedDataset(int id) {
 
 extern "C" int mSetSource(int id, const char* text) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return txPointerGiven(text, "source") && txTextFits(text, TXTextLimit, "source")
+        return txPointerGiven(text, "source") && txTextFits(text, TXNameLength, "source")
                    ? s.SetSource(text)
                    : -1;
     });
 }
 extern "C" int mSetModel(int id, const char* text) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return txPointerGiven(text, "model") && txTextFits(text, TXTextLimit, "model")
+        return txPointerGiven(text, "model") && txTextFits(text, TXNameLength, "model")
                    ? s.SetModel(text)
                    : -1;
     });
@@ -96,7 +96,7 @@ extern "C" int mSetModel(int id, const char* text) {
 
 extern "C" int mSetSchemeDescript(int id, const char* text, int append) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return !(txTextFits(text, TXTextLimit, "description")) ? -1 : s.Describe(text, append);
+        return !(txTextFits(text, TXNameLength, "description")) ? -1 : s.Describe(text, append);
     });
 }
 extern "C" int mSetDatasetDescript(int id, const char* text, int append) {

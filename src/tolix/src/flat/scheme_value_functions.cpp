@@ -185,9 +185,9 @@ extern "C" int mConfigureSubstances(int id, int timeVarying) {
 extern "C" int mDefineSubstance(int id, const char* name, const char* longName, const char* comment,
                                 short* index) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return !(txTextFits(name, TXTextLimit, "substance name") &&
-                 txTextFits(longName, TXTextLimit, "long name") &&
-                 txTextFits(comment, TXTextLimit, "comment"))
+        return !(txTextFits(name, TXNameLength, "substance name") &&
+                 txTextFits(longName, TXNameLength, "long name") &&
+                 txTextFits(comment, TXNameLength, "comment"))
                    ? -1
                    : s.DefineSubstance(name, longName, comment, index);
     });

@@ -17,9 +17,9 @@ constexpr int VarInqDimRoom = 8;
 // The texts of a new variable fit what the scheme keeps of them.
 bool variableTextsFit(const char* name, const char* longName, const char* units = nullptr,
                       const char* comment = nullptr) {
-    return txTextFits(name, TXTextLimit, "variable name") &&
-           txTextFits(longName, TXTextLimit, "long name") &&
-           txTextFits(units, TXUnitsLimit, "units") && txTextFits(comment, TXTextLimit, "comment");
+    return txTextFits(name, TXNameLength, "variable name") &&
+           txTextFits(longName, TXNameLength, "long name") &&
+           txTextFits(units, TXUnitsLimit, "units") && txTextFits(comment, TXNameLength, "comment");
 }
 
 } // namespace
@@ -72,7 +72,7 @@ extern "C" int mSetUnits(int id, const char* name, const char* units) {
 }
 extern "C" int mSetComment(int id, const char* name, const char* comment) {
     return txWithScheme(id, [&](TXScheme& s) {
-        return !(txTextFits(comment, TXTextLimit, "comment")) ? -1 : s.SetComment(name, comment);
+        return !(txTextFits(comment, TXNameLength, "comment")) ? -1 : s.SetComment(name, comment);
     });
 }
 extern "C" int mSetScalarFillVal(int id, float fill) {

@@ -17,6 +17,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 namespace {
@@ -315,7 +316,7 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
     std::vector<long> lengths(static_cast<size_t>(ndims), 0);
     std::vector<long> baseLengths(static_cast<size_t>(ndims), 0);
     for (int d = 0; d < ndims; ++d) {
-        char dimName[NC_MAX_NAME + 1] = {};
+        char dimName[TXNameSize] = {};
         if (TXDimensionInq(base, d, dimName, &baseLengths[static_cast<size_t>(d)]) == -1)
             return fail("Unable to Read TOC", TXNetCDFReadError);
         long length = NC_UNLIMITED;
@@ -333,7 +334,7 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
             return fail("Unable to Build New DataFile", TXNetCDFWriteError);
     }
     for (int v = 0; v < nvars; ++v) {
-        char varName[NC_MAX_NAME + 1] = {};
+        char varName[TXNameSize] = {};
         nc_type type;
         int nd = 0, natts = 0;
         int dims[NC_MAX_VAR_DIMS];
@@ -341,14 +342,14 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
             TXVariableDefine(ncid, varName, type, nd, dims) == -1)
             return fail("Unable to Build New DataFile", TXNetCDFWriteError);
         for (int a = 0; a < natts; ++a) {
-            char attName[NC_MAX_NAME + 1] = {};
+            char attName[TXNameSize] = {};
             if (TXAttributeName(base, v, a, attName) == -1 ||
                 TXAttributeCopy(base, v, attName, ncid, v) == -1)
                 return fail("Unable to Build New DataFile", TXNetCDFReadError);
         }
     }
     for (int a = 0; a < ngatts; ++a) {
-        char attName[NC_MAX_NAME + 1] = {};
+        char attName[TXNameSize] = {};
         if (TXAttributeName(base, NC_GLOBAL, a, attName) == -1 ||
             TXAttributeCopy(base, NC_GLOBAL, attName, ncid, NC_GLOBAL) == -1)
             return fail("Unable to Build New DataFile", TXNetCDFReadError);

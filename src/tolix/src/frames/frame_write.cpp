@@ -9,6 +9,7 @@
 
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
@@ -361,7 +362,8 @@ int TXScheme::EndCurrentFrame() {
     if (maxMinMode == 0)
         maxMinMode = 4;
     if (maxMinMode == 4) {
-        if (maxMinFileID < 0 && (CreateMaxMinFile() == -1 || CreateMaxMinRecord(-9, 0) == -1))
+        if (maxMinFileID < 0 &&
+            (CreateMaxMinFile() == -1 || CreateMaxMinRecord(TXAllVariables, 0) == -1))
             return -1;
         if (DoMaxMins(writeFrame, writeFrame) == -1)
             return -1;

@@ -12,6 +12,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "variables/attribute_values.h"
 
 namespace {
@@ -25,7 +26,7 @@ std::string fileDefinition(int ncid) {
     if (ncid < 0 || TXFileInq(ncid, &ndims, &nvars, &ngatts, &recdim) == -1)
         return {};
     std::string text;
-    char name[NC_MAX_NAME + 1];
+    char name[TXNameSize];
     for (int d = 0; d < ndims; ++d) {
         long length = 0;
         name[0] = '\0';
@@ -137,7 +138,7 @@ int TXScheme::TakeNewRun(int32_t available) {
     if (dataSet->IsFloating() == 0) {
         SuppressOptions_c quiet(&ncopts, &ncerr);
         headerFileID = dataSet->GetTxkaID();
-        char entryName[NameSize] = {};
+        char entryName[TXNameSize] = {};
         const int entry = TXVariableID(headerFileID, entryPrefix);
         const bool same =
             entry >= 0 &&

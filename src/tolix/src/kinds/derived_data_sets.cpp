@@ -13,6 +13,7 @@
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 namespace {
@@ -20,7 +21,7 @@ namespace {
 constexpr const char* unit = "scheme3";
 // Longest parent data-file and scheme names the header entry holds whole.
 constexpr size_t maxParentFileName = 265;
-constexpr size_t maxParentName = 256;
+constexpr size_t maxParentName = TXFixedTextSize - 1;
 
 // The part of a path after its last separator.
 const char* fileNamePart(const char* path) {

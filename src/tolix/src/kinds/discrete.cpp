@@ -188,10 +188,10 @@ int TXDiscrete::DefineGroup(const char* groupName, int entries, int depth, const
     std::unique_ptr<TXGrouping_c> record(new (std::nothrow) TXGrouping_c());
     if (!record)
         return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, TXGeneralError);
-    char trimmed[TXGrouping_c::NameSize] = {};
+    char trimmed[TXNameSize] = {};
     std::snprintf(trimmed, sizeof trimmed, "%s", groupName != nullptr ? groupName : "");
     cstr(trimmed, trimmed);
-    char dimName[TXGrouping_c::NameSize + 8];
+    char dimName[TXNameSize + 8];
     std::snprintf(dimName, sizeof dimName, "Group-%s", trimmed);
     if (CheckVariableName(dimName) == -1)
         return -1;
@@ -269,7 +269,7 @@ int TXDiscrete::GroupInq(int group, char* groupName, int* entries, int* depth, i
         return ErrorHandler(messageText, "mdisc0", __LINE__, TXInvalidIdOrIndex);
     }
     const TXGrouping_c& record = *groups[static_cast<size_t>(group)];
-    char varName[TXGrouping_c::NameSize + 8];
+    char varName[TXNameSize + 8];
     std::snprintf(varName, sizeof varName, "Group-%s", record.GetName());
     int varId;
     {
@@ -328,7 +328,7 @@ int TXDiscrete::ReadInDiscreteInfo() {
         if (!group)
             return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, TXGeneralError);
         const char* groupName = record->GetVarName() + 6;
-        char dimName[TXGrouping_c::NameSize + 24];
+        char dimName[TXNameSize + 24];
         std::snprintf(dimName, sizeof dimName, newNames ? "Group-%s" : "Group-%s-NumGroups",
                       groupName);
         const int dimId = GetDimID(dimName);
@@ -350,7 +350,7 @@ int TXDiscrete::GetGroupEntry(const char* group, int entry, int first, int last,
     for (int g = 0; g < numGroups && static_cast<size_t>(g) < groups.size(); ++g) {
         if (std::strcmp(groups[static_cast<size_t>(g)]->GetName(), wanted) != 0)
             continue;
-        char varName[TXGrouping_c::NameSize + 8];
+        char varName[TXNameSize + 8];
         std::snprintf(varName, sizeof varName, "Group-%s", wanted);
         return TXScheme::GetVar(varName, entry, entry, first, last, 0, 0, 0, 0, values);
     }

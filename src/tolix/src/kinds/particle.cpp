@@ -264,7 +264,7 @@ int TXParticle::DefineSource(const char* sourceName, const char* longName, const
     static const char* const forms[3] = {"%s-Xloc", "%s-Yloc", "%s-Zloc"};
     const float values[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
-        char locationName[TXVar_c::NameSize + 8];
+        char locationName[TXNameSize + 8];
         std::snprintf(locationName, sizeof locationName, forms[axis], wanted.c_str());
         const int locationId = DefineVariable(locationName, nullptr, NC_FLOAT, 1,
                                               moving != 0 ? 1 : 0, 0, TXVarSourceLocation);
@@ -314,7 +314,7 @@ int TXParticle::SourceInq(short number, char* sourceName, char* comment, int* mo
     }
     const std::string& entry = sources[static_cast<size_t>(number)];
     if (sourceName != nullptr)
-        std::snprintf(sourceName, TXVar_c::NameSize, "%s", entry.c_str());
+        std::snprintf(sourceName, TXNameSize, "%s", entry.c_str());
     return SourceInq(entry.c_str(), comment, moving, locationComment);
 }
 
@@ -330,8 +330,8 @@ int TXParticle::SourceInq(const char* sourceName, char* comment, int* moving,
     if (record == nullptr)
         return -1;
     if (comment != nullptr)
-        std::snprintf(comment, TXVar_c::CommentSize, "%s", record->GetComment());
-    char locationName[TXVar_c::NameSize + 8];
+        std::snprintf(comment, TXNameSize, "%s", record->GetComment());
+    char locationName[TXNameSize + 8];
     std::snprintf(locationName, sizeof locationName, "%s-Xloc", wanted.c_str());
     TXVar_c* location = GetVarRec(locationName, ~0u);
     if (location == nullptr)
@@ -339,7 +339,7 @@ int TXParticle::SourceInq(const char* sourceName, char* comment, int* moving,
     if (moving != nullptr)
         *moving = location->IsTimeVar();
     if (locationComment != nullptr)
-        std::snprintf(locationComment, TXVar_c::CommentSize, "%s", location->GetComment());
+        std::snprintf(locationComment, TXNameSize, "%s", location->GetComment());
     return number;
 }
 
@@ -356,7 +356,7 @@ int TXParticle::WriteSourceLoc(const char* sourceName, float x, float y, float z
     static const char* const forms[3] = {"%s-Xloc", "%s-Yloc", "%s-Zloc"};
     const float values[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
-        char locationName[TXVar_c::NameSize + 8];
+        char locationName[TXNameSize + 8];
         std::snprintf(locationName, sizeof locationName, forms[axis], wanted.c_str());
         if (TXScheme::WriteVarArray(locationName, 0, 0, 0, 0, 0, 0, 0, 0, &values[axis]) == -1)
             return -1;
@@ -381,7 +381,7 @@ int TXParticle::GetSourceLoc(const char* sourceName, float* x, float* y, float* 
     for (int axis = 0; axis < 3; ++axis) {
         if (outputs[axis] == nullptr)
             continue;
-        char locationName[TXVar_c::NameSize + 8];
+        char locationName[TXNameSize + 8];
         std::snprintf(locationName, sizeof locationName, forms[axis], wanted.c_str());
         if (TXScheme::GetVar(locationName, 0, 0, 0, 0, 0, 0, 0, 0, outputs[axis]) == -1)
             return -1;

@@ -14,6 +14,7 @@
 #include "tolix/element.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/suppress_options.h"
 #include "tolix/variable.h"
@@ -158,11 +159,11 @@ int txTIN_c::ConfigureLocations(int config) {
 
     char units[ScratchSize];
     std::snprintf(units, sizeof units, "%s", ReadEntryText("CoordUnits"));
-    if (dataSet == nullptr || (units[0] == '\0' && coordSystem != 2))
+    if (dataSet == nullptr || (units[0] == '\0' && coordSystem != kCoordinatesSpherical))
         return ErrorHandler("Must SetCoordSystem First", unit, __LINE__, TXNotConfigured);
-    const char* axisUnits[3] = {coordSystem == 2 ? "global degrees" : units,
-                                coordSystem == 2 ? "global degrees" : units,
-                                coordSystem == 2 ? "meters" : units};
+    const bool spherical = coordSystem == kCoordinatesSpherical;
+    const char* axisUnits[3] = {spherical ? "global degrees" : units,
+                                spherical ? "global degrees" : units, spherical ? "meters" : units};
 
     if (derivedFlag == 0) {
         static const char* const names[3] = {"X-Loc", "Y-Loc", "Z-Loc"};
@@ -238,7 +239,7 @@ int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* x, float* y, 
     const int32_t points = readXPoints < stored ? readXPoints : stored;
     if (points < 1)
         return -1;
-    if (last == -9)
+    if (last == TXLastIndex)
         last = points - 1;
     const int32_t nodes = GetNumNodesPerLayer(readFrame);
     if (nodes < 1)
@@ -282,7 +283,7 @@ int txTIN_c::GetPointLocations(int32_t first, int32_t last, float* xyz) {
         return ErrorHandler("Parameter NULL", unit, __LINE__, TXNullPointer);
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
-    if (last == -9) {
+    if (last == TXLastIndex) {
         const int32_t stored = GetDimLength(xDimension, readFrame);
         last = (readXPoints < stored ? readXPoints : stored) - 1;
     }
@@ -329,7 +330,7 @@ int txTIN_c::GetTINNodeIDs(int32_t first, int32_t last, int32_t* ids) {
     if (element->GetMembers(first, last, 0, 2, ids) == -1)
         return -1;
     // The ids come from the file: each must name a node of layer 0.
-    if (last == -9)
+    if (last == TXLastIndex)
         last = element->GetNumElements(-5) - 1;
     const int32_t nodes = GetNumNodesPerLayer(readFrame < 0 ? 0 : readFrame);
     return CheckNodeIDs(ids, 3 * (static_cast<int64_t>(last) - first + 1), nodes);
@@ -340,14 +341,14 @@ int txTIN_c::GetTINNodeIDs(int32_t first, int32_t last, int32_t firstLayer, int3
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
     const int32_t triangles = GetNumTrianglesPerLayer(readFrame);
-    if (last == -9) {
+    if (last == TXLastIndex) {
         last = triangles - 1;
         if (triangles < 1)
             return -1;
     }
     if (last >= triangles)
         return ErrorHandler("ToTriangle out of range", unit, __LINE__, TXGeneralError);
-    if (lastLayer == -9)
+    if (lastLayer == TXLastIndex)
         lastLayer = numLayers - 1;
     if (lastLayer >= numLayers)
         return ErrorHandler("ToLayer out of range", unit, __LINE__, TXGeneralError);
@@ -571,7 +572,7 @@ int txTIN_c::GetVarMaxMin(int varId, int wantMax, int32_t first, int32_t last, i
         return ErrorHandler("Time Variable TIN has no MaxMin records for locations", unit, __LINE__,
                             TXGeneralError);
     const int32_t points = GetDimLength(xDimension, 0);
-    if (last == -9)
+    if (last == TXLastIndex)
         last = points - 1;
     const int32_t nodes = GetNumNodesPerLayer(0);
     if (nodes < 1 || first < 0 || last < first || last >= points || values == nullptr) {

@@ -13,12 +13,12 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 namespace {
 
 constexpr const char* unit = "scheme1";
-constexpr int maskTextSize = 257;
 
 // A text attribute of a variable of the base file, or of the variable's
 // pending attributes while its definition is not written yet, without its
@@ -61,7 +61,7 @@ bool conditionText(int ncid, TXVar_c* variable, const char* attribute, std::stri
 
 void copyOut(char* out, const std::string& text) {
     if (out != nullptr)
-        std::snprintf(out, maskTextSize, "%s", text.c_str());
+        std::snprintf(out, TXNameSize, "%s", text.c_str());
 }
 
 } // namespace
@@ -91,7 +91,7 @@ int TXScheme::MaskConditionInq(int number, char* conditionName, char* longName, 
     TXMaskCondition_c* condition = conditions[static_cast<size_t>(number)];
     const bool visual = std::strcmp(condition->GetVarName(), "VisualMask") == 0;
     if (conditionName != nullptr)
-        std::snprintf(conditionName, TXVar_c::NameSize, "%s", condition->GetVarName());
+        std::snprintf(conditionName, TXNameSize, "%s", condition->GetVarName());
     std::string text;
     if (longName != nullptr) {
         if (!conditionText(baseFileID, condition, "long_name", text))

@@ -7,15 +7,16 @@
 
 #include "tolix/deferred_writes.h"
 #include "tolix/file_names.h"
+#include "tolix/index_markers.h"
 #include "tolix/mask_condition.h"
 #include "tolix/mask_info.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 namespace {
 
 constexpr const char* unit = "scheme1";
-constexpr int maskTextSize = 257;
 
 } // namespace
 
@@ -65,16 +66,16 @@ int TXScheme::DefineMaskCondition(const char* conditionName, const char* longNam
                                         sizeof next) == -1)
         return ErrorHandler("Unable to Malloc", unit, __LINE__, TXGeneralError);
 
-    char field[maskTextSize];
-    fstr(field, message != nullptr ? message : "NULL", 0, maskTextSize);
-    if (SetAttribute(conditionName, "Message", NC_CHAR, maskTextSize, field) != 1) {
+    char field[TXFixedTextSize];
+    fstr(field, message != nullptr ? message : "NULL", 0, TXFixedTextSize);
+    if (SetAttribute(conditionName, "Message", NC_CHAR, TXFixedTextSize, field) != 1) {
         std::printf("BADBAD Unable to add attribute");
         return -1;
     }
     if (SetAttribute(conditionName, "BadDataFlag", NC_SHORT, 1, &badDataFlag) != 1)
         return -1;
-    fstr(field, comment != nullptr ? comment : "NULL", 0, maskTextSize);
-    if (SetAttribute(conditionName, "Comment", NC_CHAR, maskTextSize, field) != 1)
+    fstr(field, comment != nullptr ? comment : "NULL", 0, TXFixedTextSize);
+    if (SetAttribute(conditionName, "Comment", NC_CHAR, TXFixedTextSize, field) != 1)
         return -1;
     try {
         conditions.push_back(condition);
@@ -107,9 +108,9 @@ int TXScheme::ConfigureVarMask(int varId, int timeFlag) {
     TXVar_c* scalar = variables[static_cast<size_t>(varId)].get();
     if (scalar->IsScalar() == 0)
         return ErrorHandler("Var Masks only allowed for Scalars", unit, __LINE__, TXGeneralError);
-    char maskName[TXVar_c::NameSize + 8];
+    char maskName[TXNameSize + 8];
     std::snprintf(maskName, sizeof maskName, "%s-Mask", scalar->GetVarName());
-    char longName[TXVar_c::LongNameSize + 24];
+    char longName[TXNameSize + 24];
     std::snprintf(longName, sizeof longName, "Mask Values for %s", scalar->GetVarName());
     const int timeVarying = scalar->IsTimeVar() != 0 && timeFlag == 1 ? 1 : 0;
     const int pointVar = scalar->IsFullyPointVar() != 0 ? 1 : 0;
@@ -147,14 +148,14 @@ TXVar_c* maskOf(TXScheme& scheme, TXMaskInfo_c* info, int varId, char* messageTe
     return mask;
 }
 
-// Checks a range of points first..last (last -9: the last of `points`) for a
+// Checks a range of points first..last (last TXLastIndex: the last of `points`) for a
 // mask transfer and sizes the mask's byte buffer for it; the number of
 // points, or -1 with the reason on the scheme's stack.  A range whose end
 // lies before its start is refused rather than taken as its length, so that
 // the values moved are exactly the points named.
 int64_t maskRange(TXScheme& scheme, TXMaskInfo_c& info, int32_t first, int32_t& last,
                   int32_t points, const void* values) {
-    if (last == -9)
+    if (last == TXLastIndex)
         last = points - 1;
     const int64_t n = static_cast<int64_t>(last) - first + 1;
     if (first < 0 || n < 1 || n > points)

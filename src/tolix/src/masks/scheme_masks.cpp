@@ -1,6 +1,7 @@
 // Automatic masking of scalar reads with the scheme's data mask.
 #include <cstdio>
 
+#include "tolix/index_markers.h"
 #include "tolix/mask_condition.h"
 #include "tolix/mask_info.h"
 #include "tolix/scheme.h"
@@ -30,7 +31,7 @@ int TXScheme::MaskVar(int varId, int32_t from, int32_t to, float* values) {
     if (mask == nullptr)
         return -1;
 
-    if (to == -9)
+    if (to == TXLastIndex)
         to = readXPoints - 1;
     const int64_t n = static_cast<int64_t>(to) - from + 1;
     if (n < 0 || n > readXPoints) {

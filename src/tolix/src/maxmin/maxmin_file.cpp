@@ -2,6 +2,7 @@
 // share.
 #include "maxmin/maxmin_file.h"
 
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/suppress_options.h"
 #include "tolix/variable.h"
@@ -88,7 +89,7 @@ bool writePathId(int headerFileID, int entryID, const short* pathId) {
 bool clampFrameRange(int32_t frames, int32_t& first, int32_t& last) {
     if (frames < 1)
         return false;
-    if (last == -9 || last > frames - 1)
+    if (last == TXLastIndex || last > frames - 1)
         last = frames - 1;
     if (last < 0)
         last = 0;

@@ -43,8 +43,8 @@ bool defineRecordPair(int ncid, TXVar_c* variable, int ndims, const int* dims, i
 // when it cannot be written.
 bool writePathId(int headerFileID, int entryID, const short* pathId);
 
-// Brings first..last within the frames there are (`last` -9 for the latest
-// frame); false when there are none.
+// Brings first..last within the frames there are (`last` TXLastIndex for the
+// latest frame); false when there are none.
 bool clampFrameRange(int32_t frames, int32_t& first, int32_t& last);
 
 } // namespace txmaxmin

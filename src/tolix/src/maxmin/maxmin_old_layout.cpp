@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maxmin/maxmin_file.h"
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
@@ -18,13 +19,13 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
     const int ncid = maxMinFileID;
     if (ncid < 0)
         return ErrorHandler("No Max-Min File", "scheme0", __LINE__, TXNoSuchFileOrPath);
-    if (varId != -9 && (varId < 0 || varId >= GetNumVars())) {
+    if (varId != TXAllVariables && (varId < 0 || varId >= GetNumVars())) {
         std::snprintf(messageText, sizeof messageText, "VarList Corrupt : %s",
                       "Attempted to access a non existent entry");
         return ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
     }
-    const int first = varId == -9 ? 0 : varId;
-    const int last = varId == -9 ? GetNumVars() - 1 : varId;
+    const int first = varId == TXAllVariables ? 0 : varId;
+    const int last = varId == TXAllVariables ? GetNumVars() - 1 : varId;
     const bool entered = TXDefineToggle(1, ncid) != -1;
     auto leave = [&]() {
         if (entered)
@@ -43,7 +44,7 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
             continue;
         const bool vector = record->IsVector() == 1;
         if (record->IsScalar() == 0 && !vector) {
-            if (varId == -9)
+            if (varId == TXAllVariables)
                 continue;
             leave();
             std::snprintf(messageText, sizeof messageText,

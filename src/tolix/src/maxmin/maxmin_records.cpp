@@ -11,6 +11,7 @@
 #include "maxmin/maxmin_file.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
@@ -20,7 +21,7 @@
 
 int TXScheme::ConfigureMaxMins(int mode) {
     if (totalFrames > 0 && maxMinFileID < 0 && mode == 4) {
-        if (CreateMaxMinFile() == -1 || CreateMaxMinRecord(-9, 0) == -1)
+        if (CreateMaxMinFile() == -1 || CreateMaxMinRecord(TXAllVariables, 0) == -1)
             return -1;
     }
     maxMinMode = static_cast<short>(mode);
@@ -100,7 +101,7 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
 
 int TXScheme::CreateMaxMinRecord(const char* varName) {
     if (varName == nullptr)
-        return CreateMaxMinRecord(-9, 0);
+        return CreateMaxMinRecord(TXAllVariables, 0);
     const int id = GetVarID(varName, ~0u);
     return id < 0 ? -1 : CreateMaxMinRecord(id, 0);
 }
@@ -110,8 +111,8 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
     if (ncid < 0)
         return ErrorHandler("No Max-Min File - Unable to create Var MaxMin", "scheme0", __LINE__,
                             TXNoSuchFileOrPath);
-    const int first = varId == -9 ? 0 : varId;
-    const int last = varId == -9 ? GetNumVars() - 1 : varId;
+    const int first = varId == TXAllVariables ? 0 : varId;
+    const int last = varId == TXAllVariables ? GetNumVars() - 1 : varId;
     const bool entered = TXDefineToggle(1, ncid) != -1;
     // Leaving define mode writes the records defined: false where that fails (a full disk).
     auto leave = [&]() { return !entered || TXDefineToggle(0, ncid) != -1; };
@@ -122,7 +123,7 @@ int TXScheme::CreateMaxMinRecord(int varId, int force) {
             continue;
         const bool vector = record->IsVector() == 1;
         if (record->IsScalar() == 0 && !vector) {
-            if (varId == -9)
+            if (varId == TXAllVariables)
                 continue;
             leave();
             std::snprintf(messageText, sizeof messageText,
@@ -314,9 +315,9 @@ int TXScheme::DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout) {
 int TXScheme::Create_N_DoMaxMins() {
     if (CreateMaxMinFile() == -1)
         return -1;
-    if (CreateMaxMinRecord(-9, 0) == -1)
+    if (CreateMaxMinRecord(TXAllVariables, 0) == -1)
         return -1;
-    return DoMaxMins(0, -9);
+    return DoMaxMins(0, TXLastIndex);
 }
 
 int TXScheme::CreateMaxMinFileUsingOldOne() {
@@ -358,7 +359,7 @@ int TXScheme::CreateMaxMinFileUsingOldOne() {
         record->SetMaxMinIDs(-1, -1);
     }
     TXDefineToggle(0, maxMinFileID);
-    if (CreateMaxMinRecord(-9, 0) == -1) {
+    if (CreateMaxMinRecord(TXAllVariables, 0) == -1) {
         TXCloseFile(old);
         return -1;
     }

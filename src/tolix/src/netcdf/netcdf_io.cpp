@@ -9,6 +9,7 @@
 #include "netcdf/failed_file.h"
 #include "netcdf/hdf5_messages.h"
 #include "netcdf/netcdf_names.h"
+#include "tolix/text_sizes.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ int TXGetVariable(int ncid, int varid, const long* start, const long* count, voi
     if (result == -1) {
         // The line names the variable, its file and netCDF's reason where the file is open.
         const int reason = ncerr;
-        char variable[NC_MAX_NAME + 1] = "";
+        char variable[TXNameSize] = "";
         const std::string path =
             nc_inq_varname(ncid, varid, variable) == NC_NOERR ? filePath(ncid) : std::string();
         if (path.empty())

@@ -2,7 +2,7 @@
 
 // netCDF hands back names of dimensions, variables and attributes whole,
 // whatever their length in the file, while every caller has a buffer of
-// NC_MAX_NAME + 1 bytes for them; and it allocates for the counts of a
+// TXNameSize (NC_MAX_NAME + 1) bytes for them; and it allocates for the counts of a
 // header before it finds that the file cannot hold them.  Files whose names
 // would not fit, or whose counts the file cannot hold, are refused before
 // they are opened.

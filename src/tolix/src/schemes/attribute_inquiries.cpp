@@ -82,9 +82,8 @@ int TXScheme::GetMissingValue(const char* varName, void* out) {
 int TXScheme::GetLongName(const char* varName, char* out) {
     return readVariableAttribute(
         *this, messageText, baseFileID, varName, out != nullptr, "%sVariable not found",
-        "%s - Long Name, Variable Attribute Not Found", [&](int id) {
-            return txatt::readText(baseFileID, id, "long_name", out, TXVar_c::LongNameSize);
-        });
+        "%s - Long Name, Variable Attribute Not Found",
+        [&](int id) { return txatt::readText(baseFileID, id, "long_name", out, TXNameSize); });
 }
 
 int TXScheme::GetUnits(const char* varName, char* out) {
@@ -95,11 +94,10 @@ int TXScheme::GetUnits(const char* varName, char* out) {
 }
 
 int TXScheme::GetComment(const char* varName, char* out) {
-    return readVariableAttribute(*this, messageText, baseFileID, varName, out != nullptr,
-                                 "Var %s not in DataFile", "Var: %s has no Comment", [&](int id) {
-                                     return txatt::readText(baseFileID, id, "Comment", out,
-                                                            TXVar_c::CommentSize);
-                                 });
+    return readVariableAttribute(
+        *this, messageText, baseFileID, varName, out != nullptr, "Var %s not in DataFile",
+        "Var: %s has no Comment",
+        [&](int id) { return txatt::readText(baseFileID, id, "Comment", out, TXNameSize); });
 }
 
 int TXScheme::GetDerivedVarDefinition(TXVar_c* variable, char* out) {

@@ -14,6 +14,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "tolix/time_base.h"
 #include "variables/attribute_values.h"
 
@@ -47,10 +48,10 @@ int TXScheme::SetSource(const char* text) {
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
-    const std::string header = field(text, 257);
+    const std::string header = field(text, TXFixedTextSize);
     const std::string base = header.substr(0, std::strlen(header.c_str())) + '\0';
-    if (WriteEntryAndBaseAttribute("SchemeSource", NC_CHAR, 257, header.data(), true, false) ==
-            -1 ||
+    if (WriteEntryAndBaseAttribute("SchemeSource", NC_CHAR, TXFixedTextSize, header.data(), true,
+                                   false) == -1 ||
         WriteEntryAndBaseAttribute("SchemeSource", NC_CHAR, static_cast<int>(base.size()),
                                    base.data(), false, true) == -1)
         return ErrorHandler("Unable to SetSource", "scheme1", __LINE__, TXNetCDFWriteError);
@@ -63,9 +64,11 @@ int TXScheme::SetModel(const char* text) {
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
-    const std::string value = field(text, 257);
-    if (WriteEntryAndBaseAttribute("SchemeModel", NC_CHAR, 257, value.data(), true, false) == -1 ||
-        WriteEntryAndBaseAttribute("Model", NC_CHAR, 257, value.data(), false, true) == -1)
+    const std::string value = field(text, TXFixedTextSize);
+    if (WriteEntryAndBaseAttribute("SchemeModel", NC_CHAR, TXFixedTextSize, value.data(), true,
+                                   false) == -1 ||
+        WriteEntryAndBaseAttribute("Model", NC_CHAR, TXFixedTextSize, value.data(), false, true) ==
+            -1)
         return ErrorHandler("Unable to SetModel", "scheme1", __LINE__, TXNetCDFWriteError);
     return 1;
 }
@@ -75,15 +78,16 @@ int TXScheme::Describe(const char* text, int append) {
         return -1;
     std::string description = text;
     if (append > 0) {
-        char present[NameSize] = {};
+        char present[TXNameSize] = {};
         txatt::readText(baseFileID, NC_GLOBAL, "Description", present, sizeof present);
         description = std::string(present) + " " + text;
     }
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
-    const std::string value = field(description.c_str(), 257);
-    if (WriteEntryAndBaseAttribute("Description", NC_CHAR, 257, value.data(), true, true) == -1)
+    const std::string value = field(description.c_str(), TXFixedTextSize);
+    if (WriteEntryAndBaseAttribute("Description", NC_CHAR, TXFixedTextSize, value.data(), true,
+                                   true) == -1)
         return ErrorHandler("Unable to Change Description", "scheme1", __LINE__,
                             TXNetCDFWriteError);
     return 1;
@@ -148,12 +152,12 @@ int TXScheme::ReadInCoordinateSystem() {
         std::snprintf(text, sizeof text, "Standard Cartesian");
     coordSystemName = text;
     if (std::strcmp(text, "Global Spherical") == 0)
-        coordSystem = 2;
+        coordSystem = kCoordinatesSpherical;
     else if (std::strcmp(text, "Standard Cartesian") == 0)
-        coordSystem = 1;
+        coordSystem = kCoordinatesCartesian;
     else if (std::strcmp(text, "Registered Cartesian") == 0 ||
              std::strcmp(text, "Anchored Cartesian") == 0)
-        coordSystem = 4;
+        coordSystem = kCoordinatesRegistered;
     if (!txatt::readText(ncid, varid, "CoordUnits", text, sizeof text))
         std::snprintf(text, sizeof text, "meters");
     static const char* const units[5] = {"meters", "kilometers", "lightyears", "global degrees",

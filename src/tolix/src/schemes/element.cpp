@@ -11,6 +11,7 @@
 #include <new>
 
 #include "tolix/error_stack.h"
+#include "tolix/index_markers.h"
 #include "tolix/scheme.h"
 #include "tolix/variable.h"
 
@@ -74,7 +75,7 @@ int mElement_c::ConfigureElement(TXScheme* owner, const char* typeName, int base
         return ErrorHandler("Memory Allocation Failed", "melement", __LINE__);
     }
     if (name == "NumberofPoints" && members == 1)
-        baseId = -9;
+        baseId = TXSchemePoints;
     else if (baseId < 0 || baseId >= scheme->GetNumElementTypes())
         return ErrorHandler("BaseElementType is invalid", "melement", __LINE__);
     baseElementID = baseId;
@@ -105,7 +106,7 @@ int mElement_c::IntegrityCheck() {
         return -1;
     // Each step follows one base id; more steps than types means a loop.
     int32_t id = baseElementID;
-    for (int steps = 0; id != -9; ++steps) {
+    for (int steps = 0; id != TXSchemePoints; ++steps) {
         if (id == elementID || steps > scheme->GetNumElementTypes())
             return ErrorHandler("Element may not be defined recursively.", "melement", __LINE__);
         if (id < 0 || id >= scheme->GetNumElementTypes() ||
@@ -119,9 +120,9 @@ int mElement_c::IntegrityCheck() {
 int mElement_c::AddElementToFile() {
     if (scheme == nullptr)
         return -1;
-    if (baseElementID == -9) {
+    if (baseElementID == TXSchemePoints) {
         countDimension = scheme->GetXDimID();
-        memberDimension = -9;
+        memberDimension = TXSchemePoints;
         return elementID;
     }
     char dimName[300];
@@ -161,9 +162,9 @@ int mElement_c::ConfigureOldElement(const char* variableName, TXScheme* owner) {
     name = variableName;
     virtualIndexingFlag = 0;
     if (name == "NumberofPoints") {
-        baseElementID = -9;
+        baseElementID = TXSchemePoints;
         countDimension = scheme->GetXDimID();
-        memberDimension = -9;
+        memberDimension = TXSchemePoints;
         memberVariableID = -1;
         elementCount = scheme->GetDimLength(countDimension, 0);
         membersPerElement = 1;
@@ -239,7 +240,7 @@ int32_t mElement_c::GetNumNodesPerElement() {
     int64_t product = 1;
     const mElement_c* type = this;
     for (int steps = 0; scheme != nullptr && steps <= scheme->GetNumElementTypes(); ++steps) {
-        if (type->baseElementID == -9)
+        if (type->baseElementID == TXSchemePoints)
             return static_cast<int32_t>(product * type->membersPerElement);
         const mElement_c* base = type->BaseElement();
         if (base == nullptr)
@@ -263,7 +264,7 @@ int32_t mElement_c::GetSizeofFramePoints(int32_t frame) {
 }
 
 int mElement_c::DetermineElementVarID() {
-    if (memberVariableID >= 0 || baseElementID == -9 || scheme == nullptr)
+    if (memberVariableID >= 0 || baseElementID == TXSchemePoints || scheme == nullptr)
         return memberVariableID;
     const std::string wanted = "Element-" + name;
     for (int32_t id : variables) {
@@ -293,11 +294,11 @@ int mElement_c::ResolveRange(int32_t fromElement, int32_t& toElement, int32_t fr
     const int32_t count = GetNumElements(frame < 0 ? 0 : frame);
     if (count < 0)
         return -1;
-    if (toElement == -9)
+    if (toElement == TXLastIndex)
         toElement = count - 1;
     if (toElement < 0 || toElement >= count)
         return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, TXGeneralError);
-    if (toMember == -9)
+    if (toMember == TXLastIndex)
         toMember = membersPerElement - 1;
     if (toMember < 0 || toMember >= membersPerElement)
         return scheme->ErrorHandler("ToMember out of range", "melement", __LINE__, TXGeneralError);
@@ -314,12 +315,13 @@ int mElement_c::GetMembers(int32_t fromElement, int32_t toElement, int32_t fromM
                            int32_t toMember, int32_t* out) {
     if (out == nullptr)
         return ErrorHandler("Parameter NULL", "melement", __LINE__);
-    if (baseElementID != -9 && ResolveRange(fromElement, toElement, fromMember, toMember) == -1)
+    if (baseElementID != TXSchemePoints &&
+        ResolveRange(fromElement, toElement, fromMember, toMember) == -1)
         return -1;
     if (memberVariableID < 0) {
         if (virtualIndexingFlag == 1)
             return VirtualIndex(fromElement, toElement, fromMember, toMember, out);
-        if (baseElementID == -9)
+        if (baseElementID == TXSchemePoints)
             return ErrorHandler("Nodes do not have members.", "melement", __LINE__);
         if (DetermineElementVarID() < 0)
             return ErrorHandler("Unable to find Element's member ID variable.", "melement",
@@ -350,7 +352,7 @@ int mElement_c::VirtualIndex(int32_t fromElement, int32_t toElement, int32_t fro
             return -1;
         }
     }
-    if (toElement == -9) {
+    if (toElement == TXLastIndex) {
         toElement = GetNumElements(-5) - 1;
         if (toElement < 0)
             return -1;
@@ -358,7 +360,7 @@ int mElement_c::VirtualIndex(int32_t fromElement, int32_t toElement, int32_t fro
     const int32_t ownCount = GetNumElements(-5);
     if (toElement >= ownCount)
         return scheme->ErrorHandler("ToElement out of range", "melement", __LINE__, TXGeneralError);
-    if (toMember == -9)
+    if (toMember == TXLastIndex)
         toMember = membersPerElement - 1;
     if (toMember >= membersPerElement)
         return scheme->ErrorHandler("ToMember out of range", "melement", __LINE__, TXGeneralError);
@@ -376,7 +378,7 @@ int mElement_c::VirtualIndex(int32_t fromElement, int32_t toElement, int32_t fro
 }
 
 int mElement_c::GetNodes(int32_t element, int32_t* out) {
-    if (baseElementID == -9)
+    if (baseElementID == TXSchemePoints)
         return ErrorHandler("Nodes have no NodeIDs", "melement", __LINE__);
     if (out == nullptr)
         return ErrorHandler("Parameter NULL", "melement", __LINE__);

@@ -8,6 +8,7 @@
 #include "tolix/deferred_writes.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
@@ -68,11 +69,11 @@ int TXScheme::EndDefine() {
     if (maxMinMode == 4 && maxMinFileID < 0) {
         if (CreateMaxMinFile() == -1)
             return -1;
-        CreateMaxMinRecord(-9, 0);
+        CreateMaxMinRecord(TXAllVariables, 0);
     } else if (maxMinMode == 4) {
         // A scheme opened again before its first frame already has its
         // max/min file: the variables defined since get their records there.
-        CreateMaxMinRecord(-9, 0);
+        CreateMaxMinRecord(TXAllVariables, 0);
     }
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "tolix/data_file_readers.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
+#include "tolix/index_markers.h"
 #include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
@@ -30,11 +31,11 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
         return -1;
     // "To the end" is the end of the read frame as GetNumPoints answers it,
     // which a caller sizes its buffers from, whatever the files hold.
-    if (toX == -9)
+    if (toX == TXLastIndex)
         toX = readXPoints - 1;
-    if (toY == -9 && numberOfDimensions >= 2)
+    if (toY == TXLastIndex && numberOfDimensions >= 2)
         toY = readYPoints - 1;
-    if (toZ == -9 && numberOfDimensions >= 3)
+    if (toZ == TXLastIndex && numberOfDimensions >= 3)
         toZ = readZPoints - 1;
     const int ids[3] = {xLocID, yLocID, zLocID};
     float* outs[3] = {x, y, z};
@@ -58,11 +59,11 @@ int TXScheme::GetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
     }
     if (readFrame < 0 && ReadFrame(0, 2) == -1)
         return -1;
-    if (toX == -9)
+    if (toX == TXLastIndex)
         toX = readXPoints - 1;
-    if (toY == -9 && numberOfDimensions >= 2)
+    if (toY == TXLastIndex && numberOfDimensions >= 2)
         toY = readYPoints - 1;
-    if (toZ == -9 && numberOfDimensions >= 3)
+    if (toZ == TXLastIndex && numberOfDimensions >= 3)
         toZ = readZPoints - 1;
     if (toX < 0 || toY < 0 || toZ < 0 || fromX < 0 || fromY < 0 || fromZ < 0)
         return ErrorHandler("Indices < 0", "scheme", __LINE__, TXInvalidIdOrIndex);

@@ -12,6 +12,7 @@
 #include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
+#include "tolix/index_markers.h"
 #include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
@@ -56,11 +57,11 @@ int TXScheme::ConfigureLocations(int config) {
     // Units of the axes: degrees for a spherical system, else the header's.
     char units[ScratchSize];
     std::snprintf(units, sizeof units, "%s", ReadEntryText("CoordUnits"));
-    if (dataSet == nullptr || (units[0] == '\0' && coordSystem != 2))
+    if (dataSet == nullptr || (units[0] == '\0' && coordSystem != kCoordinatesSpherical))
         return ErrorHandler("Must SetCoordSystem First", "scheme3", __LINE__, TXNotConfigured);
-    const char* axisUnits[3] = {coordSystem == 2 ? "global degrees" : units,
-                                coordSystem == 2 ? "global degrees" : units,
-                                coordSystem == 2 ? "meters" : units};
+    const bool spherical = coordSystem == kCoordinatesSpherical;
+    const char* axisUnits[3] = {spherical ? "global degrees" : units,
+                                spherical ? "global degrees" : units, spherical ? "meters" : units};
 
     const int xyTime = config == 3 ? 0 : config;
     const int zTime = config == 3 ? 1 : config;
@@ -173,11 +174,11 @@ int TXScheme::SetXYZLocations(int32_t fromX, int32_t toX, int32_t fromY, int32_t
     nx = f < frameXPoints.size() ? frameXPoints[f] : writeXPoints;
     ny = f < frameYPoints.size() ? frameYPoints[f] : writeYPoints;
     nz = f < frameZPoints.size() ? frameZPoints[f] : writeZPoints;
-    if (toX == -9)
+    if (toX == TXLastIndex)
         toX = nx - 1;
-    if (numberOfDimensions >= 2 && toY == -9)
+    if (numberOfDimensions >= 2 && toY == TXLastIndex)
         toY = ny - 1;
-    if (numberOfDimensions >= 3 && toZ == -9)
+    if (numberOfDimensions >= 3 && toZ == TXLastIndex)
         toZ = nz - 1;
     if (numberOfDimensions < 2)
         fromY = toY = 0;
@@ -272,7 +273,7 @@ int TXScheme::ConfigureDynamicLocations() {
         record->SetnetCDFVarID(-1);
         record->SetScheme(this);
         record->SetVarID(axis);
-        record->SetKind(1);
+        record->SetKind(TXVirtualGridLocation);
         TXVirtualScalar_c* raw = record.get();
         variables[static_cast<size_t>(axis)] = std::move(record);
         (axis == 0 ? xLocID : axis == 1 ? yLocID : zLocID) = axis;

@@ -14,6 +14,7 @@
 #include "tolix/file_names.h"
 #include "tolix/grib_grid.h"
 #include "tolix/handle_tables.h"
+#include "tolix/index_markers.h"
 #include "tolix/mask_info.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/tolixc.h"
@@ -122,7 +123,7 @@ int TXScheme::InitializeObject() {
 int TXScheme::Is_Valid() {
     if (dataSet == nullptr)
         return -1;
-    if ((dataSet->kind & 2) != 0)
+    if (dataSet->IsFloating() == 1)
         return entryID == -1 ? 1 : -1;
     return entryID >= 0 ? 1 : -1;
 }
@@ -204,7 +205,7 @@ void TXScheme::CleanupSchemeforClose() {
             }
         } else if (maxMinFileID >= 0) {
             if (maxMinMode == 2 && totalFrames > 0)
-                DoMaxMins(0, -9);
+                DoMaxMins(0, TXLastIndex);
             TXFileFlush(maxMinFileID);
             TXCloseFile(maxMinFileID);
         } else if (totalFrames > 0 && Create_N_DoMaxMins() != -1 && maxMinFileID >= 0) {

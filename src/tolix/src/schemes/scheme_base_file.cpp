@@ -9,6 +9,7 @@
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/time_base.h"
@@ -126,7 +127,7 @@ int TXScheme::ConfigureNodes(int32_t count, int flag) {
     xDimension = index;
     dimensions.SetXDimID(index);
     int element = -1;
-    return DefineElement("NumberofPoints", -9, count, 1, flag, &element) < 0 ? -1 : 1;
+    return DefineElement("NumberofPoints", TXSchemePoints, count, 1, flag, &element) < 0 ? -1 : 1;
 }
 
 int TXScheme::ConfigureGrid(int32_t nx, int32_t ny, int32_t nz) {

@@ -10,6 +10,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 #include "variables/attribute_values.h"
 
@@ -17,11 +18,11 @@ namespace {
 
 const char* systemName(int system) {
     switch (system) {
-    case 1:
+    case kCoordinatesCartesian:
         return "Standard Cartesian";
-    case 2:
+    case kCoordinatesSpherical:
         return "Global Spherical";
-    case 4:
+    case kCoordinatesRegistered:
         return "Registered Cartesian";
     default:
         return "";
@@ -76,7 +77,8 @@ int TXScheme::WriteEntryAndBaseAttribute(const char* attribute, nc_type valueTyp
 }
 
 int TXScheme::SetCoordSystem(int system, const char* units) {
-    if (system != 1 && system != 2 && system != 4) {
+    if (system != kCoordinatesCartesian && system != kCoordinatesSpherical &&
+        system != kCoordinatesRegistered) {
         std::snprintf(messageText, sizeof messageText, "CoordSystem %d", system);
         return ErrorHandler(messageText, "scheme3", __LINE__, TXInvalidParameter);
     }
@@ -115,14 +117,14 @@ int TXScheme::GetCoordSystem(char* text) {
     static const struct {
         const char* text;
         int number;
-    } systems[] = {{"Standard Cartesian", 1},
-                   {"Global Spherical", 2},
-                   {"Registered Cartesian", 4},
-                   {"Anchored Cartesian", 8}};
+    } systems[] = {{"Standard Cartesian", kCoordinatesCartesian},
+                   {"Global Spherical", kCoordinatesSpherical},
+                   {"Registered Cartesian", kCoordinatesRegistered},
+                   {"Anchored Cartesian", kCoordinatesNamedAnchored}};
     for (const auto& entry : systems)
         if (std::strcmp(stored, entry.text) == 0)
             return entry.number;
-    return 10;
+    return kCoordinatesNamedOther;
 }
 
 int TXScheme::SetCoordUnits(const char* units) {
@@ -133,7 +135,7 @@ int TXScheme::SetCoordUnits(const char* units) {
     char axisUnits[3][31];
     for (int axis = 0; axis < 3; ++axis)
         std::snprintf(axisUnits[axis], sizeof axisUnits[axis], "%s",
-                      coordSystem == 2 && axis < 2 ? "global degrees" : field);
+                      coordSystem == kCoordinatesSpherical && axis < 2 ? "global degrees" : field);
     {
         TXDataSetLockGuard lock(dataSet);
         if (!lock.Held())
@@ -204,12 +206,12 @@ int TXScheme::GetCoordUnits(char* text) {
 }
 
 int TXScheme::SetCartesianAnchor(double x, double y, double z) {
-    if (coordSystem == 2)
+    if (coordSystem == kCoordinatesSpherical)
         return ErrorHandler("Coordinate system is not Full Cartesian", "scheme3", __LINE__,
                             TXInvalidParameter);
     char field[30];
     fstr(field, "Anchored Cartesian", 0, sizeof field);
-    coordSystem = 4;
+    coordSystem = kCoordinatesRegistered;
     coordSystemName = "Anchored Cartesian";
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
@@ -262,7 +264,7 @@ int TXScheme::SetUnits(const char* variable, const char* units) {
 int TXScheme::SetComment(const char* variable, const char* comment) {
     if (variable == nullptr || comment == nullptr)
         return ErrorHandler("User Parameter NULL", "scheme3", __LINE__, TXGeneralError);
-    char field[257];
+    char field[TXFixedTextSize];
     fstr(field, comment, 0, sizeof field);
     return SetAttribute(variable, "Comment", NC_CHAR, sizeof field, field);
 }

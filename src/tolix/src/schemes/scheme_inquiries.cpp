@@ -55,13 +55,15 @@ int TXScheme::GetXYZBase(double* x, double* y, double* z) {
 }
 
 int TXScheme::GetCoordUnits(int axisChoice, char* x, char* y, char* z) {
-    if (coordSystem == 2 || (coordSystem == 4 && axisChoice == 1)) {
+    if (coordSystem == kCoordinatesSpherical ||
+        (coordSystem == kCoordinatesRegistered && axisChoice == 1)) {
         copyText(x, "global degrees");
         copyText(y, "global degrees");
         copyText(z, "meters");
         return 1;
     }
-    if (coordSystem == 1 || (coordSystem == 4 && axisChoice == 0)) {
+    if (coordSystem == kCoordinatesCartesian ||
+        (coordSystem == kCoordinatesRegistered && axisChoice == 0)) {
         const bool floating = dataSet == nullptr || dataSet->IsFloating() == 1;
         char text[32] = {};
         if (!txatt::readText(floating ? baseFileID : headerFileID, floating ? NC_GLOBAL : entryID,

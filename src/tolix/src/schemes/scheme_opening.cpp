@@ -15,6 +15,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "tolix/time_base.h"
 #include "tolix/variable.h"
 #include "variables/attribute_values.h"
@@ -320,7 +321,7 @@ int TXScheme::OpenFloatingScheme() {
     if (!txatt::readText(ncid, NC_GLOBAL, "SchemeTitle", name, sizeof name) &&
         !copyWhole(name, sizeof name, fileName)) {
         std::snprintf(messageText, sizeof messageText, "Scheme Name too long (%d > %d)",
-                      static_cast<int>(std::strlen(fileName)), NameSize - 1);
+                      static_cast<int>(std::strlen(fileName)), TXNameLength);
         return fail(messageText, TXGeneralError);
     }
     txatt::readNumber(ncid, NC_GLOBAL, "TotalFiles", totalFiles);
@@ -455,7 +456,7 @@ int TXScheme::InitDimensionList() {
         return 1;
     numberOfDimensions = 0;
     for (int d = 0; d < ndims; ++d) {
-        char dimName[NC_MAX_NAME + 1] = {};
+        char dimName[TXNameSize] = {};
         long length = 0;
         if (TXDimensionInq(baseFileID, d, dimName, &length) == -1)
             return ErrorHandler("Read Failed", "scheme0", __LINE__, TXNetCDFReadError);
@@ -527,15 +528,15 @@ int TXScheme::WriteDerivedInfo() {
         TXDefineToggle(0, baseFileID);
     if (written && dataSet != nullptr && dataSet->IsFloating() == 0 && entryID >= 0) {
         std::string file(266, '\0');
-        std::string set(257, '\0');
+        std::string set(TXFixedTextSize, '\0');
         fstr(file.data(), parentDataFileName.c_str(), 0, 266);
-        fstr(set.data(), parentDataSetName.c_str(), 0, 257);
+        fstr(set.data(), parentDataSetName.c_str(), 0, TXFixedTextSize);
         TXDefineToggle(1, headerFileID);
         written = TXWriteAttribute(headerFileID, entryID, "DerivedFlag", NC_INT, 1, &flag) != -1 &&
                   TXWriteAttribute(headerFileID, entryID, "DerivedParentDataFileName", NC_CHAR, 266,
                                    file.data()) != -1 &&
-                  TXWriteAttribute(headerFileID, entryID, "DerivedParentDatasetName", NC_CHAR, 257,
-                                   set.data()) != -1;
+                  TXWriteAttribute(headerFileID, entryID, "DerivedParentDatasetName", NC_CHAR,
+                                   TXFixedTextSize, set.data()) != -1;
         TXDefineToggle(0, headerFileID);
     }
     if (!written)

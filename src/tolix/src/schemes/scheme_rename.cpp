@@ -17,6 +17,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 
 int TXScheme::Rename(char* newName, int longNames) {
     if (dataSet == nullptr || dataSet->IsFloating() == 1)
@@ -147,16 +148,18 @@ int TXScheme::ChangeName(const char* newName) {
         if (!lock.Held())
             return -1;
         SuppressOptions_c quiet(&ncopts, &ncerr);
-        std::string field(257, '\0');
-        fstr(field.data(), name, 0, 257);
+        std::string field(TXFixedTextSize, '\0');
+        fstr(field.data(), name, 0, TXFixedTextSize);
         TXDefineToggle(1, headerFileID);
-        TXWriteAttribute(headerFileID, entryID, "SchemeName", NC_CHAR, 257, field.data());
+        TXWriteAttribute(headerFileID, entryID, "SchemeName", NC_CHAR, TXFixedTextSize,
+                         field.data());
         TXDefineToggle(0, headerFileID);
         TXFileFlush(headerFileID);
-        if (TXWriteAttribute(baseFileID, NC_GLOBAL, "SchemeTitle", NC_CHAR, 257, field.data()) ==
-            -1) {
+        if (TXWriteAttribute(baseFileID, NC_GLOBAL, "SchemeTitle", NC_CHAR, TXFixedTextSize,
+                             field.data()) == -1) {
             const bool entered = TXDefineToggle(1, baseFileID) != -1;
-            TXWriteAttribute(baseFileID, NC_GLOBAL, "SchemeTitle", NC_CHAR, 257, field.data());
+            TXWriteAttribute(baseFileID, NC_GLOBAL, "SchemeTitle", NC_CHAR, TXFixedTextSize,
+                             field.data());
             if (entered)
                 TXDefineToggle(0, baseFileID);
         }

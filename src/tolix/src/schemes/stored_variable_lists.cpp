@@ -13,6 +13,7 @@
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 #include "variables/attribute_values.h"
 
@@ -155,7 +156,7 @@ int TXScheme::ReadInVarDataV2() {
                 locationIds[axis] = variables[static_cast<size_t>(ids[axis])]->GetnetCDFVarID();
     }
     for (int v = 0; v < nvars; ++v) {
-        char varName[NC_MAX_NAME + 1] = {};
+        char varName[TXNameSize] = {};
         if (TXVariableInq(baseFileID, v, varName, nullptr, nullptr, nullptr, nullptr) == -1)
             return ErrorHandler("Unable to read Basefile", "scheme0", __LINE__, TXGeneralError);
         if (v == timeVarID || v == locationIds[0] || v == locationIds[1] || v == locationIds[2])

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "errors/checked_count.h"
+#include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
 
 namespace {
 
-// Reads a component-name text attribute of at most 257 bytes; 1, or -1.
+// Reads a component-name text attribute (TXFixedTextSize bytes as written); 1, or -1.
 int readComponentName(int ncid, int varId, const char* attribute, char* out, size_t size) {
     const int savedOptions = ncopts;
     ncopts = 0;
@@ -55,7 +56,7 @@ int TXScheme::FindVectorComponents(TXVector_c* vector, const char* xName, const 
     if (vector == nullptr)
         return -1;
     // A name that cannot be read from the file keeps the vector's own.
-    char names[3][TXVector_c::ComponentNameSize] = {{}, {}, {}};
+    char names[3][TXNameSize] = {{}, {}, {}};
     std::snprintf(names[0], sizeof names[0], "%s", vector->xName);
     std::snprintf(names[1], sizeof names[1], "%s", vector->yName);
     std::snprintf(names[2], sizeof names[2], "%s", vector->zName);
@@ -131,11 +132,11 @@ int TXScheme::GetVector(TXVector_c* vector, int32_t fromX, int32_t toX, int32_t 
         fromY = toY = 0;
     if (numberOfDimensions < 3)
         fromZ = toZ = 0;
-    if (toX == -9)
+    if (toX == TXLastIndex)
         toX = readXPoints - 1;
-    if (toY == -9 && numberOfDimensions >= 2)
+    if (toY == TXLastIndex && numberOfDimensions >= 2)
         toY = readYPoints - 1;
-    if (toZ == -9 && numberOfDimensions >= 3)
+    if (toZ == TXLastIndex && numberOfDimensions >= 3)
         toZ = readZPoints - 1;
     if (toX < 0 || toY < 0 || toZ < 0)
         return ErrorHandler("Indices < 0", "scheme", __LINE__, TXInvalidIdOrIndex);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "tolix/index_markers.h"
 #include "tolix/scheme.h"
 #include "tolix/variable.h"
 
@@ -97,7 +98,7 @@ int TXScheme::WriteBuffers() {
                         writeZPoints - 1, static_cast<const float*>(record->GetBufferAddress()));
         else
             result = TXWriteVar(-1, record->GetVarID(), 0, 0, writeXPoints - 1, 0, writeYPoints - 1,
-                                0, writeZPoints - 1, 0, -9, record->GetBufferAddress());
+                                0, writeZPoints - 1, 0, TXLastIndex, record->GetBufferAddress());
         record->ToggleBufferFlagON();
         // A write that fails leaves buffered writing as it was: the values
         // stay held, and later frames are held too.

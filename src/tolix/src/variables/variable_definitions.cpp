@@ -16,6 +16,7 @@
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 #include "variables/variable_records.h"
 
@@ -47,7 +48,7 @@ int TXScheme::CheckVariableName(const char* varName) {
     const char* text = varName != nullptr ? varName : "";
     const int limit = dataSet != nullptr && dataSet->GetMaxEntryLength() > 0
                           ? dataSet->GetMaxEntryLength()
-                          : NC_MAX_NAME;
+                          : TXNameLength;
     bool allowed = text[0] != '\0' && text[0] != '-';
     for (const char* c = text; allowed && *c != '\0'; ++c)
         allowed = std::isalnum(static_cast<unsigned char>(*c)) != 0 || *c == '_' || *c == '-';
@@ -185,7 +186,7 @@ int TXScheme::TXVarDefn(int ncid, const char* varName, const char* longName, nc_
     if (length > 1) {
         if (CheckVariableName(varName) == -1)
             return -1;
-        char dimName[TXVar_c::NameSize + 8];
+        char dimName[TXNameSize + 8];
         std::snprintf(dimName, sizeof dimName, "%s-len", varName);
         const int lengthDim = CreateNewDim(dimName, 0, length, 1);
         if (lengthDim < 0)
@@ -223,7 +224,7 @@ int TXScheme::TXVarDefn(int ncid, const char* varName, const char* longName, con
     if (length > 1) {
         if (CheckVariableName(varName) == -1)
             return -1;
-        char dimName[TXVar_c::NameSize + 8];
+        char dimName[TXNameSize + 8];
         std::snprintf(dimName, sizeof dimName, "%s-len", varName);
         const int lengthDim = CreateNewDim(dimName, 0, length, 1);
         if (lengthDim < 0)
@@ -392,7 +393,7 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
     };
     if (TXWriteAttribute(baseFileID, id, "_FillValue", variable->GetStorageType(), 1, fill) == -1)
         return fail(TXGeneralError);
-    const std::string longName = cut(variable->GetLongName(), 256);
+    const std::string longName = cut(variable->GetLongName(), TXNameLength);
     if (TXWriteAttribute(baseFileID, id, "long_name", NC_CHAR,
                          static_cast<int>(longName.size()) + 1, longName.c_str()) == -1)
         return fail(TXNetCDFWriteError);
@@ -406,7 +407,7 @@ int TXScheme::WriteVarDefinition(TXVar_c* variable) {
     if (TXWriteAttribute(baseFileID, id, "units", NC_CHAR, static_cast<int>(units.size()) + 1,
                          units.c_str()) == -1)
         return fail(TXGeneralError);
-    const std::string comment = cut(variable->GetComment(), 256);
+    const std::string comment = cut(variable->GetComment(), TXNameLength);
     if (TXWriteAttribute(baseFileID, id, "Comment", NC_CHAR, static_cast<int>(comment.size()) + 1,
                          comment.c_str()) == -1)
         return fail(TXGeneralError);

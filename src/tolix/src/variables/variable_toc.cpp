@@ -100,8 +100,8 @@ TXVar_c* TXScheme::ReadInVarTOC(const char* varName) {
         txatt::readNumber(ncid, netcdfId, "MaxMinFlag", maxMinFlag) && maxMinFlag == 1)
         flags |= TXVarMaxMinRecord;
 
-    char longName[TXVar_c::LongNameSize] = {};
-    char comment[TXVar_c::CommentSize] = {};
+    char longName[TXNameSize] = {};
+    char comment[TXNameSize] = {};
     char units[TXVar_c::UnitsSize] = {};
     if (!txatt::readText(ncid, netcdfId, "long_name", longName, sizeof longName))
         std::snprintf(longName, sizeof longName, "%s", varName);

@@ -15,16 +15,15 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 namespace {
 
-constexpr int ComponentField = 257;
-
 int writeComponent(int ncid, int varId, const char* attribute, const char* text) {
-    char field[ComponentField];
-    fstr(field, text != nullptr ? text : "", 0, ComponentField);
-    return TXWriteAttribute(ncid, varId, attribute, NC_CHAR, ComponentField, field);
+    char field[TXFixedTextSize];
+    fstr(field, text != nullptr ? text : "", 0, TXFixedTextSize);
+    return TXWriteAttribute(ncid, varId, attribute, NC_CHAR, TXFixedTextSize, field);
 }
 
 } // namespace
@@ -55,8 +54,8 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
     std::string longText = longName != nullptr && longName[0] != '\0' ? longName
                            : varName != nullptr                       ? varName
                                                                       : "";
-    if (longText.size() > 256)
-        longText.resize(256);
+    if (longText.size() > TXFixedTextSize - 1)
+        longText.resize(TXFixedTextSize - 1);
     if (varName == nullptr)
         varName = longText.c_str();
     if (xName == nullptr || yName == nullptr)
@@ -191,7 +190,7 @@ int TXScheme::ChangeVector(int varId, const char* xName, const char* yName, cons
         if (TXAttributeInq(baseFileID, vector->GetnetCDFVarID(), attribute, &valueType, &length) ==
             -1)
             return ErrorHandler("Read Failed", "scheme3", __LINE__, TXGeneralError);
-        if (length != ComponentField)
+        if (length != TXFixedTextSize)
             redefine = true;
     }
     for (int n = 0; n < totalFiles; ++n) {

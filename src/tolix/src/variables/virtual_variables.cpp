@@ -19,7 +19,7 @@ TXVirtualScalar_c::~TXVirtualScalar_c() {
 int TXVirtualScalar_c::GetValues(int32_t frame, int fileId, int32_t fromX, int32_t toX,
                                  int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ,
                                  int32_t from4, int32_t to4, void* values) {
-    if (kind == 1)
+    if (kind == TXVirtualGridLocation)
         return GridLocationValues(fromX, toX, fromY, toY, fromZ, toZ, static_cast<float*>(values));
     return TXScalar_c::GetValues(frame, fileId, fromX, toX, fromY, toY, fromZ, toZ, from4, to4,
                                  values);
@@ -132,7 +132,7 @@ int TXVirtualScalar_c::GridLocationValues(int32_t fromX, int32_t toX, int32_t fr
 }
 
 int TXVirtualScalar_c::GetGlobalMaxMin(float* max, float* min) {
-    if (TXNoExtremeSeen(globalMax) && kind == 1 && scheme != nullptr) {
+    if (TXNoExtremeSeen(globalMax) && kind == TXVirtualGridLocation && scheme != nullptr) {
         int32_t nx = 1;
         int32_t ny = 1;
         int32_t nz = 1;
