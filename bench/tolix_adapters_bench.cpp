@@ -15,6 +15,7 @@
 #include "server/tolix_data_file.h"
 #include "server/tolix_grid.h"
 
+#include "ssclib/path_forms.h"
 #include "testing/test_support.h"
 #include "tolix/tolix.h"
 
@@ -95,8 +96,7 @@ std::string DataFile(int nx, int ny, int nz) {
         grid->EndModelling();
         char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
         set.GetFullCurrentPath(full);
-        header = full;
-        std::replace(header.begin(), header.end(), '\\', '/');
+        header = HostPath(full);
     }
     made[key] = header;
     return header;

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ssclib/path_forms.h"
 #include "tolix/grid.h"
 #include "tolix/tolix.h"
 
@@ -251,8 +252,7 @@ int main(int argc, char** argv) {
         winds->EndModelling();
         char full[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
         dataSet.GetFullCurrentPath(full);
-        headerPath = full;
-        std::replace(headerPath.begin(), headerPath.end(), '\\', '/');
+        headerPath = HostPath(full);
     }
 
     TXDataSet reader(headerPath.c_str(), 2);

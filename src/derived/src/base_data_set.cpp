@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "platform/signal_cleanup.h"
 #include "ssclib/nanq.h"
+#include "ssclib/path_forms.h"
 #include "tolix/data_set.h"
 #include "tolix/index_markers.h"
 #include "tolix/scalars_vectors.h"
@@ -24,12 +25,6 @@ namespace {
 BaseDataSet_c* theBaseDataSet = nullptr;
 
 constexpr const char* ReadErrorCaption = "File Read Error";
-
-// Stored paths separate folders with '\'.
-std::string NativePath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
 
 } // namespace
 
@@ -76,7 +71,7 @@ std::string LibraryErrorList(std::initializer_list<const TXErr*> stacks) {
             int code = 0;
             int netcdfCode = 0;
             stack->GetErr(message, nullptr, &code, &netcdfCode, i);
-            std::string entry = NativePath(message);
+            std::string entry = HostPath(message);
             if (code > 0 && code < TXErrorCodeCount && TXErrorTexts[code][0] != '\0')
                 entry = std::string(TXErrorTexts[code]) + ": " + entry;
             entry += NetCDFReason(entry, netcdfCode);
@@ -514,7 +509,7 @@ std::vector<std::string> BaseDataSet_c::Files() const {
         return files;
     char header[TXDataSet::DirectorySize + TXDataSet::FileNameSize] = {};
     dataSet_->GetFullCurrentPath(header);
-    files.push_back(NativePath(header));
+    files.push_back(HostPath(header));
 
     // Every file in the data file's folders named after one of its schemes.
     std::vector<std::string> folders;
@@ -524,7 +519,7 @@ std::vector<std::string> BaseDataSet_c::Files() const {
         const char* folder = dataSet_->GetPath(p);
         if (folder == nullptr)
             continue;
-        const fs::path stored = NativePath(folder);
+        const fs::path stored = HostPath(folder);
         folders.push_back(stored.string());
         if (stored.is_relative())
             folders.push_back((headerFolder / stored).string());

@@ -15,6 +15,7 @@
 #include "platform/held_folder.h"
 #include "platform/signal_cleanup.h"
 #include "ssclib/debug_log.h"
+#include "ssclib/path_forms.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -34,11 +35,6 @@ CalcStatusWindow_c* theStatusWindow = nullptr;
 constexpr const char* WriteErrorCaption = "File Write Error";
 constexpr int MaxProgressSteps = 31;
 
-std::string NativePath(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
-}
-
 // Where the data library puts the files of a new output: its header file,
 // and the base of the file names of its one scheme.
 struct OutputNames {
@@ -51,7 +47,7 @@ bool FormOutputNames(const std::string& outputName, OutputNames& names) {
     char header[TX_HEADER_NAME_SIZE] = {};
     if (FormatTolixFileName(header, longNames, outputName.c_str(), TXLibraryFormatVersion) != 1)
         return false;
-    names.header = NativePath(header);
+    names.header = HostPath(header);
     const std::string file = names.header.filename().string();
     const std::string stem = file.substr(0, file.find('.'));
     char scheme[TX_FILE_NAME_SIZE] = {};
@@ -75,8 +71,7 @@ std::string InOutputFolder(std::string text, const OutputStaging* staging,
     // The library joins a folder and a name with "/./" where the name has no folder of its own,
     // and names some files in its own form, with backslashes.
     const std::string folderWritten = staging->Folder().string();
-    std::string folderBackslashed = folderWritten;
-    std::replace(folderBackslashed.begin(), folderBackslashed.end(), '/', '\\');
+    const std::string folderBackslashed = StoredPath(folderWritten);
     for (const std::string& written : {folderWritten + "/./", folderWritten + "/",
                                        folderBackslashed + "\\.\\", folderBackslashed + "\\"})
         for (size_t at = text.find(written); at != std::string::npos;

@@ -19,6 +19,7 @@
 #include "platform/product_variants.h"
 #include "platform/user_data_folder.h"
 #include "ssclib/debug_log.h"
+#include "ssclib/path_forms.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,10 +53,6 @@ std::string Lowered(std::string text) {
 
 std::string Cut(const std::string& text, size_t length) {
     return text.size() > length ? text.substr(0, length) : text;
-}
-
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
 }
 
 std::string Format(const char* format, const std::string& a, const std::string& b = "") {
@@ -124,7 +121,7 @@ FrontEndOptions ParseFrontEndOptions(const std::vector<std::string>& arguments) 
 std::string RootFolderFallback(const std::string& programPath) {
     int separators = 0;
     for (size_t i = programPath.size(); i > 0; --i)
-        if (IsSeparator(programPath[i - 1]) && ++separators == 2)
+        if (IsPathSeparator(programPath[i - 1]) && ++separators == 2)
             return programPath.substr(0, i - 1);
     return {};
 }

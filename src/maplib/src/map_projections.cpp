@@ -1,13 +1,12 @@
 #include "maplib/map_projections.h"
 #include "maplib/dlgmap.h"
 #include "ssclib/angles.h"
+#include "ssclib/earth_models.h"
 
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-constexpr double kSemiMajor = 6378137.0;
 
 // ---- Transverse Mercator ----
 constexpr double kUtmE2 = 0.0066943844420426415;
@@ -43,7 +42,7 @@ UtmInverse_c::UtmInverse_c(int zone) : lon0_((6.0 * std::abs(zone) - 183.0) * kR
 void UtmInverse_c::Inverse(double northing, double easting, double& lon, double& lat) const {
     lon = 0.0;
     lat = 0.0;
-    const double a = kSemiMajor;
+    const double a = kWgs84SemiMajorAxis;
     const double e2 = kUtmE2;
     if (std::fabs(kUtmFalseEasting - easting) * 1e-6 / kUtmScale > 2e-7 * a)
         return;
@@ -86,7 +85,7 @@ void UtmInverse_c::Inverse(double northing, double easting, double& lon, double&
 void AlbersInverse_c::Inverse(double x, double y, double& lon, double& lat) const {
     lon = 0.0;
     lat = 0.0;
-    const double a = kSemiMajor;
+    const double a = kWgs84SemiMajorAxis;
     const double n = kAlbersN;
     const double dy = kAlbersRho0 - y;
     const double rho = std::sqrt(x * x + dy * dy);
@@ -138,7 +137,7 @@ LambertInverse_c::LambertInverse_c(int mapKind) {
         n_ = (std::log(m1) - std::log(LambertM(phi2, e2))) /
              (std::log(t1) - std::log(LambertT(phi2, e)));
     f_ = m1 / (n_ * std::pow(t1, n_));
-    rho0_ = kSemiMajor * f_ * std::pow(LambertT(phi0, e), n_);
+    rho0_ = kWgs84SemiMajorAxis * f_ * std::pow(LambertT(phi0, e), n_);
 }
 
 void LambertInverse_c::Inverse(double x, double y, double& lon, double& lat) const {
@@ -151,7 +150,7 @@ void LambertInverse_c::Inverse(double x, double y, double& lon, double& lat) con
     double rho = std::sqrt(x * x + dy * dy);
     if (n_ < 0.0)
         rho = -rho;
-    const double t = std::pow(rho / (kSemiMajor * f_), 1.0 / n_);
+    const double t = std::pow(rho / (kWgs84SemiMajorAxis * f_), 1.0 / n_);
     const double theta = std::atan(x / dy);
     lon = theta / n_ + lon0_;
     double phi = std::numbers::pi / 2.0 - 2.0 * std::atan(t);

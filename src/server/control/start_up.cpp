@@ -43,6 +43,7 @@
 #include "platform/signal_cleanup.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/path_forms.h"
 #include "ssclib/ss_error.h"
 
 #include <algorithm>
@@ -106,10 +107,6 @@ bool WindowSize(const std::string& text, int& width, int& height) {
     width = w;
     height = h;
     return true;
-}
-
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
 }
 
 std::string Cut(const std::string& text, size_t length) {
@@ -245,7 +242,7 @@ bool ParentOfProgramFolder(const char* path, std::string& parent) {
     const std::string text = path;
     int separators = 0;
     for (size_t i = text.size(); i > 0; --i) {
-        if (IsSeparator(text[i - 1]) && ++separators == 2) {
+        if (IsPathSeparator(text[i - 1]) && ++separators == 2) {
             parent = text.substr(0, i - 1);
             return true;
         }

@@ -457,32 +457,34 @@ void CoordGeoOffset_c::GetRange(double& xmax, double& xmin, double& ymax, double
 
 CoordMetric_c::CoordMetric_c(double y1, double y2, double x1, double x2, double h1, double h2,
                              double lat0, double lon0, double zoff)
-    : CoordGeo_c(lat0 + y1 * kRadiansPerMetre, lat0 + y2 * kRadiansPerMetre,
-                 lon0 + x1 * kRadiansPerMetre / std::cos(lat0 + y1 * kRadiansPerMetre),
-                 lon0 + x2 * kRadiansPerMetre / std::cos(lat0 + y2 * kRadiansPerMetre), h1, h2),
+    : CoordGeo_c(
+          lat0 + y1 * kRadiansPerQuadrantMetre, lat0 + y2 * kRadiansPerQuadrantMetre,
+          lon0 + x1 * kRadiansPerQuadrantMetre / std::cos(lat0 + y1 * kRadiansPerQuadrantMetre),
+          lon0 + x2 * kRadiansPerQuadrantMetre / std::cos(lat0 + y2 * kRadiansPerQuadrantMetre), h1,
+          h2),
       originLat_(lat0), originLon_(lon0), zoff_(zoff) {}
 
 void CoordMetric_c::DataToCube(double x, double y, double z, double& cx, double& cy,
                                double& cz) const {
-    const double lat = originLat_ + y * kRadiansPerMetre;
-    const double lon = originLon_ + x * kRadiansPerMetre / std::cos(lat);
+    const double lat = originLat_ + y * kRadiansPerQuadrantMetre;
+    const double lon = originLon_ + x * kRadiansPerQuadrantMetre / std::cos(lat);
     WorldToCube(lat, lon, z + zoff_, cx, cy, cz);
 }
 
 void CoordMetric_c::GetRange(double& xmax, double& xmin, double& ymax, double& ymin, double& zmax,
                              double& zmin) const {
     const Registry& registry = List();
-    xmax = std::cos(registry.latMax) * (registry.lonMax - originLon_) * kMetresPerRadian;
-    xmin = std::cos(registry.latMin) * (registry.lonMin - originLon_) * kMetresPerRadian;
-    ymax = (registry.latMax - originLat_) * kMetresPerRadian;
-    ymin = (registry.latMin - originLat_) * kMetresPerRadian;
+    xmax = std::cos(registry.latMax) * (registry.lonMax - originLon_) * kQuadrantMetresPerRadian;
+    xmin = std::cos(registry.latMin) * (registry.lonMin - originLon_) * kQuadrantMetresPerRadian;
+    ymax = (registry.latMax - originLat_) * kQuadrantMetresPerRadian;
+    ymin = (registry.latMin - originLat_) * kQuadrantMetresPerRadian;
     zmax = GetHeightScale() - zoff_;
     zmin = -GetHeightScale() - zoff_;
 }
 
 void CoordMetric_c::StepBehind(double& x, double& y, double& z, double du, double dv) const {
-    x = std::cos(y) * (x - originLon_) * kMetresPerRadian - du * kVectorStep;
-    y = (y - originLat_) * kMetresPerRadian - dv * kVectorStep;
+    x = std::cos(y) * (x - originLon_) * kQuadrantMetresPerRadian - du * kVectorStep;
+    y = (y - originLat_) * kQuadrantMetresPerRadian - dv * kVectorStep;
     z -= zoff_;
 }
 

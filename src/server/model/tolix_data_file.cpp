@@ -12,6 +12,7 @@
 #include "server/tolix_tin.h"
 
 #include "ssclib/debug_log.h"
+#include "ssclib/path_forms.h"
 
 #include "tolix/data_set.h"
 #include "tolix/discrete.h"
@@ -47,8 +48,7 @@ std::string AllEntries(const TXErr& errors) {
         int code = 0;
         int netcdfCode = 0;
         errors.GetErr(message, nullptr, &code, &netcdfCode, i);
-        std::string entry = message;
-        std::replace(entry.begin(), entry.end(), '\\', '/');
+        std::string entry = HostPath(message);
         if (code > 0 && code < TXErrorCodeCount && TXErrorTexts[code][0] != '\0')
             entry = std::string(TXErrorTexts[code]) + ": " + entry;
         // netCDF's reason, unless the library's message gives it already.

@@ -191,9 +191,9 @@ TEST_F(Coordinates, OriginAndMetricKindsMapWorldCoordinates) {
     // Metric data come back as world radians.
     metric.DataToCube(30000, -20000, 20, cx, cy, cz);
     metric.CubeToData(cx, cy, cz, x, y, z);
-    const double lat = lat0 - 20000 * kRadiansPerMetre;
+    const double lat = lat0 - 20000 * kRadiansPerQuadrantMetre;
     EXPECT_NEAR(y, lat, 1e-12);
-    EXPECT_NEAR(x, lon0 + 30000 * kRadiansPerMetre / std::cos(lat), 1e-12);
+    EXPECT_NEAR(x, lon0 + 30000 * kRadiansPerQuadrantMetre / std::cos(lat), 1e-12);
 
     double r[6];
     offset.GetRange(r[0], r[1], r[2], r[3], r[4], r[5]);
@@ -201,8 +201,8 @@ TEST_F(Coordinates, OriginAndMetricKindsMapWorldCoordinates) {
     EXPECT_NEAR(r[3], -1 * kDeg, 1e-12);
     EXPECT_NEAR(r[4], offset.GetHeightScale() - 100, 1e-6);
     metric.GetRange(r[0], r[1], r[2], r[3], r[4], r[5]);
-    EXPECT_NEAR(r[2], 1 * kDeg * kMetresPerRadian, 1e-6);
-    EXPECT_NEAR(r[0], std::cos(51 * kDeg) * 2 * kDeg * kMetresPerRadian, 1e-6);
+    EXPECT_NEAR(r[2], 1 * kDeg * kQuadrantMetresPerRadian, 1e-6);
+    EXPECT_NEAR(r[0], std::cos(51 * kDeg) * 2 * kDeg * kQuadrantMetresPerRadian, 1e-6);
 }
 
 TEST_F(Coordinates, VectorsTurnWithTheProjectionAndKeepTheirLength) {

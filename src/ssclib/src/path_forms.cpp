@@ -12,3 +12,7 @@ std::string StoredPath(std::string path) {
     std::replace(path.begin(), path.end(), '/', '\\');
     return path;
 }
+
+bool IsPathSeparator(char c) {
+    return c == '/' || c == '\\';
+}

@@ -19,4 +19,14 @@ TEST(PathForms, StoredPathTurnsSlashesIntoBackslashes) {
     EXPECT_EQ(HostPath(StoredPath("/data/a.nc").c_str()), "/data/a.nc");
 }
 
+TEST(PathForms, EitherSeparatorSeparatesFolders) {
+    const struct {
+        char c;
+        bool separator;
+    } cases[] = {{'/', true},  {'\\', true}, {':', false},
+                 {'.', false}, {'a', false}, {'\0', false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsPathSeparator(c.c), c.separator) << static_cast<int>(c.c);
+}
+
 } // namespace

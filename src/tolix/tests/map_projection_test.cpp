@@ -299,7 +299,7 @@ TEST(MapProjection, LambertRoundTripFarFromTheReferenceMeridian) {
 }
 
 TEST(MapProjection, PolarStereographicHemispheres) {
-    const double projc3 = EarthRadius * (1 + std::sin(60 * M_PI / 180));
+    const double projc3 = kEarthMeanRadius * (1 + std::sin(60 * M_PI / 180));
     const double ratio = std::cos(60 * M_PI / 180) / (1 + std::sin(60 * M_PI / 180));
 
     const float south[] = {-60, 0};
@@ -405,7 +405,7 @@ TEST(MapProjection, MercatorAndLatLonSettings) {
     float x = 0;
     float y = 1;
     ASSERT_EQ(LatLonToXY(1, 1, &lat, &lon, &x, &y), 1);
-    EXPECT_NEAR(x, EarthRadius * static_cast<double>(DTR), 0.01);
+    EXPECT_NEAR(x, kEarthMeanRadius * static_cast<double>(DTR), 0.01);
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(SetMapProjection(4, 1.0f, t100, 0), -1);
@@ -436,7 +436,7 @@ TEST(MapProjection, MercatorAndLatLonSettings) {
 TEST(MapProjection, MercatorNearTheEquatorCarriesTheSinglePrecisionDegree) {
     const float t[] = {0, 0};
     ASSERT_EQ(quietSet(3, 1.0f, t, 0), 1);
-    const double offset = -std::log(std::tan(45.0 * static_cast<double>(DTR))) * EarthRadius;
+    const double offset = -std::log(std::tan(45.0 * static_cast<double>(DTR))) * kEarthMeanRadius;
     EXPECT_NEAR(offset, 0.0775, 0.0001);
 
     const float lats[] = {0.0f, 0.05f, 0.2f, 0.7f, 2.0f, -1.0f};

@@ -66,7 +66,7 @@ class InstalledPrograms(unittest.TestCase):
                             program)
 
     def test_the_installed_programs_find_their_library_by_their_own_place(self):
-        for program in ("quorWIN", "derived", "quor-sample-data"):
+        for program in ("quorWIN", "quor3D", "derived", "quor-sample-data", "quor-sample-scene"):
             with self.subTest(program=program):
                 done = subprocess.run(["readelf", "-d", os.path.join(self.prefix, "bin",
                                                                      program)],

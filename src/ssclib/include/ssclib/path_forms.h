@@ -12,3 +12,6 @@ std::string HostPath(const char* path);
 
 // The stored form of a host path: slashes become backslashes.
 std::string StoredPath(std::string path);
+
+// Whether a character separates folders in either form: a slash or a backslash.
+bool IsPathSeparator(char c);

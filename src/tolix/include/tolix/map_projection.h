@@ -1,7 +1,7 @@
 #pragma once
 
 // Map projections between latitude/longitude and projection-plane coordinates
-// on a sphere of radius 6.371e6 m.
+// on a sphere of the Earth's mean radius (kEarthMeanRadius).
 //
 // The projection is one process-wide state: a setting (SetMapProjection)
 // stays in force for every conversion until the next setting.  The state is
@@ -16,14 +16,13 @@
 // meridian Y grows towards the North Pole.
 
 #include "ssclib/angles.h"
+#include "ssclib/earth_models.h"
 
 #include <cstdint>
 
-// Degrees to radians, radians to degrees and the sphere's radius in metres,
-// at single precision.
+// Degrees to radians and radians to degrees, at single precision.
 inline constexpr float DTR = static_cast<float>(kRadiansPerDegree);
 inline constexpr float RTD = static_cast<float>(kDegreesPerRadian);
-inline constexpr float EarthRadius = 6.371e6f;
 
 // Sets the projection: code (negative for the southern hemisphere), scale
 // factor, the true latitudes in degrees (the second one is read only for

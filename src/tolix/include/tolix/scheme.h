@@ -323,7 +323,8 @@ public:
     // the name has none) into out of `size` bytes; -1 (out empty) when it
     // does not fit.
     int GetParentDatafileDir(char* out, size_t size = FileNameSize) const;
-    static int IsPathSep(char c) { return c == '\\' || c == '/' ? 1 : 0; }
+    // 1 for either separator of folders ('\\' or '/'), else 0.
+    static int IsPathSep(char c);
     // Full path of this scheme's data file (its header file).
     const char* GetFullDFFileName();
     // 1 for a derived data set without frames of its own whose scalar and

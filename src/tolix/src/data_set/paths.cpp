@@ -137,9 +137,7 @@ char* TXDataSet::GetPath(int pathId) {
         return nullptr;
     }
     std::string& text = pathTable[static_cast<size_t>(pathId)]->path;
-    for (char& c : text)
-        if (c == '/')
-            c = '\\';
+    text = StoredPath(std::move(text));
     if (IsPathAbsolute(text.data()) == 1 || std::strcmp(directory, ".\\") == 0)
         return text.data();
     // A relative path is the data file's folder and the path, whole however long.
@@ -150,12 +148,12 @@ char* TXDataSet::GetPath(int pathId) {
 int TXDataSet::IsPathAbsolute(char* path) {
     if (path == nullptr)
         return 0;
-    for (char* c = path; *c != '\0'; ++c)
-        if (*c == '/')
-            *c = '\\';
-    if (path[0] == '\\')
+    // The caller's text takes the stored form as it is asked about.
+    const std::string stored = StoredPath(path);
+    stored.copy(path, stored.size());
+    if (stored[0] == '\\')
         return 1;
-    return path[0] != '\0' && path[1] == ':' ? 1 : 0;
+    return !stored.empty() && stored[1] == ':' ? 1 : 0;
 }
 
 int TXDataSet::GetBasePathID(int schemeNumber) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "ssclib/path_forms.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
 #include "tolix/handle_tables.h"
@@ -197,6 +198,10 @@ int TXScheme::IsThisMyParentDataset(TXScheme* candidate) {
 
 const char* TXScheme::GetParentDatafileFileName() const {
     return fileNamePart(parentDataFileName.c_str());
+}
+
+int TXScheme::IsPathSep(char c) {
+    return IsPathSeparator(c) ? 1 : 0;
 }
 
 int TXScheme::GetParentDatafileDir(char* out, size_t size) const {

@@ -31,7 +31,7 @@ ProjectionState state;
 
 constexpr double dtr = DTR;
 constexpr double rtd = RTD;
-constexpr double radius = EarthRadius;
+constexpr double radius = kEarthMeanRadius;
 
 // Lambert's projc3 and denom2 terms for a true latitude in the current
 // hemisphere, and the log ratio denom3.

@@ -2,6 +2,7 @@
 
 #include "server/memory_manager.h"
 
+#include "ssclib/earth_models.h"
 #include "ssclib/ss_string.h"
 
 #include <string>
@@ -23,11 +24,6 @@
 // Families of coordinate systems.
 inline constexpr int kCoordGeographic = 0;
 inline constexpr int kCoordCartesian = 1;
-
-// Radians per metre along a great circle (a quarter meridian of 1e7 m).
-inline constexpr double kRadiansPerMetre = 1.5707963267948966e-7;
-// Metres per radian.
-inline constexpr double kMetresPerRadian = 6366197.7236758135;
 
 class Coord_c;
 
