@@ -6,6 +6,8 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,6 +33,10 @@ int Remember(pid_t group) {
     return -1;
 }
 
+// Programs being started now, not remembered yet.
+std::atomic<int> startsUnderWay{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
 // The handler that was there before ours: the signals' own cleanup, which ends the process.
 struct sigaction previousActions[NSIG];
 
@@ -38,6 +44,10 @@ struct sigaction previousActions[NSIG];
 // benchmark or writes into its folder as that is removed; then hands the signal on.
 void StopPrograms(int signalNumber) {
     const int savedErrno = errno;
+    // A program being started is remembered first. Its starting thread holds the ending signals
+    // back meanwhile, so this runs on another thread, which waits for it.
+    while (startsUnderWay.load() > 0)
+        sched_yield();
     for (std::atomic<pid_t>& slot : runningGroups) {
         const pid_t group = slot.exchange(0);
         if (group <= 0)
@@ -55,10 +65,12 @@ void StopPrograms(int signalNumber) {
     }
 }
 
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 // Puts StopPrograms before the handler of each ending signal, unless it is there already: the
 // signals' own cleanup may have been set up again since (a link to the server sets it up).
 void StopProgramsOnSignals() {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    for (int signalNumber : kEndingSignals) {
         struct sigaction current {};
         sigaction(signalNumber, nullptr, &current);
         if (current.sa_handler == SIG_IGN || current.sa_handler == StopPrograms)
@@ -87,11 +99,22 @@ ProgramEnd RunProgram(const std::vector<std::string>& words, const ProgramStart&
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!start.keepErrors)
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    StopProgramsOnSignals();
+    // From before the program starts until it is remembered, an ending signal waits on this
+    // thread and StopPrograms on another thread waits for it, so that StopPrograms finds every
+    // program that runs; the program itself starts with the signals this thread had.
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int signalNumber : kEndingSignals)
+        sigaddset(&ending, signalNumber);
+    sigset_t before;
+    pthread_sigmask(SIG_BLOCK, &ending, &before);
+    ++startsUnderWay;
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
     posix_spawnattr_setpgroup(&attributes, 0);
-    StopProgramsOnSignals();
+    posix_spawnattr_setsigmask(&attributes, &before);
 
     // The child takes the cores asked for from this process, which has them back after.
     cpu_set_t own;
@@ -107,10 +130,12 @@ ProgramEnd RunProgram(const std::vector<std::string>& words, const ProgramStart&
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ProgramEnd end;
+    const int slot = spawned == 0 ? Remember(pid) : -1;
+    --startsUnderWay;
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (spawned != 0)
         return end;
 
-    const int slot = Remember(pid);
     int status = 0;
     rusage usage{};
     const pid_t waited = wait4(pid, &status, 0, &usage);

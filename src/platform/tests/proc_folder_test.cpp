@@ -57,28 +57,46 @@ bool MakeFalseProcSelf(int lastOuter, const fs::path& outer, const fs::path& the
     return !error;
 }
 
-TEST(ProcFolder, AProcThatIsAnOrdinaryFolderIsNotBelieved) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "/proc is replaced in a mount namespace of root's";
+// A scratch folder, as root, with a folder for new pictures, the folder an output is staged in
+// ("safe/out"), a private folder of root's with a file in it, and a folder of the other user's
+// holding a link to that file under the output's name; and the umask the process has.
+class ProcFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "/proc or its entries are replaced in a mount namespace of root's";
+        fs::create_directory(pictures);
+        fs::create_directories(out);
+        fs::create_directory(theirs);
+        fs::create_directory(victim);
+        ASSERT_EQ(::chmod(victim.c_str(), 0700), 0);
+        WriteAll((victim / "keep").string(), "root's own file");
+        fs::create_symlink(victim / "keep", theirs / "out.TLX");
+        ASSERT_EQ(::lchown((theirs / "out.TLX").c_str(), kOther, kOther), 0);
+        ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
+        mask = ::umask(022);
+        ::umask(mask);
+    }
+    // The private file and the other user's folder are as they were, and nothing is left in the
+    // folder the output was staged in.
+    void ExpectNothingReachedThroughTheirLink() {
+        EXPECT_EQ(ReadAll((victim / "keep").string()), "root's own file");
+        EXPECT_EQ(OtherEntries(theirs, {}), std::vector<std::string>{"out.TLX"});
+        EXPECT_EQ(OtherEntries(out, {}), std::vector<std::string>{});
+    }
+
     quor_test::ScratchDir scratch;
-    fs::create_directory(scratch.path() / "passage");
-    const quor_test::UnprivilegedUser passer(kOther, kOther);
-    passer.Give(scratch.path() / "passage");
     const fs::path pictures = scratch.path() / "pictures";
     const fs::path out = scratch.path() / "safe" / "out";
     const fs::path theirs = scratch.path() / "theirs";
     const fs::path victim = scratch.path() / "private";
-    fs::create_directory(pictures);
-    fs::create_directories(out);
-    fs::create_directory(theirs);
-    fs::create_directory(victim);
-    ASSERT_EQ(::chmod(victim.c_str(), 0700), 0);
-    WriteAll((victim / "keep").string(), "root's own file");
-    fs::create_symlink(victim / "keep", theirs / "out.TLX");
-    ASSERT_EQ(::lchown((theirs / "out.TLX").c_str(), kOther, kOther), 0);
-    ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
+    mode_t mask = 0;
+};
+
+TEST_F(ProcFolder, AProcThatIsAnOrdinaryFolderIsNotBelieved) {
+    fs::create_directory(scratch.path() / "passage");
+    const quor_test::UnprivilegedUser passer(kOther, kOther);
+    passer.Give(scratch.path() / "passage");
 
     const std::string outcome = SavedInChild([&] {
         if (::unshare(CLONE_NEWNS) != 0 ||
@@ -112,9 +130,7 @@ TEST(ProcFolder, AProcThatIsAnOrdinaryFolderIsNotBelieved) {
     });
     EXPECT_EQ(outcome, "saved; staging folder made; the header is in it");
     EXPECT_EQ(Mode((pictures / "new.gif").string()), 0666u & ~mask);
-    EXPECT_EQ(ReadAll((victim / "keep").string()), "root's own file");
-    EXPECT_EQ(OtherEntries(theirs, {}), std::vector<std::string>{"out.TLX"});
-    EXPECT_EQ(OtherEntries(out, {}), std::vector<std::string>{});
+    ExpectNothingReachedThroughTheirLink();
 }
 
 // The kernel's /proc with entries of this process's bound over, as in a mount namespace made by
@@ -181,26 +197,7 @@ TEST(DISABLED_ProcEntriesBoundOver, AreNotBelieved) {
     EXPECT_EQ(ReadAll((out / staging.Name() / "out.TLX").string()), "the new header");
 }
 
-TEST(ProcFolder, EntriesOfTheKernelsProcBoundOverAreNotBelieved) {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "entries of /proc are bound over in a mount namespace of root's";
-    quor_test::ScratchDir scratch;
-    const fs::path pictures = scratch.path() / "pictures";
-    const fs::path out = scratch.path() / "safe" / "out";
-    const fs::path theirs = scratch.path() / "theirs";
-    const fs::path victim = scratch.path() / "private";
-    fs::create_directory(pictures);
-    fs::create_directories(out);
-    fs::create_directory(theirs);
-    fs::create_directory(victim);
-    ASSERT_EQ(::chmod(victim.c_str(), 0700), 0);
-    WriteAll((victim / "keep").string(), "root's own file");
-    fs::create_symlink(victim / "keep", theirs / "out.TLX");
-    ASSERT_EQ(::lchown((theirs / "out.TLX").c_str(), kOther, kOther), 0);
-    ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-
+TEST_F(ProcFolder, EntriesOfTheKernelsProcBoundOverAreNotBelieved) {
     // This very program, started anew in a mount namespace of its own.
     const fs::path program = fs::read_symlink("/proc/self/exe");
     const quor_test::CommandResult run = quor_test::runCommand(
@@ -210,9 +207,7 @@ TEST(ProcFolder, EntriesOfTheKernelsProcBoundOverAreNotBelieved) {
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(Mode((pictures / "others.gif").string()), 0666u & ~mask);
     EXPECT_EQ(Mode((pictures / "new.gif").string()), 0666u & ~mask);
-    EXPECT_EQ(ReadAll((victim / "keep").string()), "root's own file");
-    EXPECT_EQ(OtherEntries(theirs, {}), std::vector<std::string>{"out.TLX"});
-    EXPECT_EQ(OtherEntries(out, {}), std::vector<std::string>{});
+    ExpectNothingReachedThroughTheirLink();
 }
 
 } // namespace

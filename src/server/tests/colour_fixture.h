@@ -6,6 +6,7 @@
 
 #include "drawing_recorder.h"
 #include "object_test_kinds.h"
+#include "record_writes.h"
 #include "recording_sink.h"
 #include "server_fixture.h"
 
@@ -33,27 +34,7 @@
 
 namespace colour_test {
 
-// A record file with a small header of its own.
-class TestRecordFile : public RecordFile_c {
-public:
-    void WriteHeader() override {
-        char header[16] = "{Colour_Test}";
-        if (!WriteRaw(header, sizeof header))
-            GiveUpStream();
-    }
-    int CheckHeader() override {
-        if (Remaining() < 16 ||
-            std::strncmp(reinterpret_cast<const char*>(Cursor()), "{Colour_Test}", 16) != 0)
-            return 0;
-        SetVersion(2);
-        Advance(16);
-        return 1;
-    }
-    int Includes(const char*) override { return 1; }
-    void NoteNewObject(int) override {}
-    void NoteUsedObject(int) override {}
-    void NoteNewOperator(int) override {}
-};
+using record_test::TestRecordFile;
 
 class ColourTest : public server_test::LinkedServerTest {
 protected:

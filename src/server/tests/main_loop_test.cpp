@@ -17,7 +17,6 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace {
 
@@ -232,27 +231,20 @@ TEST_F(Redraw, AnimationIntervalsOutsideReasonAreRefusedOrShortened) {
     PaceAnimation(loop_);
 }
 
-// A frame interval that runs long is waited out in short slices: a command
-// that arrives meanwhile is served at once.
+// A frame interval that runs long is waited out in short slices: a command that waits ends the
+// wait at once, and the turn serves it. The command comes while the main hold is armed, as it is
+// while a turn's work runs, so that nothing before the wait serves it.
 TEST_F(Redraw, ACommandDuringALongAnimationIntervalIsServedAtOnce) {
     EnableHolds(1);
     SetMainHold(new SigHold);
     SetAnimationSpeed(1e7f);
     ViewSettings::Current().animationState = kAnimateForward;
-    MainLoopTurn(*scene_, loop_); // the first frame is not paced
-    BackMessages();
-    ShmComm_c& front = server_test::LinkedServerTestAccess::Front(*this);
-    std::thread sender([&front] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        MsgFrame_c frame;
-        frame.type = AcknowledgeRequestCmd::kType;
-        PutFrame(front, frame, 0);
-    });
+    PaceAnimation(loop_); // the first frame is not paced
+    SendCommand(AcknowledgeRequestCmd::kType);
     const auto start = std::chrono::steady_clock::now();
+    PaceAnimation(loop_);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     MainLoopTurn(*scene_, loop_);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    sender.join();
-    EXPECT_LT(waited, std::chrono::seconds(20));
     bool acknowledged = false;
     for (const MsgFrame_c& frame : BackMessages())
         acknowledged = acknowledged || frame.type == AcknowledgeMsg::kType;

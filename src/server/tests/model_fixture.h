@@ -16,6 +16,7 @@
 #include "drawing_recorder.h"
 #include "listed_operators.h"
 #include "object_kinds_fixture.h"
+#include "record_writes.h"
 #include "server_fixture.h"
 
 #include "server/config_blocks.h"
@@ -412,29 +413,8 @@ protected:
 
 namespace model_test {
 
-// A record file of the tests' own header, standing for a configuration file.
-class SceneFile : public RecordFile_c {
-public:
-    void WriteHeader() override {
-        char header[42] = {};
-        std::snprintf(header, 32, "%s", "{Test_Scene}");
-        std::snprintf(header + 32, 10, "%s", "{1.1}");
-        if (!WriteRaw(header, sizeof header))
-            GiveUpStream();
-    }
-    int CheckHeader() override {
-        if (Remaining() < 42 ||
-            std::strncmp(reinterpret_cast<const char*>(Cursor()), "{Test_Scene}", 32) != 0)
-            return 0;
-        SetVersion(2);
-        Advance(42);
-        return 1;
-    }
-    int Includes(const char*) override { return 1; }
-    void NoteNewObject(int) override {}
-    void NoteUsedObject(int) override {}
-    void NoteNewOperator(int) override {}
-};
+// The tests' record file, standing for a configuration file.
+using SceneFile = record_test::TestRecordFile;
 
 // Writes every loaded data file's block, as a configuration save does.
 inline void SaveScene(const std::string& path) {

@@ -19,32 +19,12 @@ namespace {
 
 using server_test::ServerTest;
 
-// A record file with a header of its own; it keeps every object.
-class ObjectRecordFile : public RecordFile_c {
-public:
-    void WriteHeader() override {
-        char header[16] = "{Object_Test}";
-        if (!WriteRaw(header, sizeof header))
-            GiveUpStream();
-    }
-    int CheckHeader() override {
-        if (Remaining() < 16 ||
-            std::strncmp(reinterpret_cast<const char*>(Cursor()), "{Object_Test}", 16) != 0)
-            return 0;
-        SetVersion(2);
-        Advance(16);
-        return 1;
-    }
-    int Includes(const char*) override { return 1; }
-    void NoteNewObject(int) override {}
-    void NoteUsedObject(int) override {}
-    void NoteNewOperator(int) override {}
-};
+using record_test::TestRecordFile;
 
 // Writes records through a callback, then opens the file for reading.
-template <class Write> void MakeFile(ObjectRecordFile& file, const std::string& path, Write write) {
+template <class Write> void MakeFile(TestRecordFile& file, const std::string& path, Write write) {
     {
-        ObjectRecordFile out;
+        TestRecordFile out;
         ASSERT_EQ(out.OpenWrite(path.c_str()), 1);
         write(out);
         ASSERT_EQ(out.Close(), 1);
@@ -91,7 +71,7 @@ TEST_F(ObjectConfig, ADescriptionReadsBackWhatWasSaved) {
     saved.variableNames.Append("temperature");
     saved.variableNames.Append("salinity");
 
-    ObjectRecordFile file;
+    TestRecordFile file;
     MakeFile(file, Path(), [&](RecordFile_c& out) { saved.SaveConfig(out); });
     EXPECT_EQ(NextBlockStart(file), (std::vector<int>{kDataSetInfoBlock, 0, 1}));
     SchemeInfo_c read;
@@ -106,7 +86,7 @@ TEST_F(ObjectConfig, ADescriptionReadsBackWhatWasSaved) {
 TEST_F(ObjectConfig, TheDescriptionBlockHasTheRecordsInTheirOrder) {
     SchemeInfo_c saved;
     saved.dataSetName = "S";
-    ObjectRecordFile file;
+    TestRecordFile file;
     MakeFile(file, Path(), [&](RecordFile_c& out) { saved.SaveConfig(out); });
     NextBlockStart(file);
     std::vector<int> tags;
@@ -129,7 +109,7 @@ TEST_F(ObjectConfig, TheDescriptionBlockHasTheRecordsInTheirOrder) {
 }
 
 TEST_F(ObjectConfig, RecordsInAnotherOrderWithStrangersReadTheSame) {
-    ObjectRecordFile file;
+    TestRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
         const int counter = out.WriteBlockStart(5, 0);
         Int(out, 15, 2);
@@ -153,7 +133,7 @@ TEST_F(ObjectConfig, RecordsInAnotherOrderWithStrangersReadTheSame) {
 }
 
 TEST_F(ObjectConfig, AKindOfNoDataSetRefusesTheFileNamingTheObject) {
-    ObjectRecordFile file;
+    TestRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
         const int counter = out.WriteBlockStart(5, 0);
         Int(out, 14, 7);
@@ -170,7 +150,7 @@ TEST_F(ObjectConfig, AKindOfNoDataSetRefusesTheFileNamingTheObject) {
 }
 
 TEST_F(ObjectConfig, RecordsOfAnotherTypeOrTooShortAreNotTaken) {
-    ObjectRecordFile file;
+    TestRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
         const int counter = out.WriteBlockStart(5, 0);
         const int16_t shortKind = 3;
@@ -198,7 +178,7 @@ TEST_F(ObjectConfig, LoadingTwiceDoublesTheNamesAndTheEndOfDataEndsQuietly) {
     saved.kind = DataSetKind::Gridded;
     saved.characteristic = 2;
     saved.variableNames.Append("w");
-    ObjectRecordFile file;
+    TestRecordFile file;
     MakeFile(file, Path(), [&](RecordFile_c& out) {
         saved.SaveConfig(out);
         saved.SaveConfig(out);
@@ -243,7 +223,7 @@ TEST_F(ObjectConfig, ObjectBlocksGoToTheLoaderOfTheirClassAndStrangeOnesAreSkipp
     loaderCalls.clear();
     static constexpr ObjectKind kSlices[] = {{4, RecordingLoader}};
     SetObjectKinds(kSlices);
-    ObjectRecordFile file;
+    TestRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
         int counter = out.WriteBlockStart(4, 7);
         Text(out, 40, "odd");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -147,6 +148,12 @@ private:
 // The text as one word of a shell's command line: in single quotes, a single quote inside
 // becoming '\''.
 std::string ShellQuoted(const std::string& text);
+
+// Asks `condition` again, a few milliseconds apart, until it holds or `limit` has passed; whether
+// it held. For a test that waits for what another thread or process does: the limit is reached
+// only when that never comes, so it is generous.
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Runs a command line and returns its exit status and what it printed on
 // standard output.

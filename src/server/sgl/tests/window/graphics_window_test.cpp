@@ -72,12 +72,9 @@ void ForgetLost() {
     lostCount = 0;
     lostReason.clear();
 }
-// Waits up to the limit for the window to tell a lost display.
-bool WaitForLost(int timeoutMs = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (LostCount() == 0 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return LostCount() > 0;
+// Waits for the window to tell a lost display.
+bool WaitForLost() {
+    return quor_test::WaitUntil([] { return LostCount() > 0; });
 }
 
 int lastXError = 0;
@@ -86,15 +83,16 @@ int RecordXError(Display*, XErrorEvent* error) {
     return 0;
 }
 
-// The test's own display connection, standing for the user.
+// The test's own display connection, standing for the user: to the display DISPLAY names, or to
+// the one given.
 class User {
 public:
-    User() {
+    explicit User(const char* displayName = nullptr) {
         XInitThreads();
         // A display that has just closed other connections may refuse a new
         // one for a moment.
         for (int attempt = 0; attempt < 50 && display_ == nullptr; ++attempt) {
-            display_ = XOpenDisplay(nullptr);
+            display_ = XOpenDisplay(displayName);
             if (display_ == nullptr)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -109,6 +107,18 @@ public:
     void Click(Window window, int button, int x, int y) {
         Send(window, ButtonPress, button, x, y);
         Send(window, ButtonRelease, button, x, y);
+    }
+    // The pointer moved to (x, y) from the top-left corner, no button held.
+    void Move(Window window, int x, int y) {
+        XEvent event{};
+        event.xmotion.type = MotionNotify;
+        event.xmotion.display = display_;
+        event.xmotion.window = window;
+        event.xmotion.x = x;
+        event.xmotion.y = y;
+        event.xmotion.same_screen = True;
+        XSendEvent(display_, window, False, PointerMotionMask, &event);
+        XFlush(display_);
     }
     void Send(Window window, int type, int button, int x, int y) {
         XEvent event{};
@@ -154,9 +164,30 @@ std::vector<EventData_t> TakeEvents(size_t count, int timeoutMs = 5000) {
     return events;
 }
 
-void Settle() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    TakeEvents(1000, 0);
+// The events the window has queued for what the display had before now. The user moves the
+// pointer to a place of its own, which queues nothing and wakes nothing, and the events are taken
+// once the window knows of the move: the window's thread takes the display's events in order, and
+// queues what it makes of each and wakes the main loop for it before it takes the next.
+std::vector<EventData_t> EventsSoFar(User& user, Window window) {
+    static int lastPlace = 0;
+    const int place = lastPlace = lastPlace == 1 ? 2 : 1;
+    user.Move(window, place, 1);
+    EXPECT_TRUE(quor_test::WaitUntil([place] {
+        int x = -1, y = -1;
+        SGLGetCursorPos(&x, &y);
+        return x == place;
+    })) << "the window did not see the pointer move";
+    return TakeEvents(0, 0);
+}
+
+// Waits until the window is shown, and takes what showing it queued (its first repaint).
+void Settle(User& user, Window window) {
+    EXPECT_TRUE(quor_test::WaitUntil([&] {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(user.display(), window, &attributes) &&
+               attributes.map_state == IsViewable;
+    })) << "the window was not shown";
+    EventsSoFar(user, window);
 }
 
 // An on-screen window on the test display with the given hooks installed.
@@ -205,7 +236,7 @@ TEST(GraphicsWindow, ClicksArriveAsPressAndReleaseFromTheBottomLeft) {
     User user;
     ASSERT_NE(user.display(), nullptr);
     ScreenWindow screen(320, 240);
-    Settle();
+    Settle(user, screen.window);
     wakes = 0;
     user.Click(screen.window, 1, 30, 40);
     user.Click(screen.window, 3, 100, 200);
@@ -218,18 +249,22 @@ TEST(GraphicsWindow, ClicksArriveAsPressAndReleaseFromTheBottomLeft) {
         EXPECT_EQ(events[i].y, expected[i][2]) << i;
         EXPECT_EQ(events[i].extra, 0) << i;
     }
-    EXPECT_GE(wakes.load(), 4);
+    // Each event wakes the main loop once it is queued.
+    EXPECT_TRUE(quor_test::WaitUntil([] { return wakes.load() >= 4; })) << wakes.load();
 }
 
 TEST(GraphicsWindow, EachPostedRepaintQueuesOneRepaint) {
     User user;
     ASSERT_NE(user.display(), nullptr);
     ScreenWindow screen(200, 150);
-    Settle();
+    Settle(user, screen.window);
     for (int i = 0; i < 3; ++i)
         SGLPostEvent(9);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto events = TakeEvents(3);
+    // The three come, and nothing more: what the thread made of the posts is queued by the time
+    // it takes what the display has after they came.
+    auto events = TakeEvents(3);
+    for (const EventData_t& event : EventsSoFar(user, screen.window))
+        events.push_back(event);
     ASSERT_EQ(events.size(), 3u);
     for (const auto& event : events)
         EXPECT_EQ(event.type, 9);
@@ -239,7 +274,7 @@ TEST(GraphicsWindow, ResizeArrivesAsThePairAndRefitsThePicture) {
     User user;
     ASSERT_NE(user.display(), nullptr);
     ScreenWindow screen(200, 150);
-    Settle();
+    Settle(user, screen.window);
     XResizeWindow(user.display(), screen.window, 260, 180);
     XFlush(user.display());
     std::vector<EventData_t> sizes;
@@ -298,12 +333,7 @@ TEST(GraphicsWindow, AWindowLargerThanAPictureCanBeHoldsItsPictureWithinTheLimit
         SGLSwapBuffers();
     };
     const auto shownRed = [&](int x, int y) {
-        for (int i = 0; i < 100; ++i) {
-            if (user.Pixel(screen.window, x, y) == 0xFF0100ul)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return quor_test::WaitUntil([&] { return user.Pixel(screen.window, x, y) == 0xFF0100ul; });
     };
     // The window takes a size (placed so that the picture's bottom-right corner is on the
     // screen), and the picture the size the layer gives it.
@@ -316,13 +346,13 @@ TEST(GraphicsWindow, AWindowLargerThanAPictureCanBeHoldsItsPictureWithinTheLimit
             for (const auto& event : TakeEvents(1))
                 sized = sized || (event.type == SGLSizeMoveEnd && event.x == width);
         EXPECT_TRUE(sized) << width << "x" << height;
-        TakeEvents(100, 200);
+        EventsSoFar(user, screen.window);
         SGLResize();
         draw();
     };
     draw();
     ASSERT_TRUE(shownRed(100, 75));
-    Settle();
+    Settle(user, screen.window);
     const size_t before = HeapInUse();
 
     resize(-600, -400, 4000, 3000);
@@ -377,7 +407,7 @@ TEST(GraphicsWindow, AWindowLargerThanAPictureCanBeHoldsItsPictureWithinTheLimit
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
     ASSERT_TRUE(shownRed(195, 145));
-    Settle();
+    Settle(user, screen.window);
     EXPECT_LE(HeapInUse(), before + (2 << 20));
 
     // Past it again: told again.
@@ -398,9 +428,10 @@ TEST(GraphicsWindow, SwappedPictureIsShownAndSnapshotsAreRed) {
     };
     RedrawScene();
     SGLSwapBuffers();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const unsigned long centre = user.Pixel(screen.window, 150, 100);
-    EXPECT_EQ(centre, 0xFF0100ul);
+    EXPECT_TRUE(quor_test::WaitUntil([&] {
+        return user.Pixel(screen.window, 150, 100) == 0xFF0100ul;
+    })) << std::hex
+        << user.Pixel(screen.window, 150, 100);
     EXPECT_EQ(user.Pixel(screen.window, 5, 5), 0ul);
 
     // Mode 1 draws again at twice the size; any other mode takes the
@@ -522,7 +553,7 @@ TEST(GraphicsWindow, AWindowManagersCloseRequestIsRefused) {
     User user;
     ASSERT_NE(user.display(), nullptr);
     ScreenWindow screen(200, 150);
-    Settle();
+    Settle(user, screen.window);
     wakes = 0;
     Display* d = user.display();
     const Atom protocols = XInternAtom(d, "WM_PROTOCOLS", False);
@@ -543,15 +574,16 @@ TEST(GraphicsWindow, AWindowManagersCloseRequestIsRefused) {
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(d, screen.window, False, NoEventMask, &event);
     XSync(d, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(d, screen.window, &attributes));
-    EXPECT_EQ(attributes.map_state, IsViewable);
-    // The main loop is told, and nothing else.
+    // The main loop is told, and woken for it.
     auto events = TakeEvents(1);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, SGLCloseRequested);
-    EXPECT_GE(wakes.load(), 1);
+    EXPECT_TRUE(quor_test::WaitUntil([] { return wakes.load() >= 1; }));
+    // Nothing else came of the request, and the window stays.
+    EXPECT_EQ(EventsSoFar(user, screen.window).size(), 0u);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(d, screen.window, &attributes));
+    EXPECT_EQ(attributes.map_state, IsViewable);
     // The thread still serves the window.
     SGLPostEvent(9);
     events = TakeEvents(1);
@@ -567,7 +599,7 @@ TEST(GraphicsWindow, AKilledConnectionIsToldAndTheProgramGoesOn) {
     User user;
     ASSERT_NE(user.display(), nullptr);
     ScreenWindow screen(200, 150);
-    Settle();
+    Settle(user, screen.window);
     // The left button goes down: a drag begins.
     user.Send(screen.window, ButtonPress, 1, 20, 30);
     ASSERT_EQ(TakeEvents(1).size(), 1u);
@@ -583,13 +615,13 @@ TEST(GraphicsWindow, AKilledConnectionIsToldAndTheProgramGoesOn) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].type, SGLLeftRelease);
     EXPECT_GE(wakes.load(), 1);
-    // Drawing and asking for repaints go nowhere, quietly.
+    // Drawing and asking for repaints go nowhere, quietly: closing joins the window's thread, so
+    // whatever it would tell of them it has told by then.
     SGLSwapBuffers();
     SGLPostEvent(9);
     SGLUseCursor("P1050");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(LostCount(), 1);
     EXPECT_EQ(SGLCloseWindow(1), 0);
+    EXPECT_EQ(LostCount(), 1);
 }
 
 namespace {
@@ -650,7 +682,12 @@ TEST(GraphicsWindow, AnXServerThatEndsIsToldAsALostConnection) {
         ScreenWindow screen(120, 90);
         setenv("DISPLAY", outer.c_str(), 1);
         ASSERT_NE(screen.window, 0u);
-        Settle();
+        {
+            // A connection of the user's to that server, closed before it ends.
+            User local(server.Name().c_str());
+            ASSERT_NE(local.display(), nullptr);
+            Settle(local, screen.window);
+        }
         server.End();
         ASSERT_TRUE(WaitForLost());
         EXPECT_NE(LostReason().find("X display " + server.Name()), std::string::npos)
