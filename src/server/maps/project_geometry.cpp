@@ -1,5 +1,6 @@
 #include "server/project_geometry.h"
 
+#include "server/config_blocks.h"
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
 #include "server/map_object.h"
@@ -260,7 +261,7 @@ void ProjectGeometry_c::SendOptions(OperatorOptionsReply& reply) {
 void ProjectGeometry_c::SaveConfig(RecordFile_c& file, int) {
     if (IsEnabled() == 0 || file.Includes(MacroName()) == 0)
         return;
-    const int counter = file.WriteBlockStart(6, OperatorProjectGeometry);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorProjectGeometry);
     const int32_t enabled = 1;
     file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
     file.WriteRecord(kRecordMode, RecordInt32, 4, &mode_);

@@ -1,5 +1,6 @@
 #include "server/data_set.h"
 
+#include "server/config_blocks.h"
 #include "server/config_fields.h"
 #include "server/coordinate_systems.h"
 #include "server/data_file.h"
@@ -266,7 +267,7 @@ void DataSet::DetachObject(AnalObject_c* object) {
 
 void DataSet::SaveConfig(RecordFile_c& file) {
     const int blockId = static_cast<int32_t>(kind_) & 0xFFFF;
-    const int counter = file.WriteBlockStart(kDataSetBlockKind, blockId);
+    const int counter = file.WriteBlockStart(kDataSetDerivedBlock, blockId);
     WriteText(file, kRecordDataSetName, GetNameText());
     const auto kind = static_cast<int32_t>(kind_);
     file.WriteRecord(kRecordDataSetKind, RecordInt32, sizeof kind, &kind);
@@ -282,7 +283,7 @@ void DataSet::SaveConfig(RecordFile_c& file) {
         if (vector->derivedIndex >= 0 && vector->definition.Length() > 0)
             WriteText(file, kRecordDerivedVector, vector->definition);
     }
-    file.WriteBlockEnd(kDataSetBlockKind, blockId, counter);
+    file.WriteBlockEnd(kDataSetDerivedBlock, blockId, counter);
 }
 
 void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFile* dataFile) {
@@ -337,7 +338,7 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
                 const bool scalar = tag == kRecordDerivedScalar;
                 if (current == nullptr) {
                     file.SetErrorFlag();
-                    file.SkipToBlockEnd(kDataSetBlockKind, kind, counter);
+                    file.SkipToBlockEnd(kDataSetDerivedBlock, kind, counter);
                     msgprintf(0, 0,
                               scalar ? "Unable to find correct data set for derived scalar "
                                        "defined in %s.\n"
@@ -368,7 +369,7 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
             }
         }
     } catch (quorErr& error) {
-        file.SkipToBlockEnd(kDataSetBlockKind, kind, counter);
+        file.SkipToBlockEnd(kDataSetDerivedBlock, kind, counter);
         file.SetErrorFlag();
         error.Report();
     }

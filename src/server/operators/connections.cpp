@@ -1,5 +1,6 @@
 #include "server/connections.h"
 
+#include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
@@ -113,12 +114,12 @@ void Connections_c::SendOptions(OperatorOptionsReply& reply) {
 void Connections_c::SaveConfig(RecordFile_c& file, int) {
     if (!file.Includes(MacroName()) || !IsEnabled())
         return;
-    const int counter = file.WriteBlockStart(6, OperatorConnections);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorConnections);
     const int32_t enabled = IsEnabled();
     file.WriteRecord(kConnectionsEnabledRecord, RecordInt32, 4, &enabled);
     const int32_t bits = FloatBits(lineWidth_);
     file.WriteRecord(kConnectionsWidthRecord, RecordInt32, 4, &bits);
-    file.WriteBlockEnd(6, OperatorConnections, counter);
+    file.WriteBlockEnd(kOperatorBlock, OperatorConnections, counter);
 }
 
 void Connections_c::LoadConfig(RecordFile_c& file, int32_t, int) {

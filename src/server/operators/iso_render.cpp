@@ -390,7 +390,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 file.SetErrorFlag();
                 break;
             }
-            if (start[0] == 10) {
+            if (start[0] == kOperatorColorBlock) {
                 LoadColors(file, start[1], start[2]);
                 ssDebugSetSource(__FILE__, __LINE__);
                 ssDebugPrintf("Loaded LightedBlock for IsoSurface.");

@@ -1,5 +1,6 @@
 #include "server/plot_particles.h"
 
+#include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_discrete.h"
 #include "server/data_objects.h"
@@ -154,7 +155,7 @@ void PlotParticles_c::SendOptions(OperatorOptionsReply& reply) {
 void PlotParticles_c::SaveConfig(RecordFile_c& file, int) {
     if (!file.Includes(MacroName()) || !IsEnabled())
         return;
-    const int counter = file.WriteBlockStart(6, OperatorParticles);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorParticles);
     const int32_t enabled = IsEnabled();
     file.WriteRecord(kRecEnabled, RecordInt32, 4, &enabled);
     file.WriteRecord(kRecStyle, RecordInt32, 4, &options_.style);

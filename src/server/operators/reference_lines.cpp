@@ -1,6 +1,7 @@
 #include "server/reference_lines.h"
 
 #include "server/color_fields.h"
+#include "server/config_blocks.h"
 #include "server/contour_operator.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
@@ -278,7 +279,7 @@ void RefLines_c::SendOptions(OperatorOptionsReply& reply) {
 void RefLines_c::SaveConfig(RecordFile_c& file, int) {
     if (file.Includes(MacroName()) == 0 || IsEnabled() == 0)
         return;
-    const int counter = file.WriteBlockStart(6, OperatorRefLines);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorRefLines);
     const int32_t enabled = 1;
     file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
     for (const ContourOptions& record : options_) {

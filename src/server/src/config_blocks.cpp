@@ -7,12 +7,14 @@
 
 #include "ssclib/debug_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
 
-constexpr int kHighestKind = kDerivedDefinitionBlock;
+// Only the top-level kinds, those the configuration writer saves, have owners.
+constexpr int kHighestKind = std::ranges::max(kConfigWriteOrder);
 
 struct BlockOwner {
     ConfigBlockLoader loader;
@@ -41,19 +43,7 @@ const char* Name() {
 } // namespace
 
 bool ConfigFileKind(int kind) {
-    switch (kind) {
-    case kViewStateBlock:
-    case kDataFileBlock:
-    case kDataObjectBlock:
-    case kAnnotationBlock:
-    case kParameterScalingBlock:
-    case kScaleColorBlock:
-    case kReservedColorsBlock:
-    case kBoundsBlock:
-        return true;
-    default:
-        return false;
-    }
+    return std::ranges::find(kConfigWriteOrder, kind) != std::ranges::end(kConfigWriteOrder);
 }
 
 bool MacroFileKind(int kind) {

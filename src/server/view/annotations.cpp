@@ -31,7 +31,7 @@
 
 namespace {
 
-// Record codes of block kind 8.
+// Record codes of an annotation block (kAnnotationBlock).
 enum AnnotationTag : int {
     kTagX = 7823,
     kTagY = 7824,
@@ -44,7 +44,7 @@ enum AnnotationTag : int {
 // A relY that no real placement has: the block carries no relative place.
 constexpr float kNoRelativePlace = 20.0f;
 
-// The numbers of block kind 8 and the values each takes: pixels of a window from its corner, a
+// The numbers of the block and the values each takes: pixels of a window from its corner, a
 // size, and places in half window heights from the window's centre (a relY of kNoRelativePlace
 // says there is none).
 constexpr ConfigField kAnnotationFields[] = {

@@ -1,4 +1,4 @@
-// The view-state block (kind 1) of configuration and macro files: animation,
+// The view-state block (kViewStateBlock) of configuration and macro files: animation,
 // display switches, time, scaling, line width, model synchronisation,
 // significant digits, time zone, the view and its matrix, swapped colours and
 // the vertical stretch.

@@ -69,7 +69,7 @@ public:
     // Command 42: fills the option words after the four request words and
     // sends the reply as back-message 21.
     virtual void SendOptions(OperatorOptionsReply& reply) = 0;
-    // Reads the operator's block (kind 6) after its start record.
+    // Reads the operator's block (kOperatorBlock) after its start record.
     virtual void LoadConfig(RecordFile_c& file, int32_t type, int counter) = 0;
     virtual void SaveConfig(RecordFile_c& file, int context) = 0;
     // Back-message 22 with the macro name.
