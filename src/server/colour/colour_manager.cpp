@@ -174,12 +174,7 @@ void RaiseColorBlockId(int n) {
 
 void LoadReservedColors(RecordFile_c& file, int sub, int counter) {
     ColorRecord* table = Table();
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (type != RecordInt16 || length != 6) {
             file.SetErrorFlag();
             file.SkipToBlockEnd(kReservedColorsBlock, sub, counter);

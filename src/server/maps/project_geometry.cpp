@@ -279,16 +279,8 @@ void ProjectGeometry_c::SaveConfig(RecordFile_c& file, int) {
 void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     int32_t enabled = 0;
     int32_t mode = 0;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordEndOfData)
-            return;
-        if (tag == RecordBlockEnd) {
-            enabled != 0 ? Enable() : Disable();
-            return;
-        }
+    BlockRecords records(file);
+    for (const auto& [tag, type, length, data] : records) {
         switch (tag) {
         case kRecordEnabled:
             RecordTake(type, length, data, RecordInt32, &enabled, 1);
@@ -320,6 +312,8 @@ void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             break;
         }
     }
+    if (records.End() == RecordBlockEnd)
+        enabled != 0 ? Enable() : Disable();
 }
 
 void ProjectGeometry_c::ForgetMap(int32_t mapObjectId) {

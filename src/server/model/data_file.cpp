@@ -330,10 +330,8 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
     DataFile* loaded = nullptr;
     char path[kPathSize] = "";
     try {
-        for (;;) {
-            int tag = 0, type = 0, length = 0;
-            const void* data = nullptr;
-            file.ReadRecord(&tag, &type, &length, &data);
+        BlockRecords records(file);
+        for (const auto& [tag, type, length, data] : records) {
             if (tag == kRecordDataFilePath) {
                 if (type != RecordBytes) {
                     file.SetUnknownCode();
@@ -379,15 +377,11 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
                 file.SkipToBlockEnd(kDataFileBlock, blockId, counter);
                 return;
             }
-            if (tag == RecordBlockEnd)
-                return;
-            if (tag == RecordEndOfData) {
-                file.SetErrorFlag();
-                return;
-            }
             file.SetUnknownCode();
             msgprintf(0, 0, "Unknown Code %d for datafile '%s'\n", tag, path);
         }
+        if (records.End() == RecordEndOfData)
+            file.SetErrorFlag();
     } catch (ssError& error) {
         const ssString text = error.GetText();
         const char* value = text;

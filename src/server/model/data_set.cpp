@@ -286,14 +286,22 @@ void DataSet::SaveConfig(RecordFile_c& file) {
     file.WriteBlockEnd(kDataSetDerivedBlock, blockId, counter);
 }
 
+namespace {
+
+// A data set's block that holds a block, or that the data end in.
+void TellNoEndCode(RecordFile_c& file) {
+    file.SetErrorFlag();
+    msgprintf(0, 0, "File '%s' is corupt. Expected endcode not found.\n", file.Path());
+}
+
+} // namespace
+
 void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFile* dataFile) {
     DataSet* current = nullptr;
     const DataModelServices& services = ModelServices();
     try {
-        for (;;) {
-            int tag = 0, type = 0, length = 0;
-            const void* data = nullptr;
-            file.ReadRecord(&tag, &type, &length, &data);
+        BlockRecords records(file);
+        for (const auto& [tag, type, length, data] : records) {
             switch (tag) {
             case kRecordDataSetName: {
                 if (type != RecordBytes)
@@ -355,19 +363,19 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
                                   definition, current->GetNameText());
                 break;
             }
-            case RecordBlockEnd:
-                if (services.runPending != nullptr && services.runPending() < 0)
-                    file.SetErrorFlag();
-                return;
             case RecordBlockStart:
-            case RecordEndOfData:
-                file.SetErrorFlag();
-                msgprintf(0, 0, "File '%s' is corupt. Expected endcode not found.\n", file.Path());
+                TellNoEndCode(file);
                 return;
             default:
                 break;
             }
         }
+        if (records.End() == RecordEndOfData) {
+            TellNoEndCode(file);
+            return;
+        }
+        if (services.runPending != nullptr && services.runPending() < 0)
+            file.SetErrorFlag();
     } catch (quorErr& error) {
         file.SkipToBlockEnd(kDataSetDerivedBlock, kind, counter);
         file.SetErrorFlag();

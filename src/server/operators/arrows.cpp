@@ -374,12 +374,7 @@ void Arrows_c::SaveConfig(RecordFile_c& file, int context) {
 void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ArrowOptions options;
     DataObject_c* object = GetDataObject();
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         // Numbers are taken by the record's code; the type is not checked.
         const auto ints = [&](int32_t* out, int count) {
             if (!RecordTake(RecordInt32, length, data, RecordInt32, out, count))

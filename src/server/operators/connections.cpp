@@ -124,12 +124,7 @@ void Connections_c::SaveConfig(RecordFile_c& file, int) {
 
 void Connections_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     OperatorOptionWords words{};
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag == kConnectionsEnabledRecord && type == RecordInt32) {
             int32_t on = 0;
             if (!RecordTake(type, length, data, RecordInt32, &on, 1)) {

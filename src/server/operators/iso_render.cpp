@@ -343,12 +343,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     int32_t on = 0;
     float iso = kUnsetFloat;
     int32_t level = 0;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
         case kIsoRenderVariable: {
             if (type != RecordBytes) {

@@ -167,12 +167,8 @@ void PlotParticles_c::SaveConfig(RecordFile_c& file, int) {
 
 void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ParticleOptions options;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd)
-            break;
+    BlockRecords records(file);
+    for (const auto& [tag, type, length, data] : records) {
         switch (tag) {
         case kRecEnabled: {
             int32_t on = 0;
@@ -199,13 +195,13 @@ void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             RecordTake(type, length, data, RecordFloat, &options.lowerClip, 1);
             break;
         default:
-            // The end of the data inside the block counts as a damaged block.
             file.SetErrorFlag();
             break;
         }
-        if (tag == RecordEndOfData)
-            break;
     }
+    // The end of the data inside the block counts as a damaged block.
+    if (records.End() == RecordEndOfData)
+        file.SetErrorFlag();
     if (!OperatorOptionsInRange(file, *this, options))
         return;
     OperatorOptionWords words{};

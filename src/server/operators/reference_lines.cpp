@@ -294,12 +294,7 @@ void RefLines_c::SaveConfig(RecordFile_c& file, int) {
 void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     std::array<ContourOptions, 3> records;
     size_t axis = 0;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         ContourOptions& record = records[axis];
         switch (tag) {
         case TagEnabled: {

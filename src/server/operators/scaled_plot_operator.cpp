@@ -185,12 +185,7 @@ int ScaledPlotOperator_c::SaveOperatorStart(RecordFile_c& file, int32_t type,
 void ScaledPlotOperator_c::LoadOperatorRecords(
     RecordFile_c& file, const OperatorRecordTags& tags, const char* unknownText,
     const std::function<bool(int tag, int type, int length, const void* data)>& take) {
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag == tags.variable) {
             char name[256];
             if (RecordCopyText(type, length, data, name, sizeof name))

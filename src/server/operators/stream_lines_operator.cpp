@@ -307,12 +307,7 @@ void StreamLines_c::SaveConfig(RecordFile_c& file, int) {
 
 void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     StreamOptions options = DefaultStreamOptions();
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
         case kRecordVariable: {
             if (type != RecordBytes)

@@ -364,12 +364,7 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     LabelOptions options;
     DataObject_c* object = GetDataObject();
     DataSet* dataSet = DataSet::Find(object->GetDataSetId());
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
         case kRecVariable: {
             char name[256];

@@ -97,12 +97,7 @@ const ConfigBlockSaver& ConfigBlockSaverOf(int kind) {
 }
 
 SceneReadEnd ReadSceneBlocks(RecordFile_c& file, bool (*allowed)(int kind)) {
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    for (;;) {
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordEndOfData || tag == RecordBlockEnd)
-            return SceneReadEnd::Normal;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag != RecordBlockStart || type != RecordInt16 || length != 6)
             continue;
         int16_t start[3];
@@ -121,6 +116,7 @@ SceneReadEnd ReadSceneBlocks(RecordFile_c& file, bool (*allowed)(int kind)) {
         ssDebugPrintf("Unknown Code was %d.", kind);
         file.SkipToBlockEnd(kind, id, counter);
     }
+    return SceneReadEnd::Normal;
 }
 
 void SaveConfigBlocks(RecordFile_c& file, int kind, int mode) {

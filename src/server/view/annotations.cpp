@@ -387,16 +387,11 @@ void AnnoList_c::LoadConfig(RecordFile_c& file, int, int) {
     float relX = 0.0f, relY = kNoRelativePlace;
     // Each block names its own text; a block without one gets an empty text.
     std::string text;
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    auto take = [&](int wantType, void* dest) {
-        if (!RecordTake(type, length, data, wantType, dest, 1))
-            ReportBadRecord(file, kBlockName, tag, type, length);
-    };
-    for (;;) {
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
+        const auto take = [&](int wantType, void* dest) {
+            if (!RecordTake(type, length, data, wantType, dest, 1))
+                ReportBadRecord(file, kBlockName, tag, type, length);
+        };
         switch (tag) {
         case kTagX:
             take(RecordInt32, &x);
