@@ -132,8 +132,9 @@ Operator_c* FindOperator(int32_t id);
 // How many operators there are.
 int OperatorCount();
 
-// The display name of an operator type ("" for a type no kind has); the
-// shapes name depends on the graphics window's width at the time.
+// The display name of an operator type: its kind's operator name
+// (link/operator_names.h), "" for a type no kind has; the shapes name depends
+// on the graphics window's width at the time.
 const char* OperatorDisplayName(int32_t type);
 // The name a kind is listed under (link/operator_names.h), long or short by
 // the graphics window's width at the time.
