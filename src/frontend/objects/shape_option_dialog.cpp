@@ -115,7 +115,7 @@ void ColShapeOptionDialog::SendDefaults() {
     SetDefaults();
     // Only an entry listed under the particles' long name starts as points by height.
     if (GetOperatorEntry() &&
-        GetOperatorEntry()->ListName() == kOperatorListNames[OperatorParticles].longName) {
+        GetOperatorEntry()->ListName() == kOperatorNames[OperatorParticles].longName) {
         stored_.kind = kShapePoint;
         stored_.heightBands = 1;
     }

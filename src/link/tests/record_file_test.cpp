@@ -533,6 +533,130 @@ TEST(RecordFile, ARefusedFileReadsNoMoreWhereverItsCursorIsSet) {
     EXPECT_NE(file.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
 }
 
+// What a loader's walk over one block met: the tags delivered, and what ended it.
+struct Walk {
+    std::vector<int> tags;
+    int end = 0;
+};
+
+// Walks the block whose start was just read as a loader does: a nested block is passed over
+// through SkipToBlockEnd, any other record (a code it does not know among them) only noted.
+Walk walkBlock(RecordFile_c& file) {
+    Walk walk;
+    BlockRecords records(file);
+    for (const auto& [tag, type, length, data] : records) {
+        walk.tags.push_back(tag);
+        int16_t start[3];
+        if (tag == RecordBlockStart && RecordTake(type, length, data, RecordInt16, start, 3))
+            file.SkipToBlockEnd(start[0], start[1], start[2]);
+    }
+    walk.end = records.End();
+    return walk;
+}
+
+// Reads the next record, which is to be a block start.
+void readBlockStart(RecordFile_c& file) {
+    int tag, type, length;
+    const void* data;
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), RecordBlockStart);
+}
+
+TEST(RecordFile, ABlocksRecordsAreWalkedToItsEnd) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("walks.cfg");
+    const int32_t value = 7;
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        // A block with no records.
+        int counter = file.WriteBlockStart(9, 0);
+        file.WriteBlockEnd(9, 0, counter);
+        // A block with a code no loader knows and a nested block among its records.
+        counter = file.WriteBlockStart(4, 1);
+        file.WriteRecord(100, RecordInt32, 4, &value);
+        file.WriteRecord(7777, RecordBytes, 3, "ab");
+        const int inner = file.WriteBlockStart(6, 0);
+        file.WriteRecord(600, RecordInt32, 4, &value);
+        file.WriteBlockEnd(6, 0, inner);
+        file.WriteRecord(101, RecordInt32, 4, &value);
+        file.WriteBlockEnd(4, 1, counter);
+        file.WriteRecord(200, RecordInt32, 4, &value);
+    }
+    TestRecordFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    readBlockStart(file);
+    Walk walk = walkBlock(file);
+    EXPECT_TRUE(walk.tags.empty());
+    EXPECT_EQ(walk.end, RecordBlockEnd);
+
+    readBlockStart(file);
+    walk = walkBlock(file);
+    EXPECT_EQ(walk.tags, (std::vector<int>{100, 7777, RecordBlockStart, 101}));
+    EXPECT_EQ(walk.end, RecordBlockEnd);
+    // The walk took the block's end and nothing after it.
+    int tag, type, length;
+    const void* data;
+    EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), 200);
+
+    // A loader that leaves the walk early ends it where it left.
+    file.SetReadPosition(42);
+    file.ReadRecord(&tag, &type, &length, &data);
+    file.ReadRecord(&tag, &type, &length, &data);
+    readBlockStart(file);
+    BlockRecords left(file);
+    for (const auto& record : left) {
+        EXPECT_EQ(record.tag, 100);
+        break;
+    }
+    EXPECT_EQ(left.End(), 0);
+    EXPECT_EQ(file.ReadRecord(&tag, &type, &length, &data), 7777);
+}
+
+// A block the data end in delivers the records it holds and ends as the data do, so that the
+// file's reader tells it was cut short; a refused file ends the walk at once.
+TEST(RecordFile, AWalkOverABlockCutShortOrRefusedEndsAtTheEndOfTheData) {
+    quor_test::ScratchDir dir;
+    const std::string path = dir.file("whole.cfg");
+    const int32_t value = 7;
+    {
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
+        const int counter = file.WriteBlockStart(4, 1);
+        file.WriteRecord(100, RecordInt32, 4, &value);
+        file.WriteRecord(101, RecordInt32, 4, &value);
+        file.WriteBlockEnd(4, 1, counter);
+    }
+    const std::string bytes = readFile(path);
+    const std::string cutPath = dir.file("cut.cfg");
+    // Cut after the first record, inside the second one, and before the block's end.
+    const size_t afterFirst = 42 + 12 + 10;
+    for (const size_t size : {afterFirst, afterFirst + 7, afterFirst + 10}) {
+        SCOPED_TRACE(size);
+        writeFile(cutPath, bytes.substr(0, size));
+        TestRecordFile file;
+        ASSERT_EQ(file.OpenRead(cutPath.c_str()), 1);
+        readBlockStart(file);
+        const Walk walk = walkBlock(file);
+        EXPECT_EQ(walk.tags,
+                  size == afterFirst + 10 ? (std::vector<int>{100, 101}) : std::vector<int>{100});
+        EXPECT_EQ(walk.end, RecordEndOfData);
+        file.SetReadPosition(42);
+        EXPECT_TRUE(file.FindDataEnd().CutShort());
+    }
+
+    TestRecordFile file;
+    ASSERT_EQ(file.OpenRead(path.c_str()), 1);
+    readBlockStart(file);
+    BlockRecords records(file);
+    std::vector<int> tags;
+    for (const auto& record : records) {
+        tags.push_back(record.tag);
+        file.Refuse("the field x of the test block is nan, where it takes a finite number.");
+    }
+    EXPECT_EQ(tags, std::vector<int>{100});
+    EXPECT_EQ(records.End(), RecordEndOfData);
+}
+
 TEST(RecordFile, OpenFailuresLeaveAnEmptyUsableFile) {
     quor_test::ScratchDir dir;
     const std::string missing = dir.file("missing.cfg");

@@ -4,6 +4,7 @@
 #include "record_reading.h"
 
 #include "server/colour_model.h"
+#include "server/config_blocks.h"
 #include "server/config_fields.h"
 #include "server/message_output.h"
 #include "server/server_errors.h"
@@ -25,13 +26,12 @@ using colour_manager_shared::Table;
 
 namespace {
 
-// Record tags of a colour block (block kind 10).
+// Record tags of a colour block.
 constexpr int kTagCount = 418;
 constexpr int kTagRed = 419;
 constexpr int kTagGreen = 420;
 constexpr int kTagBlue = 421;
 constexpr int kTagEdited = 422;
-constexpr int kColorBlockKind = 10;
 // A record's length is 16 bits: four bytes a colour allow at most this many.
 constexpr int kMostColorsInFile = 16383;
 
@@ -68,7 +68,8 @@ bool ReadInts(RecordFile_c& file, int wantTag, std::vector<int>& values) {
 
 void LoadFailure(RecordFile_c& file, int sub, int counter, const char* text) {
     file.SetErrorFlag();
-    file.SkipToBlockEnd(kColorBlockKind, sub, counter);
+    // Read at the top level and inside an operator block alike: one kind.
+    file.SkipToBlockEnd(kScaleColorBlock, sub, counter);
     msgprintf(0, 0, "%s", text);
 }
 
@@ -348,7 +349,7 @@ void ColorBlock_c::LoadColors(RecordFile_c& file, int sub, int counter) {
     if (!ReadColorRecords(file, sub, counter, loaded))
         return;
     TakeLoadedColors(loaded);
-    file.SkipToBlockEnd(kColorBlockKind, sub, counter);
+    file.SkipToBlockEnd(kOperatorColorBlock, sub, counter);
 }
 
 void ColorBlock_c::SaveColors(RecordFile_c& file) {
@@ -356,7 +357,7 @@ void ColorBlock_c::SaveColors(RecordFile_c& file) {
     // a record can carry are written.
     if (ColorsHeld() == 0 || ColorsHeld() > kMostColorsInFile)
         return;
-    const int counter = file.WriteBlockStart(kColorBlockKind, 0);
+    const int counter = file.WriteBlockStart(kOperatorColorBlock, 0);
     WriteColorRecords(file);
-    file.WriteBlockEnd(kColorBlockKind, 0, counter);
+    file.WriteBlockEnd(kOperatorColorBlock, 0, counter);
 }

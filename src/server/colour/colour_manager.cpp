@@ -3,6 +3,7 @@
 #include "colour_manager_shared.h"
 
 #include "server/colour_model.h"
+#include "server/config_blocks.h"
 #include "server/config_fields.h"
 #include "server/message_output.h"
 #include "server/program_name.h"
@@ -19,12 +20,6 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-
-namespace {
-
-constexpr int kReservedBlockKind = 11;
-
-} // namespace
 
 namespace colour_manager_shared {
 
@@ -179,15 +174,10 @@ void RaiseColorBlockId(int n) {
 
 void LoadReservedColors(RecordFile_c& file, int sub, int counter) {
     ColorRecord* table = Table();
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (type != RecordInt16 || length != 6) {
             file.SetErrorFlag();
-            file.SkipToBlockEnd(kReservedBlockKind, sub, counter);
+            file.SkipToBlockEnd(kReservedColorsBlock, sub, counter);
             msgprintf(0, 0, "Unknown codes in reserved color info: attempting to continue.\n");
             return;
         }
@@ -217,7 +207,7 @@ void SaveReservedColors(RecordFile_c& file) {
     const ColorRecord* table = Table();
     if (table == nullptr)
         return;
-    const int counter = file.WriteBlockStart(kReservedBlockKind, 0);
+    const int counter = file.WriteBlockStart(kReservedColorsBlock, 0);
     for (int k = 0; k < kReservedCount; ++k) {
         int16_t rgb[3] = {};
         if (table != nullptr) {
@@ -228,7 +218,7 @@ void SaveReservedColors(RecordFile_c& file) {
         }
         file.WriteRecord(k, RecordInt16, 6, rgb);
     }
-    file.WriteBlockEnd(kReservedBlockKind, 0, counter);
+    file.WriteBlockEnd(kReservedColorsBlock, 0, counter);
 }
 
 void ResetColorBlockColors(int blockId) {

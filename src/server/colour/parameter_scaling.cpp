@@ -3,6 +3,7 @@
 #include "record_reading.h"
 
 #include "server/colour_model.h"
+#include "server/config_blocks.h"
 #include "server/config_fields.h"
 #include "server/message_output.h"
 #include "server/scale_color_block.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int kScalingBlockKind = 9;
 constexpr int kTagName = 901;
 constexpr int kTagValues = 902;
 constexpr int kTagFlags = 903;
@@ -45,7 +45,7 @@ std::shared_ptr<ScaleList_c>* Entry(const std::string& name) {
 
 void LoadFailure(RecordFile_c& file, int sub, int counter) {
     file.SetErrorFlag();
-    file.SkipToBlockEnd(kScalingBlockKind, sub, counter);
+    file.SkipToBlockEnd(kParameterScalingBlock, sub, counter);
 }
 
 } // namespace
@@ -179,7 +179,7 @@ void LoadParameterScaling(RecordFile_c& file, int sub, int counter) {
     for (int slot = 0; slot < kScaleSlots; ++slot)
         table[static_cast<size_t>(slot)] = {values[slot], flags[slot]};
     SetParameterScaling(name, table);
-    file.SkipToBlockEnd(kScalingBlockKind, sub, counter);
+    file.SkipToBlockEnd(kParameterScalingBlock, sub, counter);
 }
 
 void SaveParameterScalings(RecordFile_c& file) {
@@ -192,11 +192,11 @@ void SaveParameterScalings(RecordFile_c& file) {
             values[slot] = table[static_cast<size_t>(slot)].value;
             flags[slot] = table[static_cast<size_t>(slot)].set;
         }
-        const int counter = file.WriteBlockStart(kScalingBlockKind, 0);
+        const int counter = file.WriteBlockStart(kParameterScalingBlock, 0);
         file.WriteRecord(kTagName, RecordBytes, static_cast<int>(name.size() + 1), name.c_str());
         file.WriteRecord(kTagValues, RecordFloat, 4 * kScaleSlots, values);
         file.WriteRecord(kTagFlags, RecordInt32, 4 * kScaleSlots, flags);
-        file.WriteBlockEnd(kScalingBlockKind, 0, counter);
+        file.WriteBlockEnd(kParameterScalingBlock, 0, counter);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "record_reading.h"
 
 #include "server/colour_model.h"
+#include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/message_output.h"
 #include "server/operators.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kTagBlockId = 423;
 constexpr int kTagDefault = 424;
-constexpr int kColorBlockKind = 10;
 
 // Installed once: what moves an operator to another block.
 OperatorRebindHook rebindHook = nullptr;
@@ -157,7 +157,7 @@ void ScaleColorBlock_c::LoadConfig(RecordFile_c& file, int sub, int counter, int
         if (!ReadInt(file, kTagBlockId, &storedId)) {
             SetEdited(loaded.edited);
             file.SetErrorFlag();
-            file.SkipToBlockEnd(kColorBlockKind, sub, counter);
+            file.SkipToBlockEnd(kScaleColorBlock, sub, counter);
             msgprintf(0, 0,
                       "Unable to read Block Id flag from config file: attempting to continue.\n");
             return;
@@ -181,7 +181,7 @@ void ScaleColorBlock_c::LoadConfig(RecordFile_c& file, int sub, int counter, int
         if (!ReadInt(file, kTagDefault, &isDefault)) {
             SetEdited(loaded.edited);
             file.SetErrorFlag();
-            file.SkipToBlockEnd(kColorBlockKind, sub, counter);
+            file.SkipToBlockEnd(kScaleColorBlock, sub, counter);
             msgprintf(0, 0,
                       "Unable to read default flag from config file: attempting to continue.\n");
             return;
@@ -198,20 +198,20 @@ void ScaleColorBlock_c::LoadConfig(RecordFile_c& file, int sub, int counter, int
         blocks.SetDefault(this);
     }
     TakeLoadedColors(loaded);
-    file.SkipToBlockEnd(kColorBlockKind, sub, counter);
+    file.SkipToBlockEnd(kScaleColorBlock, sub, counter);
 }
 
 void ScaleColorBlock_c::SaveConfig(RecordFile_c& file) {
     if (ColorsHeld() == 0)
         return;
-    const int counter = file.WriteBlockStart(kColorBlockKind, 1);
+    const int counter = file.WriteBlockStart(kScaleColorBlock, 1);
     WriteColorRecords(file);
     const int id = BlockId();
     const ScaleBlockRegistry_c* registry = Colour().scaleBlocks.get();
     const int isDefault = registry && registry->CurrentDefault() == this ? 1 : 0;
     file.WriteRecord(kTagBlockId, RecordInt32, 4, &id);
     file.WriteRecord(kTagDefault, RecordInt32, 4, &isDefault);
-    file.WriteBlockEnd(kColorBlockKind, 1, counter);
+    file.WriteBlockEnd(kScaleColorBlock, 1, counter);
     ssDebugPrintf(isDefault ? "Saved Default Block (%d)" : "Saved Block (%d)", id);
 }
 

@@ -467,12 +467,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
     ssInfArray<DataSet*> matches(10);
     bool described = false;
     try {
-        for (;;) {
-            int tag = 0, type = 0, length = 0;
-            const void* data = nullptr;
-            file.ReadRecord(&tag, &type, &length, &data);
-            if (tag == RecordBlockEnd || tag == RecordEndOfData)
-                break;
+        for (const auto& [tag, type, length, data] : BlockRecords(file)) {
             if (tag == 0 && type == RecordBytes) {
                 char text[256] = {};
                 RecordCopyText(type, length, data, text, sizeof text);

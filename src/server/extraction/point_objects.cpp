@@ -106,15 +106,7 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
     bool described = false;
     std::string unmatched;
     try {
-        for (;;) {
-            int tag = 0, type = 0, length = 0;
-            const void* data = nullptr;
-            file.ReadRecord(&tag, &type, &length, &data);
-            if (tag == RecordBlockEnd || tag == RecordEndOfData) {
-                if (particleSet && !described)
-                    throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
-                return;
-            }
+        for (const auto& [tag, type, length, data] : BlockRecords(file)) {
             if (tag == nameTag) {
                 if (type == RecordBytes)
                     RecordCopyText(type, length, data, name, particleSet ? 253 : sizeof name);
@@ -164,6 +156,8 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
                 return;
             }
         }
+        if (particleSet && !described)
+            throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
     } catch (quorErr& error) {
         file.SkipToBlockEnd(kDataObjectBlock, storedClass, counter);
         file.SetErrorFlag();

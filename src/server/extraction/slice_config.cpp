@@ -162,12 +162,8 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
     try {
         // 1. The slice's records, up to the data-set description.
         int32_t automatic = 0;
-        for (;;) {
-            int tag = 0, type = 0, length = 0;
-            const void* data = nullptr;
-            file.ReadRecord(&tag, &type, &length, &data);
-            if (tag == RecordBlockEnd || tag == RecordEndOfData)
-                throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
+        BlockRecords records(file);
+        for (const auto& [tag, type, length, data] : records) {
             if (tag == RecordBlockStart) {
                 BlockStart start;
                 if (!ReadBlockStart(type, length, data, &start))
@@ -188,6 +184,9 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
             }
             TakeSliceRecord(file, tag, type, length, data, request, &automatic);
         }
+        // The block ended without the description.
+        if (records.End() != 0)
+            throw ErrSaveConf_NoSchemeInfo(__FILE__, __LINE__);
         // An automatic slice is the one its data set has: only a slice made from the request
         // takes its numbers.
         if (automatic != 1 &&
@@ -327,11 +326,8 @@ std::optional<ArbSliceData_t> SliceArb_c::ReadCreateData(RecordFile_c& file, int
     // Each read starts from a cleared plane.
     ArbSliceData_t data;
     try {
-        for (;;) {
-            int tag = 0, type = 0, length = 0;
-            const void* record = nullptr;
-            file.ReadRecord(&tag, &type, &length, &record);
-            if (tag == RecordEndOfData || tag == RecordBlockStart || tag == RecordBlockEnd)
+        for (const auto& [tag, type, length, record] : BlockRecords(file)) {
+            if (tag == RecordBlockStart)
                 return data;
             struct Field {
                 int tag;
@@ -358,6 +354,7 @@ std::optional<ArbSliceData_t> SliceArb_c::ReadCreateData(RecordFile_c& file, int
                     return std::nullopt;
             }
         }
+        return data;
     } catch (quorErr& error) {
         file.SkipToBlockEnd(kSlicePlaneBlock, a, b);
         file.SetErrorFlag();

@@ -34,14 +34,7 @@ void MapObject_c::LoadConfig(RecordFile_c& file, int32_t, int, DataFile*) {
     MapObject_c* target = nullptr;
     PlotOperator_c* remembered = nullptr;
     bool firstUsed = false;
-    for (;;) {
-        int tag = 0;
-        int type = 0;
-        int length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            return;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag == kRecordMapObjectName) {
             char name[kPathLength + 1];
             if (!RecordCopyText(type, length, data, name, sizeof name))
@@ -111,14 +104,7 @@ void PlotMap_c::SaveConfig(RecordFile_c& file, int) {
 
 void PlotMap_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     MapOptions options{level_, width_};
-    for (;;) {
-        int tag = 0;
-        int type = 0;
-        int length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag == kRecordMapEnabled && type == RecordInt32 && length >= 4) {
             int32_t on = 0;
             std::memcpy(&on, data, 4);

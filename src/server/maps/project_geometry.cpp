@@ -1,5 +1,6 @@
 #include "server/project_geometry.h"
 
+#include "server/config_blocks.h"
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
 #include "server/map_object.h"
@@ -260,7 +261,7 @@ void ProjectGeometry_c::SendOptions(OperatorOptionsReply& reply) {
 void ProjectGeometry_c::SaveConfig(RecordFile_c& file, int) {
     if (IsEnabled() == 0 || file.Includes(MacroName()) == 0)
         return;
-    const int counter = file.WriteBlockStart(6, OperatorProjectGeometry);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorProjectGeometry);
     const int32_t enabled = 1;
     file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
     file.WriteRecord(kRecordMode, RecordInt32, 4, &mode_);
@@ -278,16 +279,8 @@ void ProjectGeometry_c::SaveConfig(RecordFile_c& file, int) {
 void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     int32_t enabled = 0;
     int32_t mode = 0;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordEndOfData)
-            return;
-        if (tag == RecordBlockEnd) {
-            enabled != 0 ? Enable() : Disable();
-            return;
-        }
+    BlockRecords records(file);
+    for (const auto& [tag, type, length, data] : records) {
         switch (tag) {
         case kRecordEnabled:
             RecordTake(type, length, data, RecordInt32, &enabled, 1);
@@ -319,6 +312,8 @@ void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             break;
         }
     }
+    if (records.End() == RecordBlockEnd)
+        enabled != 0 ? Enable() : Disable();
 }
 
 void ProjectGeometry_c::ForgetMap(int32_t mapObjectId) {

@@ -140,7 +140,7 @@ Dataclass* DataFile::FindClass(const char* className) {
 }
 
 void DataFile::SaveConfig(RecordFile_c& file) {
-    const int counter = file.WriteBlockStart(kDataFileBlockKind, fileKind_);
+    const int counter = file.WriteBlockStart(kDataFileBlock, fileKind_);
     const char* path = GetNameText();
     const size_t length = std::min<size_t>(std::strlen(path), kPathSize - 2);
     const std::string stored(path, length);
@@ -151,7 +151,7 @@ void DataFile::SaveConfig(RecordFile_c& file) {
         for (int s = 0; s < dataClass->dataSets.Count(); ++s)
             dataClass->dataSets[s]->SaveConfig(file);
     }
-    file.WriteBlockEnd(kDataFileBlockKind, fileKind_, counter);
+    file.WriteBlockEnd(kDataFileBlock, fileKind_, counter);
 }
 
 // ---- Requests -----------------------------------------------------------------------------
@@ -330,10 +330,8 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
     DataFile* loaded = nullptr;
     char path[kPathSize] = "";
     try {
-        for (;;) {
-            int tag = 0, type = 0, length = 0;
-            const void* data = nullptr;
-            file.ReadRecord(&tag, &type, &length, &data);
+        BlockRecords records(file);
+        for (const auto& [tag, type, length, data] : records) {
             if (tag == kRecordDataFilePath) {
                 if (type != RecordBytes) {
                     file.SetUnknownCode();
@@ -361,11 +359,11 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
             if (tag == RecordBlockStart) {
                 int16_t values[3] = {0, 0, 0};
                 RecordTake(type, length, data, RecordInt16, values, 3);
-                if (values[0] == kDataSetBlockKind && loaded != nullptr) {
+                if (values[0] == kDataSetDerivedBlock && loaded != nullptr) {
                     LoadDerivedBlock(file, values[1], values[2], loaded);
                     continue;
                 }
-                if (values[0] != kDataSetBlockKind) {
+                if (values[0] != kDataSetDerivedBlock) {
                     file.Refuse("the block of data file '" + std::string(path) +
                                 "' holds a block of kind " + std::to_string(values[0]) +
                                 ", which the block of a data file may not hold.");
@@ -376,18 +374,14 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
                 file.SetErrorFlag();
                 msgprintf(0, 0, "Unable to process data set information from %s. FilePtr = 0x%x\n",
                           file.Path(), static_cast<unsigned>(reinterpret_cast<uintptr_t>(loaded)));
-                file.SkipToBlockEnd(kDataFileBlockKind, blockId, counter);
-                return;
-            }
-            if (tag == RecordBlockEnd)
-                return;
-            if (tag == RecordEndOfData) {
-                file.SetErrorFlag();
+                file.SkipToBlockEnd(kDataFileBlock, blockId, counter);
                 return;
             }
             file.SetUnknownCode();
             msgprintf(0, 0, "Unknown Code %d for datafile '%s'\n", tag, path);
         }
+        if (records.End() == RecordEndOfData)
+            file.SetErrorFlag();
     } catch (ssError& error) {
         const ssString text = error.GetText();
         const char* value = text;

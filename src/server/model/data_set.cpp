@@ -1,5 +1,6 @@
 #include "server/data_set.h"
 
+#include "server/config_blocks.h"
 #include "server/config_fields.h"
 #include "server/coordinate_systems.h"
 #include "server/data_file.h"
@@ -266,7 +267,7 @@ void DataSet::DetachObject(AnalObject_c* object) {
 
 void DataSet::SaveConfig(RecordFile_c& file) {
     const int blockId = static_cast<int32_t>(kind_) & 0xFFFF;
-    const int counter = file.WriteBlockStart(kDataSetBlockKind, blockId);
+    const int counter = file.WriteBlockStart(kDataSetDerivedBlock, blockId);
     WriteText(file, kRecordDataSetName, GetNameText());
     const auto kind = static_cast<int32_t>(kind_);
     file.WriteRecord(kRecordDataSetKind, RecordInt32, sizeof kind, &kind);
@@ -282,17 +283,25 @@ void DataSet::SaveConfig(RecordFile_c& file) {
         if (vector->derivedIndex >= 0 && vector->definition.Length() > 0)
             WriteText(file, kRecordDerivedVector, vector->definition);
     }
-    file.WriteBlockEnd(kDataSetBlockKind, blockId, counter);
+    file.WriteBlockEnd(kDataSetDerivedBlock, blockId, counter);
 }
+
+namespace {
+
+// A data set's block that holds a block, or that the data end in.
+void TellNoEndCode(RecordFile_c& file) {
+    file.SetErrorFlag();
+    msgprintf(0, 0, "File '%s' is corupt. Expected endcode not found.\n", file.Path());
+}
+
+} // namespace
 
 void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFile* dataFile) {
     DataSet* current = nullptr;
     const DataModelServices& services = ModelServices();
     try {
-        for (;;) {
-            int tag = 0, type = 0, length = 0;
-            const void* data = nullptr;
-            file.ReadRecord(&tag, &type, &length, &data);
+        BlockRecords records(file);
+        for (const auto& [tag, type, length, data] : records) {
             switch (tag) {
             case kRecordDataSetName: {
                 if (type != RecordBytes)
@@ -337,7 +346,7 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
                 const bool scalar = tag == kRecordDerivedScalar;
                 if (current == nullptr) {
                     file.SetErrorFlag();
-                    file.SkipToBlockEnd(kDataSetBlockKind, kind, counter);
+                    file.SkipToBlockEnd(kDataSetDerivedBlock, kind, counter);
                     msgprintf(0, 0,
                               scalar ? "Unable to find correct data set for derived scalar "
                                        "defined in %s.\n"
@@ -354,21 +363,21 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
                                   definition, current->GetNameText());
                 break;
             }
-            case RecordBlockEnd:
-                if (services.runPending != nullptr && services.runPending() < 0)
-                    file.SetErrorFlag();
-                return;
             case RecordBlockStart:
-            case RecordEndOfData:
-                file.SetErrorFlag();
-                msgprintf(0, 0, "File '%s' is corupt. Expected endcode not found.\n", file.Path());
+                TellNoEndCode(file);
                 return;
             default:
                 break;
             }
         }
+        if (records.End() == RecordEndOfData) {
+            TellNoEndCode(file);
+            return;
+        }
+        if (services.runPending != nullptr && services.runPending() < 0)
+            file.SetErrorFlag();
     } catch (quorErr& error) {
-        file.SkipToBlockEnd(kDataSetBlockKind, kind, counter);
+        file.SkipToBlockEnd(kDataSetDerivedBlock, kind, counter);
         file.SetErrorFlag();
         error.Report();
     }

@@ -114,14 +114,8 @@ int SchemeInfo_c::LoadConfig(RecordFile_c& file, const char* objectName) {
             TakeConfigNumber(file, block, *FindConfigField(kSchemeInfoFields, tag), value))
             field = value;
     };
-    for (;;) {
-        int tag = 0;
-        int type = 0;
-        int length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            return tag;
+    BlockRecords records(file);
+    for (const auto& [tag, type, length, data] : records) {
         switch (tag) {
         case SchemeInfoDataClassName:
             if (type == RecordBytes)
@@ -150,6 +144,7 @@ int SchemeInfo_c::LoadConfig(RecordFile_c& file, const char* objectName) {
             break;
         }
     }
+    return records.End();
 }
 
 namespace {

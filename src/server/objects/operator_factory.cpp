@@ -53,9 +53,10 @@ const char* OperatorDisplayName(int32_t type) {
     const OperatorKind* kind = KindOfType(type);
     if (kind == nullptr)
         return "";
-    if (kind->displayName == nullptr)
-        return OperatorNameForWindow(OperatorShapes);
-    return kind->displayName;
+    int width = 0;
+    int height = 0;
+    SGLGetWindowSize(&width, &height);
+    return OperatorNameOfKind(kind->type, width);
 }
 
 const char* OperatorNameForWindow(int32_t type) {

@@ -2,6 +2,7 @@
 
 #include "server/arrow_glyphs.h"
 #include "server/color_bar.h"
+#include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_objects.h"
 #include "server/data_set.h"
@@ -337,7 +338,7 @@ void Arrows_c::SaveConfig(RecordFile_c& file, int context) {
         return;
     const char* vector = Text(GetVariableName());
     const ArrowOptions options = OptionsFor(vector);
-    const int counter = file.WriteBlockStart(6, OperatorArrows);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorArrows);
     const int32_t enabled = IsEnabled();
     file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
     file.WriteRecord(kRecordVector, RecordBytes, static_cast<int>(std::strlen(vector)) + 1, vector);
@@ -367,18 +368,13 @@ void Arrows_c::SaveConfig(RecordFile_c& file, int context) {
             // No bar: no rectangle.
         }
     }
-    file.WriteBlockEnd(6, OperatorArrows, counter);
+    file.WriteBlockEnd(kOperatorBlock, OperatorArrows, counter);
 }
 
 void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ArrowOptions options;
     DataObject_c* object = GetDataObject();
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         // Numbers are taken by the record's code; the type is not checked.
         const auto ints = [&](int32_t* out, int count) {
             if (!RecordTake(RecordInt32, length, data, RecordInt32, out, count))
@@ -388,7 +384,7 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         case RecordBlockStart: {
             int16_t start[3] = {0, 0, 0};
             RecordTake(type, length, data, RecordInt16, start, 3);
-            if (start[0] == 10) {
+            if (start[0] == kOperatorColorBlock) {
                 // A block stored inside the operator's (as macros store them)
                 // brings its colours only: under an id of its own it leaves
                 // the scene's block of the stored id as it is. Made as any new

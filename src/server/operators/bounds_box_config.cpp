@@ -63,12 +63,7 @@ void Bounds_c::LoadConfig(RecordFile_c& file, int, int) {
     bool haveName = false, haveId = false;
     int32_t id = 0;
     size_t highs = 0, lows = 0, intervals = 0;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
         case kRecName:
             if (type == RecordBytes)

@@ -1,5 +1,6 @@
 #include "server/connections.h"
 
+#include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/interrupt_holds.h"
@@ -113,22 +114,17 @@ void Connections_c::SendOptions(OperatorOptionsReply& reply) {
 void Connections_c::SaveConfig(RecordFile_c& file, int) {
     if (!file.Includes(MacroName()) || !IsEnabled())
         return;
-    const int counter = file.WriteBlockStart(6, OperatorConnections);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorConnections);
     const int32_t enabled = IsEnabled();
     file.WriteRecord(kConnectionsEnabledRecord, RecordInt32, 4, &enabled);
     const int32_t bits = FloatBits(lineWidth_);
     file.WriteRecord(kConnectionsWidthRecord, RecordInt32, 4, &bits);
-    file.WriteBlockEnd(6, OperatorConnections, counter);
+    file.WriteBlockEnd(kOperatorBlock, OperatorConnections, counter);
 }
 
 void Connections_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     OperatorOptionWords words{};
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag == kConnectionsEnabledRecord && type == RecordInt32) {
             int32_t on = 0;
             if (!RecordTake(type, length, data, RecordInt32, &on, 1)) {

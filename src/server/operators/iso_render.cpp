@@ -343,12 +343,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     int32_t on = 0;
     float iso = kUnsetFloat;
     int32_t level = 0;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
         case kIsoRenderVariable: {
             if (type != RecordBytes) {
@@ -390,7 +385,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 file.SetErrorFlag();
                 break;
             }
-            if (start[0] == 10) {
+            if (start[0] == kOperatorColorBlock) {
                 LoadColors(file, start[1], start[2]);
                 ssDebugSetSource(__FILE__, __LINE__);
                 ssDebugPrintf("Loaded LightedBlock for IsoSurface.");

@@ -1,5 +1,6 @@
 #include "server/plot_particles.h"
 
+#include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_discrete.h"
 #include "server/data_objects.h"
@@ -154,7 +155,7 @@ void PlotParticles_c::SendOptions(OperatorOptionsReply& reply) {
 void PlotParticles_c::SaveConfig(RecordFile_c& file, int) {
     if (!file.Includes(MacroName()) || !IsEnabled())
         return;
-    const int counter = file.WriteBlockStart(6, OperatorParticles);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorParticles);
     const int32_t enabled = IsEnabled();
     file.WriteRecord(kRecEnabled, RecordInt32, 4, &enabled);
     file.WriteRecord(kRecStyle, RecordInt32, 4, &options_.style);
@@ -166,12 +167,8 @@ void PlotParticles_c::SaveConfig(RecordFile_c& file, int) {
 
 void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ParticleOptions options;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd)
-            break;
+    BlockRecords records(file);
+    for (const auto& [tag, type, length, data] : records) {
         switch (tag) {
         case kRecEnabled: {
             int32_t on = 0;
@@ -198,13 +195,13 @@ void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             RecordTake(type, length, data, RecordFloat, &options.lowerClip, 1);
             break;
         default:
-            // The end of the data inside the block counts as a damaged block.
             file.SetErrorFlag();
             break;
         }
-        if (tag == RecordEndOfData)
-            break;
     }
+    // The end of the data inside the block counts as a damaged block.
+    if (records.End() == RecordEndOfData)
+        file.SetErrorFlag();
     if (!OperatorOptionsInRange(file, *this, options))
         return;
     OperatorOptionWords words{};

@@ -1,6 +1,7 @@
 #include "server/reference_lines.h"
 
 #include "server/color_fields.h"
+#include "server/config_blocks.h"
 #include "server/contour_operator.h"
 #include "server/coordinate_systems.h"
 #include "server/data_class.h"
@@ -278,7 +279,7 @@ void RefLines_c::SendOptions(OperatorOptionsReply& reply) {
 void RefLines_c::SaveConfig(RecordFile_c& file, int) {
     if (file.Includes(MacroName()) == 0 || IsEnabled() == 0)
         return;
-    const int counter = file.WriteBlockStart(6, OperatorRefLines);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorRefLines);
     const int32_t enabled = 1;
     file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
     for (const ContourOptions& record : options_) {
@@ -293,12 +294,7 @@ void RefLines_c::SaveConfig(RecordFile_c& file, int) {
 void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     std::array<ContourOptions, 3> records;
     size_t axis = 0;
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         ContourOptions& record = records[axis];
         switch (tag) {
         case TagEnabled: {

@@ -1,6 +1,7 @@
 #include "server/scaled_plot_operator.h"
 
 #include "server/color_bar.h"
+#include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/frame_list.h"
@@ -16,12 +17,6 @@
 #include "ssclib/debug_log.h"
 
 #include <cstring>
-
-namespace {
-
-constexpr int kColorBlockKind = 10;
-
-} // namespace
 
 void RecordTakeWord(int type, int length, const void* data, void* out) {
     if (type == RecordInt32 || type == RecordFloat)
@@ -164,7 +159,7 @@ bool ScaledPlotOperator_c::LoadColorRecord(RecordFile_c& file, int tag, int type
         return false;
     int16_t start[3] = {0, 0, 0};
     RecordTake(type, length, data, RecordInt16, start, 3);
-    if (start[0] == kColorBlockKind) {
+    if (start[0] == kOperatorColorBlock) {
         auto* block = new ScaleColorBlock_c();
         block->LoadConfig(file, start[1], start[2], 1);
         NewColorBlock(block->BlockId());
@@ -179,7 +174,7 @@ bool ScaledPlotOperator_c::LoadColorRecord(RecordFile_c& file, int tag, int type
 
 int ScaledPlotOperator_c::SaveOperatorStart(RecordFile_c& file, int32_t type,
                                             const OperatorRecordTags& tags) {
-    const int counter = file.WriteBlockStart(6, type);
+    const int counter = file.WriteBlockStart(kOperatorBlock, type);
     const int32_t enabled = 1;
     file.WriteRecord(tags.enabled, RecordInt32, 4, &enabled);
     const char* name = GetVariableName();
@@ -190,12 +185,7 @@ int ScaledPlotOperator_c::SaveOperatorStart(RecordFile_c& file, int32_t type,
 void ScaledPlotOperator_c::LoadOperatorRecords(
     RecordFile_c& file, const OperatorRecordTags& tags, const char* unknownText,
     const std::function<bool(int tag, int type, int length, const void* data)>& take) {
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag == tags.variable) {
             char name[256];
             if (RecordCopyText(type, length, data, name, sizeof name))

@@ -127,7 +127,7 @@ Shapes_c::Shapes_c(DataObject_c* object, const char* name)
     : ScaledPlotOperator_c(name, object, "Shapes_c"), object_(object) {
     SetVariableKind(VariableScalar);
     // The shapes of a particle set, named as particles, start as points by height.
-    const OperatorListNames& particles = kOperatorListNames[OperatorParticles];
+    const OperatorNames& particles = kOperatorNames[OperatorParticles];
     if (std::strcmp(name, particles.longName) == 0 || std::strcmp(name, particles.shortName) == 0) {
         options_.kind = kShapePoint;
         options_.heightBands = 1;

@@ -1,6 +1,7 @@
 #include "server/stream_lines_operator.h"
 
 #include "server/color_fields.h"
+#include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_grid.h"
 #include "server/interrupt_holds.h"
@@ -286,7 +287,7 @@ void StreamLines_c::SaveConfig(RecordFile_c& file, int) {
         return;
     const char* variable = Text(GetVariableName());
     const StreamOptions options = OptionsFor(variable);
-    const int counter = file.WriteBlockStart(6, OperatorStreamLines);
+    const int counter = file.WriteBlockStart(kOperatorBlock, OperatorStreamLines);
     const int32_t enabled = IsEnabled();
     file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
     file.WriteRecord(kRecordVariable, RecordBytes, static_cast<int>(std::strlen(variable)) + 1,
@@ -306,12 +307,7 @@ void StreamLines_c::SaveConfig(RecordFile_c& file, int) {
 
 void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     StreamOptions options = DefaultStreamOptions();
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
         case kRecordVariable: {
             if (type != RecordBytes)

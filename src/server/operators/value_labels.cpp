@@ -1,5 +1,6 @@
 #include "server/value_labels.h"
 
+#include "server/config_blocks.h"
 #include "server/data_objects.h"
 #include "server/data_set.h"
 #include "server/data_variables.h"
@@ -335,7 +336,7 @@ void Labels_c::SaveConfig(RecordFile_c& file, int) {
     if (!file.Includes(MacroName()) || !IsEnabled())
         return;
     const int32_t type = GetType();
-    const int counter = file.WriteBlockStart(6, type);
+    const int counter = file.WriteBlockStart(kOperatorBlock, type);
     const int32_t enabled = 1;
     file.WriteRecord(kRecEnabled, RecordInt32, 4, &enabled);
     const char* variable = GetVariableName();
@@ -363,12 +364,7 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     LabelOptions options;
     DataObject_c* object = GetDataObject();
     DataSet* dataSet = DataSet::Find(object->GetDataSetId());
-    for (;;) {
-        int tag = 0, type = 0, length = 0;
-        const void* data = nullptr;
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
         case kRecVariable: {
             char name[256];

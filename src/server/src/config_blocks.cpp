@@ -7,12 +7,14 @@
 
 #include "ssclib/debug_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
 namespace {
 
-constexpr int kHighestKind = kDerivedDefinitionBlock;
+// Only the top-level kinds, those the configuration writer saves, have owners.
+constexpr int kHighestKind = std::ranges::max(kConfigWriteOrder);
 
 struct BlockOwner {
     ConfigBlockLoader loader;
@@ -41,19 +43,7 @@ const char* Name() {
 } // namespace
 
 bool ConfigFileKind(int kind) {
-    switch (kind) {
-    case kViewStateBlock:
-    case kDataFileBlock:
-    case kDataObjectBlock:
-    case kAnnotationBlock:
-    case kParameterScalingBlock:
-    case kScaleColorBlock:
-    case kReservedColorsBlock:
-    case kBoundsBlock:
-        return true;
-    default:
-        return false;
-    }
+    return std::ranges::find(kConfigWriteOrder, kind) != std::ranges::end(kConfigWriteOrder);
 }
 
 bool MacroFileKind(int kind) {
@@ -107,12 +97,7 @@ const ConfigBlockSaver& ConfigBlockSaverOf(int kind) {
 }
 
 SceneReadEnd ReadSceneBlocks(RecordFile_c& file, bool (*allowed)(int kind)) {
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    for (;;) {
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordEndOfData || tag == RecordBlockEnd)
-            return SceneReadEnd::Normal;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag != RecordBlockStart || type != RecordInt16 || length != 6)
             continue;
         int16_t start[3];
@@ -131,6 +116,7 @@ SceneReadEnd ReadSceneBlocks(RecordFile_c& file, bool (*allowed)(int kind)) {
         ssDebugPrintf("Unknown Code was %d.", kind);
         file.SkipToBlockEnd(kind, id, counter);
     }
+    return SceneReadEnd::Normal;
 }
 
 void SaveConfigBlocks(RecordFile_c& file, int kind, int mode) {

@@ -412,6 +412,38 @@ void SaveInMacro(RecordFile_c&) {
     asked.push_back("macro");
 }
 
+// The block kinds are numbers that configuration and macro files hold: each
+// name keeps its number, in the enumeration of the place where it stands.
+static_assert(kViewStateBlock == 1 && kDataFileBlock == 3 && kDataObjectBlock == 4 &&
+              kAnnotationBlock == 8 && kParameterScalingBlock == 9 && kScaleColorBlock == 10 &&
+              kReservedColorsBlock == 11 && kBoundsBlock == 13);
+static_assert(kDataSetDerivedBlock == 14);
+static_assert(kDataSetInfoBlock == 5 && kOperatorBlock == 6 && kSlicePlaneBlock == 12);
+static_assert(kOperatorColorBlock == 10);
+
+TEST_F(ConfigFiles, OnlyTopLevelKindsStandAtTheTopLevelAndHaveOwners) {
+    ResetConfigBlocks();
+    // Kind: held at the top level of a configuration file, of a macro file.
+    struct Case {
+        int kind;
+        bool configuration, macro;
+    };
+    const Case cases[] = {
+        {0, false, false},  {1, true, true},       {2, false, false},  {3, true, false},
+        {4, true, true},    {5, false, false},     {6, false, false},  {7, false, false},
+        {8, true, true},    {9, true, true},       {10, true, true},   {11, true, true},
+        {12, false, false}, {13, true, false},     {14, false, false}, {15, false, false},
+        {-1, false, false}, {32467, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_EQ(ConfigFileKind(c.kind), c.configuration);
+        EXPECT_EQ(MacroFileKind(c.kind), c.macro);
+        EXPECT_EQ(RegisterConfigBlock(c.kind, Recorder(c.kind), {}), c.configuration);
+        EXPECT_EQ(static_cast<bool>(ConfigBlockLoaderOf(c.kind)), c.configuration);
+    }
+}
+
 TEST_F(ConfigFiles, ATablesRowsLoadTheirKindAndSaveByTheFileBeingWritten) {
     ResetConfigBlocks();
     asked.clear();

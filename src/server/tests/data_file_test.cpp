@@ -268,10 +268,10 @@ TEST_F(DataFiles, ASceneMovedWithItsDataFindsThemBesideIt) {
     {
         SceneFile file;
         ASSERT_EQ(file.OpenWrite(scene.c_str()), 1);
-        const int counter = file.WriteBlockStart(kDataFileBlockKind, kFileTolix);
+        const int counter = file.WriteBlockStart(kDataFileBlock, kFileTolix);
         const char stored[] = "D:\\runs\\march\\run.txt";
         file.WriteRecord(kRecordDataFilePath, RecordBytes, sizeof stored, stored);
-        file.WriteBlockEnd(kDataFileBlockKind, kFileTolix, counter);
+        file.WriteBlockEnd(kDataFileBlock, kFileTolix, counter);
         ASSERT_EQ(file.Close(), 1);
     }
     WriteDataFile((moved / "run.txt").string(), {"grid g"});
@@ -293,14 +293,14 @@ TEST_F(DataFiles, AFileThatFailsStopsItsBlockButNotTheScene) {
         ASSERT_EQ(file.OpenWrite(scene.c_str()), 1);
         const std::string gone = scratch_.file("gone.txt");
         for (const std::string& path : {gone, second}) {
-            const int counter = file.WriteBlockStart(kDataFileBlockKind, kFileTolix);
+            const int counter = file.WriteBlockStart(kDataFileBlock, kFileTolix);
             file.WriteRecord(kRecordDataFilePath, RecordBytes, static_cast<int>(path.size() + 1),
                              path.c_str());
             const auto gridded = static_cast<int32_t>(DataSetKind::Gridded);
-            const int inner = file.WriteBlockStart(kDataSetBlockKind, gridded);
+            const int inner = file.WriteBlockStart(kDataSetDerivedBlock, gridded);
             file.WriteRecord(kRecordDataSetName, RecordBytes, 2, "g");
-            file.WriteBlockEnd(kDataSetBlockKind, gridded, inner);
-            file.WriteBlockEnd(kDataFileBlockKind, kFileTolix, counter);
+            file.WriteBlockEnd(kDataSetDerivedBlock, gridded, inner);
+            file.WriteBlockEnd(kDataFileBlock, kFileTolix, counter);
         }
         ASSERT_EQ(file.Close(), 1);
     }
@@ -350,10 +350,10 @@ protected:
         const std::string scene = scratch_.file("hand.cfg");
         SceneFile file;
         EXPECT_EQ(file.OpenWrite(scene.c_str()), 1);
-        const int counter = file.WriteBlockStart(kDataFileBlockKind, kFileTolix);
+        const int counter = file.WriteBlockStart(kDataFileBlock, kFileTolix);
         file.WriteRecord(kRecordDataFilePath, RecordBytes, static_cast<int>(dataPath.size() + 1),
                          dataPath.c_str());
-        const int inner = file.WriteBlockStart(kDataSetBlockKind, kind);
+        const int inner = file.WriteBlockStart(kDataSetDerivedBlock, kind);
         file.WriteRecord(kRecordDataSetName, RecordBytes, static_cast<int>(std::strlen(name) + 1),
                          name);
         file.WriteRecord(kRecordDataSetKind, RecordInt32, 4, &kind);
@@ -361,8 +361,8 @@ protected:
         file.WriteRecord(kRecordDerivedScalar, RecordBytes, sizeof scalar, scalar);
         // A file cut short ends in the middle of the data-set block.
         if (endBlock) {
-            file.WriteBlockEnd(kDataSetBlockKind, kind, inner);
-            file.WriteBlockEnd(kDataFileBlockKind, kFileTolix, counter);
+            file.WriteBlockEnd(kDataSetDerivedBlock, kind, inner);
+            file.WriteBlockEnd(kDataFileBlock, kFileTolix, counter);
         }
         EXPECT_EQ(file.Close(), 1);
         return scene;

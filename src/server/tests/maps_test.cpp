@@ -79,7 +79,7 @@ void LoadMapScene(const std::string& path) {
         int16_t values[3] = {0, 0, 0};
         if (tag != RecordBlockStart || !RecordTake(type, length, data, RecordInt16, values, 3))
             continue;
-        if (values[0] == kDataFileBlockKind)
+        if (values[0] == kDataFileBlock)
             LoadDataFilesBlock(file, values[1], values[2]);
         else if (values[0] == kDataObjectBlock)
             LoadObjectConfig(file, values[1], values[2], nullptr);

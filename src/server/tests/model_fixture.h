@@ -441,7 +441,7 @@ inline bool LoadScene(const std::string& path) {
             break;
         int16_t values[3] = {0, 0, 0};
         if (tag == RecordBlockStart && RecordTake(type, length, data, RecordInt16, values, 3) &&
-            values[0] == kDataFileBlockKind)
+            values[0] == kDataFileBlock)
             LoadDataFilesBlock(file, values[1], values[2]);
     }
     return file.ErrorFlag();

@@ -9,6 +9,7 @@
 #include "server/operator_kind_table.h"
 #include "server/point_objects.h"
 
+#include "link/operator_names.h"
 #include "link/record_file.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,10 @@ TEST(OperatorKindTable, TypeNumbersAndNamesBelongToOneKindEach) {
             const auto [at, first] = kindOfNumber.emplace(number, kind.type);
             EXPECT_TRUE(first) << "type " << number << " also asks for kind " << at->second;
         }
-        if (kind.displayName != nullptr) {
-            EXPECT_TRUE(names.insert(kind.displayName).second) << kind.displayName;
+        // Each kind makes its operators under a name of its own.
+        const char* name = kOperatorNames[static_cast<size_t>(kind.type)].operatorName;
+        if (name != nullptr) {
+            EXPECT_TRUE(names.insert(name).second) << name;
         }
     }
 }

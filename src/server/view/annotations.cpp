@@ -31,7 +31,7 @@
 
 namespace {
 
-// Record codes of block kind 8.
+// Record codes of an annotation block (kAnnotationBlock).
 enum AnnotationTag : int {
     kTagX = 7823,
     kTagY = 7824,
@@ -44,7 +44,7 @@ enum AnnotationTag : int {
 // A relY that no real placement has: the block carries no relative place.
 constexpr float kNoRelativePlace = 20.0f;
 
-// The numbers of block kind 8 and the values each takes: pixels of a window from its corner, a
+// The numbers of the block and the values each takes: pixels of a window from its corner, a
 // size, and places in half window heights from the window's centre (a relY of kNoRelativePlace
 // says there is none).
 constexpr ConfigField kAnnotationFields[] = {
@@ -387,16 +387,11 @@ void AnnoList_c::LoadConfig(RecordFile_c& file, int, int) {
     float relX = 0.0f, relY = kNoRelativePlace;
     // Each block names its own text; a block without one gets an empty text.
     std::string text;
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    auto take = [&](int wantType, void* dest) {
-        if (!RecordTake(type, length, data, wantType, dest, 1))
-            ReportBadRecord(file, kBlockName, tag, type, length);
-    };
-    for (;;) {
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
+        const auto take = [&](int wantType, void* dest) {
+            if (!RecordTake(type, length, data, wantType, dest, 1))
+                ReportBadRecord(file, kBlockName, tag, type, length);
+        };
         switch (tag) {
         case kTagX:
             take(RecordInt32, &x);

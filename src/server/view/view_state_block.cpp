@@ -1,4 +1,4 @@
-// The view-state block (kind 1) of configuration and macro files: animation,
+// The view-state block (kViewStateBlock) of configuration and macro files: animation,
 // display switches, time, scaling, line width, model synchronisation,
 // significant digits, time zone, the view and its matrix, swapped colours and
 // the vertical stretch.
@@ -284,14 +284,9 @@ int ReadViewState(RecordFile_c& file) {
     // A zone text without its mode record takes the mode in force.
     ViewRead read;
     read.zoneMode = ViewSettings::Current().timeZoneMode;
-    int tag = 0, type = 0, length = 0;
-    const void* data = nullptr;
-    for (;;) {
-        file.ReadRecord(&tag, &type, &length, &data);
-        if (tag == RecordBlockEnd || tag == RecordEndOfData)
-            break;
+    BlockRecords records(file);
+    for (const auto& [tag, type, length, data] : records)
         Apply(Record{file, tag, type, length, data}, read);
-    }
     // A matrix stored without its view values: the front end's dials and
     // sliders still show the view it gives, so that the next turn starts
     // from it.
@@ -304,7 +299,7 @@ int ReadViewState(RecordFile_c& file) {
     }
     if (read.matrix || read.view)
         UpdateClipPlanes();
-    return tag;
+    return records.End();
 }
 
 void LoadViewStateBlock(RecordFile_c& file, int, int) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -174,6 +175,72 @@ private:
     std::string refusal_;
     bool errorFlag_ = false;
     int version_ = 0;
+};
+
+// One record as RecordFile_c::ReadRecord delivers it.
+struct RecordRead {
+    int tag = 0;
+    int type = 0;
+    int length = 0;
+    const void* data = nullptr;
+};
+
+// The records of one block, read on from the file's cursor, for a loader's
+// range-for:
+//
+//     BlockRecords records(file);
+//     for (const auto& [tag, type, length, data] : records) { ... }
+//
+// Each record is read when the walk reaches it, so a loader may read a nested
+// block itself (through its own loader) between two steps. The walk ends at
+// the first block end it reads or at the end of the data, neither of which it
+// delivers; End() then tells which ended it (RecordBlockEnd or
+// RecordEndOfData), and 0 while it goes on or when the loader left it early.
+// A block cut short, or refused (RecordFile_c::Refuse), ends as the data end.
+class BlockRecords {
+public:
+    explicit BlockRecords(RecordFile_c& file) : file_(file) {}
+    BlockRecords(const BlockRecords&) = delete;
+    BlockRecords& operator=(const BlockRecords&) = delete;
+
+    class Iterator {
+    public:
+        using value_type = RecordRead;
+        using difference_type = std::ptrdiff_t;
+        const RecordRead& operator*() const { return walk_->record_; }
+        const RecordRead* operator->() const { return &walk_->record_; }
+        Iterator& operator++() {
+            walk_->Next();
+            return *this;
+        }
+        void operator++(int) { walk_->Next(); }
+        bool operator==(std::default_sentinel_t) const { return walk_->end_ != 0; }
+
+    private:
+        friend class BlockRecords;
+        explicit Iterator(BlockRecords* walk) : walk_(walk) {}
+        BlockRecords* walk_;
+    };
+
+    // Reads the first record: a walk is begun once.
+    Iterator begin() {
+        Next();
+        return Iterator(this);
+    }
+    std::default_sentinel_t end() const { return {}; }
+    // The tag that ended the walk: RecordBlockEnd, RecordEndOfData, or 0.
+    int End() const { return end_; }
+
+private:
+    void Next() {
+        file_.ReadRecord(&record_.tag, &record_.type, &record_.length, &record_.data);
+        if (record_.tag == RecordBlockEnd || record_.tag == RecordEndOfData)
+            end_ = record_.tag;
+    }
+
+    RecordFile_c& file_;
+    RecordRead record_;
+    int end_ = 0;
 };
 
 // Helpers for block loaders, which take a record's data only when its type is

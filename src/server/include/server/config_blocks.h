@@ -20,21 +20,48 @@
 
 class RecordFile_c;
 
-// Block kinds of the record files.
+// Block kinds of the record files, each in the enumeration of the place where
+// it stands. The numbers are stored in configuration and macro files and never
+// change; a number means what the enumeration of its place says, so 10 is a
+// scaled colour block at the top level and an operator's colours inside an
+// operator block.
+
+// At the top level of a configuration or macro file.
 enum ConfigBlockKind : int {
-    kViewStateBlock = 1,         // view and animation state
-    kDataFileBlock = 3,          // one data file with its data sets
-    kDataObjectBlock = 4,        // one data object; the block id is its class 0-4
-    kDataSetInfoBlock = 5,       // inside kind 4: the data set the object is built on
-    kOperatorBlock = 6,          // inside kind 4: one operator; id = operator number
-    kAnnotationBlock = 8,        // one screen annotation
-    kParameterScalingBlock = 9,  // scaling of one parameter
-    kScaleColorBlock = 10,       // one scaled colour block, id 0 or 1
-    kReservedColorsBlock = 11,   // the reserved colours
-    kSlicePlaneBlock = 12,       // inside kind 4: plane of an arbitrary slice
-    kBoundsBlock = 13,           // one bounds box
-    kDerivedDefinitionBlock = 14 // inside kind 3: derived-variable definitions
+    kViewStateBlock = 1,        // view and animation state
+    kDataFileBlock = 3,         // one data file with its data sets (DataFileBlockKind)
+    kDataObjectBlock = 4,       // one data object; the block id is its class 0-4 (ObjectBlockKind)
+    kAnnotationBlock = 8,       // one screen annotation
+    kParameterScalingBlock = 9, // scaling of one parameter
+    kScaleColorBlock = 10,      // one scaled colour block, id 0 or 1
+    kReservedColorsBlock = 11,  // the reserved colours
+    kBoundsBlock = 13           // one bounds box
 };
+
+// Inside a data-file block (kDataFileBlock).
+enum DataFileBlockKind : int {
+    // One data set's derived-variable definitions, after the data set's name,
+    // kind and id that find it again; the block id is the data set's kind.
+    kDataSetDerivedBlock = 14
+};
+
+// Inside a data-object block (kDataObjectBlock).
+enum ObjectBlockKind : int {
+    kDataSetInfoBlock = 5, // the data set the object is built on
+    kOperatorBlock = 6,    // one operator; the block id is its type (OperatorBlockKind)
+    kSlicePlaneBlock = 12  // plane of an arbitrary slice
+};
+
+// Inside an operator block (kOperatorBlock).
+enum OperatorBlockKind : int {
+    // The operator's colours: its scaled colour block (read for the colours
+    // only) or the colours of its lighted block.
+    kOperatorColorBlock = 10
+};
+
+// A colour block is written and read by the same code at the top level and
+// inside an operator block, so both places hold it under one number.
+static_assert(static_cast<int>(kOperatorColorBlock) == static_cast<int>(kScaleColorBlock));
 
 // How a saver is asked to write.
 enum ConfigSaveMode : int {
@@ -51,7 +78,7 @@ using ConfigBlockLoader = std::function<void(RecordFile_c& file, int id, int cou
 // start and its end (RecordFile_c::WriteBlockStart / WriteBlockEnd).
 using ConfigBlockSaver = std::function<void(RecordFile_c& file, int mode)>;
 
-// Registers the owner of a top-level kind (1, 3, 4, 8, 9, 10, 11, 13),
+// Registers the owner of a top-level kind (a ConfigBlockKind),
 // replacing an earlier one; either function may be empty. Returns false, and
 // registers nothing, for a kind that never stands at the top level.
 bool RegisterConfigBlock(int kind, ConfigBlockLoader loader, ConfigBlockSaver saver);
@@ -79,9 +106,10 @@ void ResetConfigBlocks();
 const ConfigBlockLoader& ConfigBlockLoaderOf(int kind);
 const ConfigBlockSaver& ConfigBlockSaverOf(int kind);
 
-// The order in which the configuration writer saves the kinds: scaled colour
-// blocks, data files, bounds boxes, data objects (with their operators), the
-// view, annotations, parameter scalings, reserved colours.
+// The order in which the configuration writer saves the kinds, each top-level
+// kind once: scaled colour blocks, data files, bounds boxes, data objects
+// (with their operators), the view, annotations, parameter scalings, reserved
+// colours.
 inline constexpr int kConfigWriteOrder[] = {
     kScaleColorBlock, kDataFileBlock,   kBoundsBlock,           kDataObjectBlock,
     kViewStateBlock,  kAnnotationBlock, kParameterScalingBlock, kReservedColorsBlock};

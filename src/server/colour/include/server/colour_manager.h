@@ -55,7 +55,8 @@ public:
     // Refits the held (edited) colours to the current range.
     void ResampleColors();
 
-    // Block 10 without id records.
+    // The colour block without id records (sub 0), inside an operator block
+    // (kOperatorColorBlock).
     void LoadColors(RecordFile_c& file, int sub, int counter);
     void SaveColors(RecordFile_c& file);
 

@@ -28,7 +28,9 @@ public:
     int IndexOfFraction(float fraction) const;
     float FractionOfIndex(int index) const;
 
-    // Block 10 with the id and default records (sub 1).
+    // The colour block with the id and default records (sub 1): a top-level
+    // kScaleColorBlock, or the same block inside an operator block
+    // (kOperatorColorBlock), where its colours only are read.
     void LoadConfig(RecordFile_c& file, int sub, int counter, int coloursOnly);
     void SaveConfig(RecordFile_c& file);
 

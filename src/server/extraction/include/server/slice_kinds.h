@@ -277,7 +277,7 @@ public:
     const ArbSliceData_t& CreateData() const { return data_; }
     // The lattice of the create data: nu x nv points, point (i, j) at i + nu * j.
     static void BuildLattice(float* out, const ArbSliceData_t& data);
-    // Reads the create-data block (kind 12); none when a record of a known
+    // Reads the create-data block (kSlicePlaneBlock); none when a record of a known
     // tag has the wrong type or length, or the block lacks one of them.
     static std::optional<ArbSliceData_t> ReadCreateData(RecordFile_c& file, int a, int b);
 

@@ -36,8 +36,8 @@ inline constexpr int32_t kMapOutline1 = 19;
 inline constexpr int32_t kMapOutline2 = 20;
 inline constexpr int32_t kMapOutline3 = 21;
 
-// Configuration records of the map operator's block (kind 6, id 10) and of
-// the map object's block (kind 4, id 1).
+// Configuration records of the map operator's block (kOperatorBlock, id 10) and of
+// the map object's block (kDataObjectBlock, id 1).
 inline constexpr int kRecordMapEnabled = 1000;
 inline constexpr int kRecordMapLineWidth = 1001;
 inline constexpr int kRecordMapLevel = 1002;

@@ -24,8 +24,7 @@ class RecordFile_c;
 // File kinds are the load sub-types that make them (kFileTolix and the others of
 // link/command_messages.h).
 
-// Configuration records of a data-file block (kind 3).
-inline constexpr int kDataFileBlockKind = 3;
+// Configuration records of a data-file block (kDataFileBlock, server/config_blocks.h).
 inline constexpr int kRecordDataFilePath = 1;
 
 // What a saved scene says of the data set an object was built on.
@@ -109,7 +108,7 @@ void UnloadAllDataFiles();
 // Synchronises every loaded data file with what running models wrote.
 void SyncDataFiles();
 
-// Reads a data-file block (kind 3) of a configuration file and loads the
+// Reads a data-file block (kDataFileBlock) of a configuration file and loads the
 // files it names, with ids counted from 10001 for the whole run.
 void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter);
 // Writes a data-file block for every loaded data file (configuration files

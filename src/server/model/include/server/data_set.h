@@ -69,8 +69,7 @@ struct DataLineRecord {
     int count = 0;
 };
 
-// Configuration records of a data set's block (kind 14).
-inline constexpr int kDataSetBlockKind = 14;
+// Configuration records of a data set's block (kDataSetDerivedBlock, server/config_blocks.h).
 inline constexpr int kRecordDataSetName = 3547;
 inline constexpr int kRecordDataSetKind = 3548;
 inline constexpr int kRecordDataSetId = 3549;
@@ -220,7 +219,7 @@ public:
                    float zmin);
 };
 
-// Reads a data set's block of a configuration file (kind 14) back, right
+// Reads a data set's block of a configuration file (kDataSetDerivedBlock) back, right
 // after the file of the enclosing data-file block was loaded, and runs the
 // derived-variable definitions it holds.
 void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFile* dataFile);

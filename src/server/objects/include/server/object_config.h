@@ -77,7 +77,7 @@ void TellObjectLeftOut(RecordFile_c& file, const std::string& objectName, const 
 
 // Reads up to and including the end of a nested block whose start
 // {kind, id, counter} was just read, or to the end of the data. An operator
-// block (kind 6) ends with {type, type, counter}; files written before that
+// block (kOperatorBlock) ends with {type, type, counter}; files written before that
 // form end it with {6, type, counter}, which ends it as well.
 void SkipBlock(RecordFile_c& file, int kind, int id, int counter);
 
@@ -176,7 +176,7 @@ const ObjectKind* FindObjectKind(int32_t objectClass);
 // as having had a block it could not use.
 void LoadObjectConfig(RecordFile_c& file, int32_t objectClass, int counter, DataFile* dataFile);
 
-// The objects' blocks (kind 4) of configuration and macro files: a block
+// The objects' blocks (kDataObjectBlock) of configuration and macro files: a block
 // standing at the top level is read through LoadObjectConfig; every object
 // writes its own through SaveConfig, in the order of the object list, all of
 // it in a configuration file and what the file's Includes accepts in a macro.

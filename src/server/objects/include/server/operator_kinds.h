@@ -26,11 +26,10 @@ constexpr uint8_t ClassBit(int32_t objectClass) {
 }
 
 struct OperatorKind {
-    // The type number of the operators made, in messages and files.
+    // The type number of the operators made, in messages and files. The
+    // name the factory gives them is the kind's operator name, in the row of
+    // the kind's names (link/operator_names.h).
     int32_t type = -1;
-    // The name the factory gives; null: the shapes name, chosen by the
-    // graphics window's width when the operator is made.
-    const char* displayName = nullptr;
     // The object classes it goes on (ClassBit each).
     uint8_t classes = 0;
     // Further type numbers, type+1 to lastAlias, that ask for this kind, and

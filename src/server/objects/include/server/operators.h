@@ -69,7 +69,7 @@ public:
     // Command 42: fills the option words after the four request words and
     // sends the reply as back-message 21.
     virtual void SendOptions(OperatorOptionsReply& reply) = 0;
-    // Reads the operator's block (kind 6) after its start record.
+    // Reads the operator's block (kOperatorBlock) after its start record.
     virtual void LoadConfig(RecordFile_c& file, int32_t type, int counter) = 0;
     virtual void SaveConfig(RecordFile_c& file, int context) = 0;
     // Back-message 22 with the macro name.
@@ -132,8 +132,9 @@ Operator_c* FindOperator(int32_t id);
 // How many operators there are.
 int OperatorCount();
 
-// The display name of an operator type ("" for a type no kind has); the
-// shapes name depends on the graphics window's width at the time.
+// The display name of an operator type: its kind's operator name
+// (link/operator_names.h), "" for a type no kind has; the shapes name depends
+// on the graphics window's width at the time.
 const char* OperatorDisplayName(int32_t type);
 // The name a kind is listed under (link/operator_names.h), long or short by
 // the graphics window's width at the time.

@@ -190,6 +190,6 @@ void DrawBoundsBoxes(int full);
 // Makes the data sets' boxes part of the server: a box for each gridded or
 // mesh data set and the global box, the adapters' extents.
 void InstallBoundsBoxes();
-// Writes a bounds block (kind 13) for every box, in list order (configuration
+// Writes a bounds block (kBoundsBlock) for every box, in list order (configuration
 // files only); Bounds_c::LoadConfig reads one.
 void SaveBoundsBlocks(RecordFile_c& file);

@@ -57,7 +57,7 @@ protected:
     // error flag and unknownText). True when the record was one of them.
     bool LoadColorRecord(RecordFile_c& file, int tag, int type, int length, const void* data,
                          int blockTag, int barTag, const char* unknownText);
-    // Opens the operator's block (kind 6, id type) with the common records:
+    // Opens the operator's block (kOperatorBlock, id type) with the common records:
     // the switch (on) and the variable's name. Returns the counter that
     // WriteBlockEnd takes.
     int SaveOperatorStart(RecordFile_c& file, int32_t type, const OperatorRecordTags& tags);

@@ -147,7 +147,7 @@ bool HomeViewFit(const SceneBox& box, int width, int height, float translation[3
 // clip planes follow.
 void HomeView();
 
-// The view-state block (kind 1) of configuration and macro files. Reading
+// The view-state block (kViewStateBlock) of configuration and macro files. Reading
 // takes records up to a block end or the end of the data and returns that
 // tag; each setting it finds is applied and told to the front end.
 int ReadViewState(RecordFile_c& file);
