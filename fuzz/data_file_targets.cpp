@@ -22,6 +22,7 @@
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/scheme_kinds.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 namespace fs = std::filesystem;
@@ -124,8 +125,8 @@ void ReadVariable(TXScheme& scheme, int id, int32_t frame, int64_t points) {
         return;
     const std::string name = record->GetVarName();
     char units[TXVar_c::UnitsSize];
-    char longName[TXVar_c::LongNameSize];
-    char comment[TXVar_c::CommentSize];
+    char longName[TXNameSize];
+    char comment[TXNameSize];
     double one[1];
     double other[1];
     scheme.GetUnits(name.c_str(), units);
@@ -138,7 +139,7 @@ void ReadVariable(TXScheme& scheme, int id, int32_t frame, int64_t points) {
     scheme.GetGlobalMaxMin(id, &high, &low);
     scheme.GetValidRange(id, &high, &low);
     int global = 0, timeVarying = 0;
-    char text[TXVar_c::LongNameSize];
+    char text[TXNameSize];
     scheme.ScalarInq(record, text, units, comment, longName, &global, &timeVarying);
 
     // A vector's values are magnitudes at the scheme's points.
