@@ -46,7 +46,6 @@ public:
     // 1 when the X component resolves and the Y component is set.
     int IsVecValid();
     int IsDerivedVector() const { return derivedFlag == 1 ? 1 : 0; }
-    void SetDerivedFlag(int flag) { derivedFlag = flag; }
 
     // Component names, cut to ComponentNameSize - 1 characters; a Z name of
     // "NULL" means there is no Z component.
