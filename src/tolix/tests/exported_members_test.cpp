@@ -13,7 +13,9 @@
 
 #include "frame_fixture.h"
 #include "testing/test_support.h"
+#include "tolix/data_set.h"
 #include "tolix/element.h"
+#include "tolix/grid.h"
 #include "tolix/scalars_vectors.h"
 #include "tolix/tin.h"
 #include "tolix/variable.h"
@@ -122,6 +124,15 @@ TEST_F(ExportedMembers, SchemeShorthandsAndErrors) {
     EXPECT_EQ(grid->WriteModeError("here", 12), -1);
     EXPECT_EQ(latestMessage(grid->err), "Scheme Opened for Read Only");
     EXPECT_EQ(latestCode(grid->err), 44);
+}
+
+// The generic creation answers 1 whatever the creation gave: here a scheme
+// without a data set, which is left invalid.
+TEST_F(ExportedMembers, GenericCreationAnswersOneWhateverHappened) {
+    TXGrid loose;
+    EXPECT_EQ(loose.CreateGenericScheme(dataSet->GetTxkaID(), 0, nullptr), 1);
+    EXPECT_NE(loose.Is_Valid(), 1);
+    EXPECT_EQ(dataSet->GetNumSchemes(), 0);
 }
 
 TEST_F(ExportedMembers, FrameChecksAndTheNextFrame) {
