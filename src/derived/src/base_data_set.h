@@ -86,7 +86,6 @@ public:
     const std::string& Name() const { return name_; }
     const std::string& Units() const { return units_; }
     const std::string& Comment() const { return comment_; }
-    int TimeVarying() const { return timeVarying_; }
 
     // One value; NaN outside the frames or the grid, for missing data and
     // for fill values.  Throws FrameReadError when the frame cannot be read.
@@ -160,7 +159,6 @@ public:
 
     int NumScalars() const { return static_cast<int>(scalars_.size()); }
     BaseScalar_c* Scalar(int n) const { return scalars_[static_cast<size_t>(n)].get(); }
-    int NumVectors() const { return static_cast<int>(vectors_.size()); }
     const BaseVector_c& Vector(int n) const { return vectors_[static_cast<size_t>(n)]; }
 
     TXDataSet* DataSet() const { return dataSet_.get(); }

@@ -242,10 +242,6 @@ void SetUserDefinitionFolder(const std::string& folder) {
     userDefinitionFolder = folder;
 }
 
-const std::string& UserDefinitionFolder() {
-    return userDefinitionFolder;
-}
-
 namespace {
 
 // The root's file of the name.

@@ -45,7 +45,6 @@ void SetDefinitionFolder(const std::string& folder);
 const std::string& DefinitionFolder();
 // The user's folder for them; empty (as at start) for none.
 void SetUserDefinitionFolder(const std::string& folder);
-const std::string& UserDefinitionFolder();
 // The files that are written: the user's, else the root's.
 std::string ScalarDefsPath();
 std::string VectorDefsPath();

@@ -263,12 +263,10 @@ public:
     // Gives every dimension without a position the first free position.
     void Complete();
 
-    int IsRange() const { return range_; }
     int PositionOf(int dimension) const { return positionOf_[dimension]; }
     const std::vector<IndexItem_c>& Items(int position) const {
         return items_[static_cast<size_t>(position)];
     }
-    int PositionCount() const { return positionCount_; }
 
 private:
     // An index as a linear form of the current coordinate and of the counts

@@ -208,10 +208,6 @@ ScaleColorControl_c* FindScaleColorControl(int32_t blockId) {
     return nullptr;
 }
 
-const std::vector<ColorControl_c*>& ColorControls() {
-    return allControls;
-}
-
 void DeleteAllColorControls() {
     while (!allControls.empty())
         delete allControls.back();

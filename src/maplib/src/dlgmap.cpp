@@ -329,13 +329,6 @@ int dlgmap::ReadDouble(int first, int last, double& value) const {
     return 0;
 }
 
-int dlgmap::ReadFloat(int first, int last, float& value) const {
-    double parsed = 0.0;
-    const int result = ReadDouble(first, last, parsed);
-    value = static_cast<float>(parsed);
-    return result;
-}
-
 int dlgmap::ReadText(int first, int last, std::string& text) const {
     text.clear();
     size_t begin = 0;

@@ -254,10 +254,4 @@ SaveTaken InPlaceCopy::Taken() const {
     return SaveTaken{old_, before_, BlockSize(system_), madeLength_, reservedTo_};
 }
 
-int CopyIntoPlace(int source, int target, std::string& left) {
-    InPlaceCopy copy(source, target);
-    const int failure = copy.MakeRoom(left);
-    return failure != 0 ? failure : copy.Overwrite(left);
-}
-
 } // namespace platform

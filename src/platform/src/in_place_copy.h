@@ -54,10 +54,4 @@ private:
     std::unique_ptr<SignalsHeld> held_;
 };
 
-// Copies the whole content of `source` into `target` (open for writing), cut to its length, and
-// syncs it. Signals wait until it is done. 0, or the error: a refusal (the room lacking) leaves
-// the file as it was; where a failing disk stopped it, or a refusal could not be undone, `left`
-// tells what the file was left with.
-int CopyIntoPlace(int source, int target, std::string& left);
-
 } // namespace platform

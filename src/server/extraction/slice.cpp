@@ -320,10 +320,6 @@ int32_t Slice_c::PointIndex(int32_t m, int32_t i, int32_t j) {
     return i + m * j;
 }
 
-int32_t Slice_c::GridPointIndex(DataGrid* grid, int32_t i, int32_t j) {
-    return PointIndex(FirstCount(grid), i, j);
-}
-
 int32_t Slice_c::PointIJ(DataGrid* grid, int32_t index, int32_t* i, int32_t* j) {
     return SplitIndex(FirstCount(grid), index, i, j);
 }

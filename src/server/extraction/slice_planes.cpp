@@ -259,10 +259,6 @@ void SlicePlane_c::Finish(int valid, SlicePlane_c* old) {
     }
 }
 
-int SlicePlane_c::SliderOf(double units) const {
-    return SliderOfOffset(units - low_, high_, low_);
-}
-
 // ---- IndexPlane_c ---------------------------------------------------------------------------
 
 IndexPlane_c::IndexPlane_c(DataGrid* grid) : SlicePlane_c(grid) {}

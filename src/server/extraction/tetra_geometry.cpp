@@ -41,12 +41,6 @@ DVec3 ToDVec3(float x, float y, float z) {
     return p;
 }
 
-void ToFloat3(const DVec3& p, float* xyz) {
-    xyz[0] = static_cast<float>(p.x);
-    xyz[1] = static_cast<float>(p.y);
-    xyz[2] = static_cast<float>(p.z);
-}
-
 int InRange(float v, float a, float b) {
     return ((!(v > a) && v >= b) || (v >= a && !(v > b))) ? 1 : 0;
 }

@@ -472,10 +472,6 @@ void SetObjectKinds(std::span<const ObjectKind> table) {
     kinds = table;
 }
 
-std::span<const ObjectKind> ObjectKinds() {
-    return kinds;
-}
-
 const ObjectKind* FindObjectKind(int32_t objectClass) {
     for (const ObjectKind& kind : kinds)
         if (kind.objectClass == objectClass)

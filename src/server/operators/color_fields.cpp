@@ -63,8 +63,8 @@ int ColorFieldData_c::IsStale(const ColorFieldOptions& options, float maximum, f
     snapshot_.transparency = options.transparency;
     if (dirty_ != 0 || std::memcmp(&options, &snapshot_, sizeof options) != 0)
         return 1;
-    return maximum != maximum_ || minimum != minimum_ || colourRevision != colourRevision_ ||
-                   scaleRevision != scaleRevision_ || updateTime != updateTime_
+    return ColourComputation{maximum, minimum, colourRevision, scaleRevision, updateTime} !=
+                   computed_
                ? 1
                : 0;
 }
@@ -108,11 +108,7 @@ void ColorFieldData_c::Compute(const float* plane, const Point3D* positions, con
         mask_[static_cast<size_t>(t)] = sum == 3 || sum == -3 ? 1 : 0;
     }
     snapshot_ = options;
-    maximum_ = maximum;
-    minimum_ = minimum;
-    colourRevision_ = colourRevision;
-    scaleRevision_ = scale.ScaleRevision();
-    updateTime_ = updateTime;
+    computed_ = {maximum, minimum, colourRevision, scale.ScaleRevision(), updateTime};
     dirty_ = 0;
 }
 

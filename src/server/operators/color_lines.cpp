@@ -43,9 +43,9 @@ int ColorLineData_c::IsStale(const ColorLineOptions& options, float maximum, flo
                              int colourRevision, int scaleRevision, double updateTime,
                              int location) const {
     return dirty_ != 0 || std::memcmp(&options, &snapshot_, sizeof options) != 0 ||
-                   maximum != maximum_ || minimum != minimum_ ||
-                   colourRevision != colourRevision_ || scaleRevision != scaleRevision_ ||
-                   updateTime != updateTime_ || location != location_
+                   ColourComputation{maximum, minimum, colourRevision, scaleRevision, updateTime} !=
+                       computed_ ||
+                   location != location_
                ? 1
                : 0;
 }
@@ -62,11 +62,7 @@ void ColorLineData_c::Compute(const float* values, int count, const ColorLineOpt
         colours_[static_cast<size_t>(i)] = scale.ColorIndex(v);
     }
     snapshot_ = options;
-    maximum_ = maximum;
-    minimum_ = minimum;
-    colourRevision_ = colourRevision;
-    scaleRevision_ = scale.ScaleRevision();
-    updateTime_ = updateTime;
+    computed_ = {maximum, minimum, colourRevision, scale.ScaleRevision(), updateTime};
     location_ = location;
     dirty_ = 0;
 }

@@ -109,10 +109,6 @@ public:
     void ReleaseLineData(int) override {}
     float* GetLocations(int, int) override { return xyz.empty() ? nullptr : xyz.data(); }
     void ReleaseLocations(int) override { ++releases; }
-    int32_t* GetParticleIds(int) override { return nullptr; }
-    void ReleaseParticleIds(int) override {}
-    int32_t* GetSources(int) override { return nullptr; }
-    void ReleaseSources(int) override {}
     int32_t* GetSubstances(int) override { return substances.data(); }
     void ReleaseSubstances(int) override { ++releases; }
     int GetNumPoints(int) override { return static_cast<int>(xyz.size() / 3); }

@@ -122,23 +122,6 @@ void markInvalid(ssCTime::tm_struct& fields, bool high) {
     fields.year = high ? invalidHighYear : invalidLowYear;
 }
 
-// Hands out the fields asked for; a null pointer skips its field.
-void copyFields(const ssCTime::tm_struct& fields, int32_t* year, int32_t* month, int32_t* day,
-                int32_t* hour, int32_t* minute, double* seconds) {
-    if (year)
-        *year = fields.year;
-    if (month)
-        *month = fields.month;
-    if (day)
-        *day = fields.day;
-    if (hour)
-        *hour = fields.hour;
-    if (minute)
-        *minute = fields.minute;
-    if (seconds)
-        *seconds = fields.seconds;
-}
-
 } // namespace
 
 const int ssCTime::MonthLengths[2][12] = {
@@ -184,14 +167,30 @@ void ssCTime::SetTimeTZO(int32_t year, int32_t month, int32_t day, int32_t hour,
     SetTimeGMT(year, month, day, hour, minute, seconds - zone_);
 }
 
+void ssCTime::CopyFields(const tm_struct& fields, int32_t* year, int32_t* month, int32_t* day,
+                         int32_t* hour, int32_t* minute, double* seconds) {
+    if (year)
+        *year = fields.year;
+    if (month)
+        *month = fields.month;
+    if (day)
+        *day = fields.day;
+    if (hour)
+        *hour = fields.hour;
+    if (minute)
+        *minute = fields.minute;
+    if (seconds)
+        *seconds = fields.seconds;
+}
+
 void ssCTime::GetTimeGMT(int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                          int32_t* minute, double* seconds) const {
-    copyFields(fields_, year, month, day, hour, minute, seconds);
+    CopyFields(fields_, year, month, day, hour, minute, seconds);
 }
 
 void ssCTime::GetTimeTZO(int32_t* year, int32_t* month, int32_t* day, int32_t* hour,
                          int32_t* minute, double* seconds) const {
-    copyFields(localFields(), year, month, day, hour, minute, seconds);
+    CopyFields(localFields(), year, month, day, hour, minute, seconds);
 }
 
 ssCTime::tm_struct ssCTime::localFields() const {

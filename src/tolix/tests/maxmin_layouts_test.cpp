@@ -169,6 +169,38 @@ for n in ['Temp', 'Rain']:
     }
 }
 
+// Only scalars and vectors have records, in either layout: another variable
+// asked for by itself is refused, and passed over when every one is.
+TEST_F(MaxMinLayouts, RecordsOnlyForScalarsAndVectors) {
+    struct Layout {
+        const char* scheme;
+        int (TXScheme::*createFile)();
+        int (TXScheme::*createRecord)(int, int);
+    };
+    for (const Layout& layout :
+         {Layout{"Older", &TXScheme::CreateOldStyleMaxMinFile,
+                 &TXScheme::CreateOldStyleMaxMinRecord},
+          Layout{"Current", &TXScheme::CreateMaxMinFile,
+                 static_cast<int (TXScheme::*)(int, int)>(&TXScheme::CreateMaxMinRecord)}}) {
+        SCOPED_TRACE(layout.scheme);
+        TXDiscrete* scheme = Define(1, 3, layout.scheme);
+        ASSERT_NE(scheme, nullptr);
+        WriteFrame(scheme, 0, 3);
+        ASSERT_EQ((scheme->*layout.createFile)(), 1) << latestMessage(scheme->err);
+        const int lineIds = scheme->GetVarID("Element-Lines", ~0u);
+        ASSERT_GE(lineIds, 0);
+        scheme->err.KillErr(-9);
+        EXPECT_EQ((scheme->*layout.createRecord)(lineIds, 0), -1);
+        EXPECT_EQ(latestMessage(scheme->err),
+                  "Tolix V7 supports maxmins for Scalars and Vectors only");
+        EXPECT_EQ(latestCode(scheme->err), 7);
+        scheme->err.KillErr(-9);
+        ASSERT_EQ((scheme->*layout.createRecord)(-9, 0), 1) << latestMessage(scheme->err);
+        EXPECT_EQ(scheme->GetVarRec(scheme->GetVarID("Temp", ~0u))->HasGlobalMaxMin(), 1);
+        EXPECT_EQ(scheme->GetVarRec(lineIds)->HasGlobalMaxMin(), 0);
+    }
+}
+
 TEST_F(MaxMinLayouts, OlderLayoutRecordsGrowWithThePoints) {
     TXDiscrete* scheme = Define(1); // no max/min file while writing
     ASSERT_NE(scheme, nullptr);

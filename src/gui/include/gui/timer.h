@@ -22,7 +22,6 @@ public:
     bool Active() const;
 
     void SetHeldWhileModal(bool held) { heldWhileModal_ = held; }
-    bool HeldWhileModal() const { return heldWhileModal_; }
 
     // Fires the ticks held while a modal box was open (the modal scope calls it).
     static void ReleaseHeldTicks();

@@ -105,9 +105,6 @@ inline constexpr int32_t kSettingInvertSwitch = 17; // display switch 10 (kSwitc
 // the others an int.
 struct SettingMsg {
     QUOR_MESSAGE(SettingMsg, 15);
-    static constexpr bool IsFloatSetting(int32_t id) {
-        return id == kSettingAnimationSpeed || id == kSettingVerticalStretch;
-    }
     int32_t settingId = 0;
     int32_t intValue = 0; // unless the id carries a float
     float floatValue = 0; // for the animation speed and the vertical stretch

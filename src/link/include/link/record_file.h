@@ -137,8 +137,6 @@ public:
     const std::string& Refusal() const { return refusal_; }
 
 protected:
-    // For the kinds' header operations.
-    bool IsWriting() const { return out_ != nullptr; }
     // Writes bytes unchanged; false without a stream or on a short write.
     bool WriteRaw(const void* data, size_t size);
     // Gives up the writing as failed, for the reason given (an errno value; 0

@@ -117,24 +117,17 @@ public:
     // it starts, or holding no number, gives 0 and -1; else 0.
     int ReadInt(int first, int last, int32_t& value) const;
     int ReadDouble(int first, int last, double& value) const;
-    int ReadFloat(int first, int last, float& value) const;
     // Copies columns first..last (at most 80 characters) into text.
     int ReadText(int first, int last, std::string& text) const;
 
     int32_t Kind() const { return kind_; }
     MapCoordinateMode Mode() const { return mode_; }
     bool IsCartesian() const { return mode_ == MapCartesian; }
-    int TextMode() const { return textMode_; }
     int32_t SegmentCount() const { return segmentCount_; }
     double North() const { return north_; }
     double South() const { return south_; }
     double East() const { return east_; }
     double West() const { return west_; }
-    // The bounds of the segment last read.
-    double SegmentNorth() const { return segNorth_; }
-    double SegmentSouth() const { return segSouth_; }
-    double SegmentEast() const { return segEast_; }
-    double SegmentWest() const { return segWest_; }
     // The 40-character title; the top bit of its first byte is set when the
     // coordinates are Cartesian.
     const char* Title() const { return title_; }
@@ -144,13 +137,10 @@ public:
     int HeaderRecordCount() const { return static_cast<int>(headerRecords_.size()); }
     const std::vector<DxfLayer>& Layers() const { return layers_; }
     // DLG header values.
-    int32_t ReferenceSystem() const { return referenceSystem_; }
     int32_t Zone() const { return zone_; }
     const double* Transform() const { return transform_; }
-    // The current record (padded with blanks to 80 characters) and its length.
+    // The current record (padded with blanks to 80 characters).
     const char* Record() const { return record_.data(); }
-    int RecordLength() const { return recordLength_; }
-    int RecordCounter() const { return recordCounter_; }
 
 private:
     struct DxfGroup {

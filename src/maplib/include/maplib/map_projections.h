@@ -16,8 +16,6 @@ public:
     // reach of the series.
     void Inverse(double northing, double easting, double& lon, double& lat) const;
 
-    double CentralMeridian() const { return lon0_; }
-
 private:
     double lon0_;
 };

@@ -209,9 +209,6 @@ public:
     // content into it).
     bool WritesInPlace() const { return strategy_ != SaveStrategy::ReplacedByRename; }
 
-    // The file the commit replaces: the target, or where its symbolic links lead.
-    const std::string& ResolvedTarget() const { return resolved_; }
-
     // Writes bytes to the stream; false, with `Error` set, when not all were written.
     bool Write(const void* data, size_t size);
     bool Write(std::string_view text) { return Write(text.data(), text.size()); }

@@ -70,7 +70,6 @@ public:
     virtual void SetContents(void* contents) = 0;
     virtual void SetReleaseFunction(MLReleaseFunction release) = 0;
     virtual MLReleaseFunction GetReleaseFunction() const = 0;
-    void SetNumber(unsigned number) { number_ = number; }
     // Two lines: the fields, then the release function and block (kind 0) or
     // the object (kind 1).
     virtual void Dump(std::FILE* stream) const = 0;

@@ -138,10 +138,6 @@ int SGLChooseRenderThreads() {
     return cores;
 }
 
-void GLReleaseCurrent() {
-    OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-}
-
 bool GLHaveCurrent() {
     return OSMesaGetCurrentContext() != nullptr;
 }

@@ -55,7 +55,5 @@ private:
     int height_ = 0;
 };
 
-// Releases the current context of this thread (none current afterwards).
-void GLReleaseCurrent();
 // Nonzero while a context is current on this thread.
 bool GLHaveCurrent();

@@ -85,7 +85,6 @@ public:
     int Id() const { return id_; }
     int OnScreen() const { return onScreen_; }
     int ContextReady() const { return contextReady_; }
-    int FirstFrameDone() const { return firstFrame_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
     SGLWindowHandle Handle() const { return handle_; }

@@ -376,26 +376,6 @@ void STDrawText(const char* text) {
     }
 }
 
-void STDrawGlyph(int index) {
-    const Glyph* glyph = CurrentGlyph(index);
-    if (glyph == nullptr)
-        return;
-    TextState& text = Text();
-    StretchOff stretch;
-    text.points.clear();
-    text.strokeLengths.clear();
-    LayOutGlyph(*glyph, stretch.Factor(), text.points, text.strokeLengths);
-    if (STDrawMode == 2)
-        return;
-    BillboardMatrix billboard;
-    SGLSetColor(TextColour());
-    size_t start = 0;
-    for (int strokeLength : text.strokeLengths) {
-        SGLPolyline(text.points.data() + start, strokeLength, nullptr);
-        start += static_cast<size_t>(strokeLength);
-    }
-}
-
 void STDrawGlyphBox(int index, int first, int last) {
     SGLHoldScope hold;
     const Glyph* glyph = CurrentGlyph(index);

@@ -70,6 +70,10 @@ public:
     int32_t GetMinTZO() const { return localFields().minute; }
     double GetSecTZO() const { return localFields().seconds; }
 
+    // Hands out the fields asked for; a null pointer skips its field.
+    static void CopyFields(const tm_struct& fields, int32_t* year, int32_t* month, int32_t* day,
+                           int32_t* hour, int32_t* minute, double* seconds);
+
     // The name of month 1 to 12 ("Jan." ... "Dec."); an empty text for any other.
     static const char* GetMonthStr(int32_t month);
 

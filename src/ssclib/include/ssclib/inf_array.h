@@ -153,7 +153,6 @@ public:
     int GrowBy() const { return growBy_; }
     int Pending() const { return pending_; }
     const T& Fill() const { return fill_; }
-    void SetFill(const T& fill) { fill_ = fill; }
 
 private:
     void CopyFrom(const ssInfArray& other) {

@@ -370,9 +370,6 @@ private:
                           const char* model, int32_t nx, int32_t ny, int32_t nz,
                           bool (*isKind)(TXScheme*));
     int ReadPaths(int from);
-    int ReadSchemeRows(int from);
-    int WriteSchemeRow(int varID, int row, const char* text);
-    int WriteSchemeRows();
     int RebuildHeaderWithout(int schemeNumber, const std::string& newPath);
     // Reads the scheme table anew from the header; open scheme objects
     // follow their scheme by name.

@@ -32,7 +32,6 @@ public:
     // Pushes the message with code 44 on the error stack when there is one; -1.
     int ErrorHandler(const char* message, const char* file, int32_t line);
     void SetElementTypeName(const char* text) { name = text != nullptr ? text : ""; }
-    const char* GetElementTypeName() const { return name.c_str(); }
     const char* GetElementType() const { return name.c_str(); }
 
     // Defines the type in `scheme` and registers it; the element id, or -1.

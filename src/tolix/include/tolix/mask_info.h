@@ -24,8 +24,6 @@ public:
     int AllocateSpace(int32_t n);
 
     unsigned char* Buffer() const { return buffer.get(); }
-    // Number of scalars given a mask variable.
-    short GetNumMaskedScalars() const { return maskedScalars; }
     void CountMaskedScalar() { ++maskedScalars; }
     std::vector<TXMaskCondition_c*>& Conditions() { return conditions; }
     float MaskedValue() const { return maskedValue; }

@@ -45,7 +45,6 @@ public:
     // 1 when the X component resolves and the Y component is set.
     int IsVecValid();
     int IsDerivedVector() const { return derivedFlag == 1 ? 1 : 0; }
-    void SetDerivedFlag(int flag) { derivedFlag = flag; }
 
     // Component names, cut to TXNameSize - 1 characters; a Z name of
     // "NULL" means there is no Z component.

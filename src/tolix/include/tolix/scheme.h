@@ -342,9 +342,6 @@ public:
     double GetLastUpdateTime() const { return lastUpdateTime; }
     int GetNumScalars() const { return static_cast<int>(scalarList.size()); }
     int GetNumVectors() const { return static_cast<int>(vectorList.size()); }
-    int GetTimeVarID() const { return timeVarID; }
-    short GetLocationFlags() const { return locationFlags; }
-    int GetDefineState() const { return defineState; }
     int WriteModeError(const char* file, int32_t line);
     int UnableToRead(int origin);
 
@@ -527,7 +524,6 @@ public:
     // besides; -1.0 on failure.
     float CalculateDataSize(int32_t frame, float* fixed, SizedFile kind);
     int SetMaxFileSize(float kilobytes);
-    float GetMaxFileSize() const { return maximumFileSize; }
     float GetCurrentFileSize() const { return currentFileSize; }
     int CheckFileSize(float kilobytes);
     int UpdateFileSize(int file, float kilobytes);
@@ -938,11 +934,9 @@ protected:
     int CreateKindBaseFile(const char* folder, const char* source, const char* dataClass,
                            const char* schemeType, const char* unit);
     int SetupFrameDim();
-    int DefineFrameDim();
     int ConfigureNodes(int32_t count, int flag);
     int ConfigureGrid(int32_t nx, int32_t ny, int32_t nz);
     void SetupWriteDimStuff();
-    int DefineBaseDimensions(int ncid);
     int CreateNewDim(const char* dimName, int flag, int32_t length, int reuse);
     // The builders behind the variable definitions.
     int TXVarDefn(int ncid, const char* varName, const char* longName, nc_type valueType,
@@ -1139,9 +1133,6 @@ protected:
     int TXGetVarToc(const char* varName, nc_type* valueType, int* zero, int* depth,
                     int* timeVarying, int* pointVar, int* globalMaxMin, char* units, char* comment,
                     char* longName, int* netcdfId);
-    int TXGetVarToc2(const char* varName, nc_type* valueType, int* zero, int* depth,
-                     int* timeVarying, int* pointVar, int* globalMaxMin, char* units, char* comment,
-                     char* longName, int* netcdfId);
     virtual int UpdateData(int32_t, short, int) { return 1; }
     int StartNextFrame(int32_t nx, int32_t ny, int32_t nz);
     int StartNextFrame(int32_t nx) { return StartNextFrame(nx, 0, 0); }
@@ -1171,7 +1162,6 @@ protected:
     void DropNewFile(int fileNumber);
     int SetGridSize(int32_t& nx, int32_t& ny, int32_t& nz, int32_t frame);
     int SetNumElements(int elementId, int32_t count, int32_t frame);
-    int SetNumPoints(int32_t count, int32_t frame);
     // Closes data files needed neither for reading nor writing.
     int CleanupFiles(int keep);
     // Where each variable id keeps its time in a frame's row of the header's

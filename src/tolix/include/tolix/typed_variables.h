@@ -59,8 +59,6 @@ public:
     }
 
     T GetFill() const { return fill; }
-    T GetValidMaxValue() const { return validMax; }
-    T GetValidMinValue() const { return validMin; }
 
 protected:
     TXTypedVar_c(T initialFill, T initialMax, T initialMin)

@@ -241,7 +241,6 @@ public:
         storageType = storage;
     }
     void SetScheme(TXScheme* owner) { scheme = owner; }
-    void SetElementID(int id) { elementID = id; }
     void SetDepthCount(int32_t n) { depthCount = n; }
     // Up to MaxDims dimensions with their roles; -1 for more.
     int SetDimensions(int n, const int* ids, const int* roles);

@@ -121,18 +121,9 @@ extern "C" double GetTimeNC(const char* text, int* year, int* month, int* day, i
     double result = 0;
     ConvertTimeU(fields[0], fields[1], fields[2], fields[3], fields[4], secondsRead, fields[5],
                  fields[6], &result);
-    if (year)
-        *year = fields[0];
-    if (month)
-        *month = fields[1];
-    if (day)
-        *day = fields[2];
-    if (hour)
-        *hour = fields[3];
-    if (minute)
-        *minute = fields[4];
-    if (seconds)
-        *seconds = secondsRead;
+    const ssCTime::tm_struct read{fields[0], fields[1], fields[2],
+                                  fields[3], fields[4], secondsRead};
+    ssCTime::CopyFields(read, year, month, day, hour, minute, seconds);
     if (zoneHours)
         *zoneHours = fields[5];
     if (zoneMinutes)

@@ -469,7 +469,3 @@ int TXScheme::SetNumElements(int elementId, int32_t count, int32_t frame) {
     return dimensions.SetFrame(
         frame, elements[static_cast<size_t>(elementId)]->GetNumElementsDimID(), count);
 }
-
-int TXScheme::SetNumPoints(int32_t count, int32_t frame) {
-    return SetNumElements(GetNodeElementID(), count, frame);
-}

@@ -2,8 +2,11 @@
 // share.
 #include "maxmin/maxmin_file.h"
 
+#include <cstdio>
+
 #include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
+#include "tolix/scheme.h"
 #include "tolix/suppress_options.h"
 #include "tolix/variable.h"
 
@@ -31,6 +34,20 @@ float carryGlobalExtremes(int from, int to, TXVar_c* variable) {
     const float low = globalOr(from, attribute, TXNoMinYet);
     TXWriteAttribute(to, NC_GLOBAL, attribute, NC_FLOAT, 1, &low);
     return high;
+}
+
+RecordStart startRecord(int ncid, TXVar_c* variable, bool everyVariable, float& high) {
+    if (variable->IsScalar() == 0 && variable->IsVector() != 1)
+        return everyVariable ? RecordStart::Skipped : RecordStart::Refused;
+    high = carryGlobalExtremes(ncid, ncid, variable);
+    variable->SetVarFlags(variable->GetVarFlags() | TXVarGlobalMaxMin);
+    return RecordStart::Carried;
+}
+
+int refuseRecordKind(TXScheme& scheme) {
+    char text[80];
+    std::snprintf(text, sizeof text, "Tolix V%d supports maxmins for Scalars and Vectors only", 7);
+    return scheme.ErrorHandler(text, "scheme0", __LINE__, TXInvalidParameter);
 }
 
 void findRecordPair(int ncid, TXVar_c* variable, int& maxId, int& minId) {

@@ -11,6 +11,7 @@
 #include "tolix/markers.h"
 #include "tolix/typed_variables.h"
 
+class TXScheme;
 class TXVar_c;
 
 namespace txmaxmin {
@@ -26,6 +27,18 @@ float globalOr(int ncid, const char* attribute, float fallback);
 // with the values file `from` holds (TXNoMaxYet and TXNoMinYet where it holds none);
 // the maximum written.  `from` may be `to`.
 float carryGlobalExtremes(int from, int to, TXVar_c* variable);
+
+// What a variable asked for max/min records gets first.  Only scalars and
+// vectors have them: one of those has its global extremes carried within
+// file `ncid` and is marked as having them (Carried, with the maximum in
+// `high`).  Another kind is Skipped when every variable is asked for, and
+// Refused when it is asked for by itself.
+enum class RecordStart { Carried, Skipped, Refused };
+RecordStart startRecord(int ncid, TXVar_c* variable, bool everyVariable, float& high);
+
+// Pushes the refusal of a variable that has no max/min records onto the
+// scheme's error stack; -1.
+int refuseRecordKind(TXScheme& scheme);
 
 // The ids of a variable's two records in the file, -1 for one not there.
 void findRecordPair(int ncid, TXVar_c* variable, int& maxId, int& minId);

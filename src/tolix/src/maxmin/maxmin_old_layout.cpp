@@ -42,17 +42,15 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
         TXVar_c* record = variables[static_cast<size_t>(id)].get();
         if (record == nullptr)
             continue;
-        const bool vector = record->IsVector() == 1;
-        if (record->IsScalar() == 0 && !vector) {
-            if (varId == TXAllVariables)
-                continue;
+        float high = 0.0f;
+        const auto start = txmaxmin::startRecord(ncid, record, varId == TXAllVariables, high);
+        if (start == txmaxmin::RecordStart::Skipped)
+            continue;
+        if (start == txmaxmin::RecordStart::Refused) {
             leave();
-            std::snprintf(messageText, sizeof messageText,
-                          "Tolix V%d supports maxmins for Scalars and Vectors only", 7);
-            return ErrorHandler(messageText, "scheme0", __LINE__, TXInvalidParameter);
+            return txmaxmin::refuseRecordKind(*this);
         }
-        const float high = txmaxmin::carryGlobalExtremes(ncid, ncid, record);
-        record->SetVarFlags(record->GetVarFlags() | TXVarGlobalMaxMin);
+        const bool vector = record->IsVector() == 1;
 
         if (!(vector || record->IsTimeVar() == 1 || force != 0))
             continue;

@@ -103,15 +103,6 @@ int TXScheme::SetupFrameDim() {
     return 1;
 }
 
-int TXScheme::DefineFrameDim() {
-    const int id = TXDimensionDefine(baseFileID, "FrameNumber", NC_UNLIMITED);
-    if (id < 0 || dimensions.Add("FrameNumber", 0, 0, id) < 0)
-        return -1;
-    frameDimension = id;
-    dimensions.SetFrameDimID(id);
-    return 1;
-}
-
 int TXScheme::ConfigureNodes(int32_t count, int flag) {
     frameXPoints.at(0) = count;
     const int id = TXDimensionDefine(baseFileID, "NumberofPoints", count);
@@ -174,36 +165,6 @@ void TXScheme::SetupWriteDimStuff() {
         writeYPoints = dimensions.GetLength(yDimension, 0);
     if (numberOfDimensions >= 3 && zDimension >= 0)
         writeZPoints = dimensions.GetLength(zDimension, 0);
-}
-
-int TXScheme::DefineBaseDimensions(int ncid) {
-    writeXPoints = frameXPoints.at(0);
-    if (numberOfDimensions >= 2)
-        writeYPoints = frameYPoints.at(0);
-    if (numberOfDimensions >= 3)
-        writeZPoints = frameZPoints.at(0);
-    const int frameId = TXDimensionDefine(ncid, "FrameNumber", NC_UNLIMITED);
-    if (frameId < 0)
-        return -1;
-    if (dimensions.Add("FrameNumber", 0, 0, frameId) < 0)
-        return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__,
-                            TXGeneralError);
-    frameDimension = frameId;
-    static const char* const axes[3] = {"X", "Y", "Z"};
-    const std::vector<int32_t>* lists[3] = {&frameXPoints, &frameYPoints, &frameZPoints};
-    for (int i = 0; i < numberOfDimensions && i < 3; ++i) {
-        char dimName[32];
-        if (numberOfDimensions == 1)
-            std::snprintf(dimName, sizeof dimName, "NumberofPoints");
-        else
-            std::snprintf(dimName, sizeof dimName, "Number%sPoints", axes[i]);
-        const int32_t length = lists[i]->at(0);
-        const int id = TXDimensionDefine(ncid, dimName, length);
-        if (id < 0 || dimensions.Add(dimName, i < 2 ? 1 : 0, length, id) < 0)
-            return ErrorHandler("Unable to allocate a record-structure", "scheme3", __LINE__,
-                                TXGeneralError);
-    }
-    return 1;
 }
 
 int TXScheme::CreateNewDim(const char* dimName, int flag, int32_t length, int reuse) {

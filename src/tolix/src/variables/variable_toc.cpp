@@ -275,18 +275,3 @@ int TXScheme::TXGetVarToc(const char* varName, nc_type* valueType, int* zero, in
         *netcdfId = record->GetnetCDFVarID();
     return 1;
 }
-
-int TXScheme::TXGetVarToc2(const char* varName, nc_type* valueType, int* zero, int* depth,
-                           int* timeVarying, int* pointVar, int* globalMaxMin, char* units,
-                           char* comment, char* longName, int* netcdfId) {
-    if (TXGetVarToc(varName, valueType, zero, depth, timeVarying, pointVar, globalMaxMin, units,
-                    comment, longName, netcdfId) == -1)
-        return -1;
-    for (int id = 0; id < GetNumVars(); ++id) {
-        const TXVar_c* record = variables[static_cast<size_t>(id)].get();
-        if (record != nullptr && varName != nullptr &&
-            std::strcmp(record->GetVarName(), varName) == 0)
-            return id;
-    }
-    return -1;
-}

@@ -92,8 +92,6 @@ public:
 // The first control of a block, among all controls or among the scaled ones; null when none.
 ColorControl_c* FindColorControl(int32_t blockId);
 ScaleColorControl_c* FindScaleColorControl(int32_t blockId);
-// Every control in creation order.
-const std::vector<ColorControl_c*>& ColorControls();
 // Destroys every control (the end of a run, and tests).
 void DeleteAllColorControls();
 

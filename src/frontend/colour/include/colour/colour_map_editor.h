@@ -112,7 +112,6 @@ public:
     // The cell rectangles of the cell view, one per entry (after the view was laid out).
     const std::vector<QRect>& CellRects() const { return cells_; }
     QWidget* CellView() const { return cellView_; }
-    QWidget* CurrentColorView() const { return currentView_; }
     // The colour of a cell as it is drawn now.
     QColor CellColor(int entry) const;
 

@@ -44,7 +44,6 @@ public:
 
     ScaleTable& Entries() { return entries_; }
     const std::string& ShownName() const { return shownName_; }
-    const std::string& RequestedName() const { return requestedName_; }
     ColorControl_c* BoundControl() const { return control_; }
     int TopRow() const { return top_; }
     int SetCount() const;

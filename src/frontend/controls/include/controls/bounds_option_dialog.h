@@ -47,10 +47,6 @@ public:
 
     // The entry shown; -1 when the shown one was removed.
     int CurrentIndex() const { return current_; }
-    int ShownAxis() const { return shownAxis_; }
-    gui::CheckBox* EdgeBox(int axis, int index) const {
-        return edges_[static_cast<size_t>(axis)][static_cast<size_t>(index)];
-    }
 
 private:
     BoundsBoxMsg* Current();

@@ -50,9 +50,6 @@ public:
 
     int Minimum() const { return minimum_; }
     int Maximum() const { return maximum_; }
-    int CoarseStep() const { return coarseStep_; }
-    int FineSpan() const { return fineSpan_; }
-    int FineStep() const { return fineStep_; }
     bool CoarseMode() const { return coarseMode_ != 0; }
     bool Dragging() const { return dragging_ != 0; }
     bool Repeating() const { return repeating_ != 0; }

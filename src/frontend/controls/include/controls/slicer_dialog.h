@@ -67,7 +67,6 @@ public:
     bool PlaneOffered(int plane) const;
     const SliceRequest& Request() const { return request_; }
     bool Active() const { return active_; }
-    const std::string& ObjectName() const { return objectName_; }
     VDial* PitchDial() const { return pitch_; }
     VDial* YawDial() const { return yaw_; }
 

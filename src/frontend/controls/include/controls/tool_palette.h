@@ -54,7 +54,6 @@ public:
     const ToolEntry& Entry() const { return entry_; }
     int32_t ServerId() const { return serverId_; }
     void SetServerId(int32_t id) { serverId_ = id; }
-    int32_t LocalId() const { return localId_; }
     gui::BitmapButton* Button() const { return button_; }
 
 private:

@@ -10,8 +10,6 @@ class MainAppView_c : public gui::AppWindow {
 public:
     MainAppView_c(const int frame[4]);
 
-    bool QuitUnderWay() const { return quitting_; }
-
 private:
     // The close request: asks "Are you ready to quit ...?"; on Yes tells the server to quit.
     bool CloseRequest();

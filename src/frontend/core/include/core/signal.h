@@ -18,7 +18,6 @@ public:
         for (const Receiver& receiver : receivers_)
             receiver(arguments...);
     }
-    bool Connected() const { return !receivers_.empty(); }
 
 private:
     std::vector<Receiver> receivers_;

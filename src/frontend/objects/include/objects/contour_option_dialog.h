@@ -41,8 +41,6 @@ public:
     const ContourOptions& Stored() const { return stored_; }
     const std::vector<float>& Levels() const { return levels_; }
     bool CustomMode() const { return customMode_ != 0; }
-    float DataMaximum() const { return dataMaximum_; }
-    float DataMinimum() const { return dataMinimum_; }
 
 private:
     void AddDecades(int sign, int lowest, int highest, int count);

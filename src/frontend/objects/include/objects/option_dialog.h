@@ -48,10 +48,7 @@ public:
     // Shows the options of a reply; 1 when the request is finished.
     virtual int ReceiveOptions(int32_t tag, const OptionReply& options);
 
-    ObjectEntry_c* GetObjectEntry() const { return objectEntry_; }
     OperatorEntry_c* GetOperatorEntry() const { return operatorEntry_; }
-    QWidget* ParentWindow() const { return parentWindow_; }
-    int32_t RequestTag() const { return requestTag_; }
     int32_t RequestCount() const { return requestCount_; }
 
     // Command 10 sub-type 7: the server gives the operator a colour block of its own.

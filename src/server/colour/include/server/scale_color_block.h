@@ -64,7 +64,6 @@ public:
     ScaleColorBlock_c* CurrentDefault() const { return defaultBlock_; }
 
     const std::vector<ScaleColorBlock_c*>& Blocks() const { return blocks_; }
-    size_t BindingCount() const { return bindings_.size(); }
 
 private:
     std::unordered_map<const Operator_c*, ScaleColorBlock_c*> bindings_;

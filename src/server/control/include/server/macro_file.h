@@ -62,7 +62,6 @@ public:
     bool AddsAlongside() const override { return true; }
 
     void AddItemName(const char* name) { items_.emplace_back(name ? name : ""); }
-    const std::vector<std::string>& ItemNames() const { return items_; }
     // The record that loading fills (null: none).
     void SetMacro(MacroRecord* macro) { macro_ = macro; }
 

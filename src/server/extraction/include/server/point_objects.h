@@ -32,8 +32,6 @@ public:
     static void LoadConfig(RecordFile_c& file, int32_t objectClass, int counter,
                            DataFile* dataFile);
 
-    int IsParticles() const { return particles_; }
-
 protected:
     void AttachStandardOperators();
 

@@ -165,7 +165,6 @@ public:
     virtual const float* GetPlane();
     // i + m * j.
     virtual int32_t PointIndex(int32_t m, int32_t i, int32_t j);
-    virtual int32_t GridPointIndex(DataGrid* grid, int32_t i, int32_t j);
     virtual int32_t PointIJ(DataGrid* grid, int32_t index, int32_t* i, int32_t* j);
     // The fractional (i, j) lattice position of element `index`: a point
     // (below `points`) or the centre of a triangle after the points.

@@ -53,9 +53,6 @@ protected:
     // value = low + |high - low| * 0.001 * (500 - s), held to the range;
     // returns 1 when -500 <= s <= 500.
     int StoreSlider(int s, double* value);
-    // The slider position of a value in the builder's own units; a range of
-    // zero width gives a position outside -500 .. 500.
-    int SliderOf(double units) const;
     // Deletes the builder this one replaces, then draws the preview when the
     // set-up was valid; the constructors of the kinds end with it.
     void Finish(int valid, SlicePlane_c* old);

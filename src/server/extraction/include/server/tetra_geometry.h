@@ -16,7 +16,6 @@ DVec3 ToDVec3(float x, float y, float z);
 inline DVec3 ToDVec3(const float* xyz) {
     return ToDVec3(xyz[0], xyz[1], xyz[2]);
 }
-void ToFloat3(const DVec3& p, float* xyz);
 
 // 1 when v lies between a and b, both ends included, in either order; 0
 // otherwise (also for a NaN v). Compared as floats.

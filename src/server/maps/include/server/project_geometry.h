@@ -44,7 +44,6 @@ public:
     // Draws every record's lines in their colours, lifted along the normal.
     void Draw() const;
 
-    int RecordCount() const { return static_cast<int>(records_.size()); }
     const DrapedMap_t& Record(int index) const { return *records_[static_cast<size_t>(index)]; }
     const float* Normal() const { return normal_; }
 

@@ -52,10 +52,6 @@ public:
 
     virtual float* GetLocations(int, int) = 0;
     virtual void ReleaseLocations(int) = 0;
-    virtual int32_t* GetParticleIds(int frame) = 0;
-    virtual void ReleaseParticleIds(int frame) = 0;
-    virtual int32_t* GetSources(int frame) = 0;
-    virtual void ReleaseSources(int frame) = 0;
     virtual int32_t* GetSubstances(int frame) = 0;
     virtual void ReleaseSubstances(int frame) = 0;
     virtual int GetNumPoints(int frame) = 0;

@@ -84,7 +84,6 @@ public:
 
     // Nonzero when point locations change from frame to frame.
     virtual int LocationsVary() { return 0; }
-    virtual int ExtraFlag() { return 0; }
     // When the scalar at that position was last written for the current
     // frame.
     virtual double GetVarUpdateTime(int) { return 0.0; }
@@ -145,7 +144,6 @@ public:
     void SaveConfig(RecordFile_c& file);
 
     DataSetKind GetKind() const { return kind_; }
-    int IsDestroying() const { return destroying_; }
     Dataclass* GetDataClass() const { return dataClass_; }
     DataFile* GetDataFile() const { return dataFile_; }
     int32_t GetDimensions() const { return dims_; }
@@ -154,7 +152,6 @@ public:
     int TagsExist() const { return tagsExist_; }
     int TagsVary() const { return tagsVary_; }
     int32_t LongestTag() const { return longestTag_; }
-    int32_t TagVariableId() const { return tagVarId_; }
     int LinesExist() const { return linesExist_; }
     int LinesVary() const { return linesVary_; }
     ssInfArray<DataScalar*>& Scalars() { return scalars_; }

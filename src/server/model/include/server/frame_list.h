@@ -52,7 +52,6 @@ class RegularTimeChart_c : public TimeChart_c {
 public:
     RegularTimeChart_c(FrameList_c* frames, int* users, double first, double last, double step);
     ~RegularTimeChart_c() override;
-    double GetStep() const { return step_; }
 
 private:
     void RemoveTimes(int count);

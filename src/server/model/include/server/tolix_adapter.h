@@ -203,11 +203,6 @@ private:
     void* contents_ = nullptr;
 };
 
-// Releases a held lock: unlocks its handle and forgets it.
-inline void ReleaseHeld(std::unique_ptr<HeldLock>& held) {
-    held.reset();
-}
-
 // Handle tags of the adapters: the gridded and discrete adapters pass 7, the
 // mesh adapter 12.
 inline constexpr int kGridHandleTag = 7;

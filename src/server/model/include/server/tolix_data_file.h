@@ -128,9 +128,6 @@ public:
     // The scheme's adapter, filed under its data class.
     void MakeAdapter(TXScheme* scheme, const char* className, Dataclass* dataClass, int i);
 
-    TXDataSet* GetDataLibraryFile() const { return dataset_.get(); }
-    int GetSchemeCount() const { return static_cast<int>(schemes_.size()); }
-
 private:
     std::unique_ptr<TXDataSet> dataset_;
     std::vector<std::unique_ptr<TXScheme>> schemes_;

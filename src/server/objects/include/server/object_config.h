@@ -165,8 +165,6 @@ struct ObjectKind {
     ObjectMakerFn meshMaker = nullptr;
 };
 void SetObjectKinds(std::span<const ObjectKind> kinds);
-// The table in place (empty until one is set).
-std::span<const ObjectKind> ObjectKinds();
 // The first row of the class in the table in place; null when none.
 const ObjectKind* FindObjectKind(int32_t objectClass);
 

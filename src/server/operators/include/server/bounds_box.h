@@ -107,8 +107,6 @@ public:
     int HasExtents() const { return hasExtents_; }
     // xmax, xmin, ymax, ymin, zmax, zmin.
     const std::array<double, 6>& Extents() const { return extents_; }
-    // x high, x low, y high, y low, z high, z low in display coordinates.
-    const std::array<double, 6>& DisplayBox() const { return displayBox_; }
     const std::array<float, 3>& Centre() const { return centre_; }
     // Edge index 0-3 of an axis; null before the first extents.
     const BoundsEdge_c* Edge(int axis, int index) const;

@@ -41,11 +41,7 @@ public:
 private:
     int dirty_ = 1;
     ColorFieldOptions snapshot_;
-    float maximum_ = std::numeric_limits<float>::lowest();
-    float minimum_ = std::numeric_limits<float>::max();
-    int colourRevision_ = -1;
-    int scaleRevision_ = -1;
-    double updateTime_ = -1.0;
+    ColourComputation computed_;
     std::vector<Point3D> positions_;
     std::vector<int> colours_;
     std::vector<unsigned char> mask_;

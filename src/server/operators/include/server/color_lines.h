@@ -31,11 +31,7 @@ public:
 private:
     int dirty_ = 1;
     ColorLineOptions snapshot_;
-    float maximum_ = std::numeric_limits<float>::lowest();
-    float minimum_ = std::numeric_limits<float>::max();
-    int colourRevision_ = -1;
-    int scaleRevision_ = -1;
-    double updateTime_ = -1.0;
+    ColourComputation computed_;
     std::vector<int> colours_;
     int location_ = -1;
 };

@@ -67,9 +67,6 @@ public:
 
     // The settings of a variable (the record's defaults, iso value not set, when none).
     IsoSettings SettingsOf(const std::string& name) const;
-    void SetSettings(const std::string& name, const IsoSettings& settings) {
-        settings_[name] = settings;
-    }
 
 private:
     Isosurface* object_;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 
 class ColorScale_c;
 class RecordFile_c;
@@ -23,6 +24,19 @@ struct OperatorRecordTags {
     int enabled;
     int colorBlock;
     int colorBar;
+};
+
+// What an operator's cached colours were computed for: the value range, the
+// colour and scale revisions and the variable's update time. The colours
+// are computed again when any of them changes.
+struct ColourComputation {
+    float maximum = std::numeric_limits<float>::lowest();
+    float minimum = std::numeric_limits<float>::max();
+    int colourRevision = -1;
+    int scaleRevision = -1;
+    double updateTime = -1.0;
+
+    bool operator==(const ColourComputation&) const = default;
 };
 
 class ScaledPlotOperator_c : public PlotOperator_c {

@@ -63,8 +63,6 @@ public:
     const std::vector<SGLTriangle>& Triangles() const { return triangles_; }
     const std::vector<Point3D>& Outline() const { return outline_; }
     const std::vector<short>& Colours() const { return colours_; }
-    const std::vector<uint8_t>& SizeBytes() const { return sizeBytes_; }
-    const std::vector<uint8_t>& TransparencyBytes() const { return transparencyBytes_; }
 
 protected:
     explicit ShapeGlyphs_c(int kind) : kind_(kind) {}

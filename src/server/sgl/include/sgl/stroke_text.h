@@ -19,10 +19,9 @@ void STFontSet(int index);
 void STPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Draws a string at the current origin and advance.
 void STDrawText(const char* text);
-// One glyph (0-127 of the current font); its box behind it, padded on the
-// left for the first glyph and on the right for the last; a filled box
-// behind a whole string.
-void STDrawGlyph(int glyph);
+// The box behind one glyph (0-127 of the current font), padded on the left
+// for the first glyph and on the right for the last; a filled box behind a
+// whole string.
 void STDrawGlyphBox(int glyph, int first, int last);
 void STDrawTextBox(const char* text);
 // Sum of the glyph widths of the string's characters 32-127 at the current
