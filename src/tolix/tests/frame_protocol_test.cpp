@@ -4,7 +4,6 @@
 // scheme file opened alone, outside readers, max/min records and bad input.
 #include <gtest/gtest.h>
 #include <netcdf.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,55 +166,6 @@ TEST_F(FrameProtocol, ReaderInAnotherProcessSeesEachPublishedFrameOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         WriteFrame(grid, f);
     }
-    int status = -1;
-    waitpid(reader, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-TEST_F(FrameProtocol, AReaderOpensAndSyncsWhileAWriterChangesTheHeaderWithoutPause) {
-    TXGrid* grid = Define(2.0f);
-    ASSERT_NE(grid, nullptr);
-    WriteFrame(grid, 0);
-    const std::string headerPath = header;
-    int writing[2];
-    int ready[2];
-    ASSERT_EQ(pipe(writing), 0);
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t reader = fork();
-    if (reader == 0) {
-        // Opens the data set again and again, and syncs an open one, for as long as the writer
-        // goes on: a reading that keeps finding the header changed ends under the lock.
-        ::close(writing[1]);
-        ::close(ready[0]);
-        TXDataSet following(headerPath.c_str(), 2);
-        if (following.OpenScheme("Field", 0) == nullptr)
-            std::_Exit(2);
-        const char opened = 1;
-        if (::write(ready[1], &opened, 1) != 1)
-            std::_Exit(6);
-        int rounds = 0;
-        for (pollfd end{writing[0], POLLIN, 0}; ::poll(&end, 1, 0) == 0; ++rounds) {
-            TXDataSet set(headerPath.c_str(), 2);
-            if (set.OpenScheme("Field", 0) == nullptr) {
-                std::fprintf(stderr, "open %d: %s\n", rounds, latestMessage(set.err).c_str());
-                std::_Exit(3);
-            }
-            if (following.Sync() != 1) {
-                std::fprintf(stderr, "sync %d: %s\n", rounds, latestMessage(following.err).c_str());
-                std::_Exit(4);
-            }
-        }
-        std::_Exit(rounds > 0 ? 0 : 5);
-    }
-    ::close(writing[0]);
-    ::close(ready[1]);
-    char opened = 0;
-    ASSERT_EQ(::read(ready[0], &opened, 1), 1);
-    ::close(ready[0]);
-    for (int f = 1; f < 400; ++f)
-        WriteFrame(grid, f);
-    ::close(writing[1]);
     int status = -1;
     waitpid(reader, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));

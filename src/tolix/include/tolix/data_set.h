@@ -329,7 +329,7 @@ private:
     // header changed while it was read.  A read that saw neither read one state of the file.
     struct HeaderRead {
         // Readings of a header before a reader gives up on other processes' changes.
-        static constexpr int Attempts = 3;
+        static constexpr int Attempts = 10;
         bool snapshotTaken = false;
         bool lockHeld = false;
         bool changed = false;
@@ -342,11 +342,6 @@ private:
     HeaderRead BeginHeaderRead(const std::string& nativePath, bool wait);
     // Ends it: what other processes did meanwhile.
     void EndHeaderRead(const std::string& nativePath, HeaderRead& read);
-    // Takes the data set's lock for a reader's last reading of a header other processes kept
-    // changing: while a reader holds it no writer changes the header.  Null where it cannot be
-    // taken (a folder this process may not write in, a holder that keeps it); the error stack
-    // is then left as it was.
-    std::unique_ptr<TXFileLock> LockForLastReading();
     // Opens the header for reading once, as one reading; -1 when netCDF cannot open it.
     int OpenHeaderToRead(const std::string& nativePath, HeaderRead& read, bool wait);
     // Opens the header file and reads it (OpenTolixFile or OpenSchemeFile); 1, or -1.

@@ -73,8 +73,6 @@ int TXDataSet::ReOpenDS(int mode) {
         // A reader opens one state of the header: one read while another process changed it
         // is read again; the last reading stands.
         for (int attempt = 1; attempt <= HeaderRead::Attempts; ++attempt) {
-            const auto lastReading =
-                attempt == HeaderRead::Attempts ? LockForLastReading() : nullptr;
             HeaderRead read;
             ncid = OpenHeaderToRead(nativePath, read, attempt == 1);
             if (read.Settled() || attempt == HeaderRead::Attempts)
@@ -228,7 +226,6 @@ int TXDataSet::Sync() {
                 syncSnapshot->Forget();
         };
 
-        const auto lastReading = reader && last ? LockForLastReading() : nullptr;
         HeaderRead read;
         const int opened = ReopenHeaderToSync(nativePath, read, attempt == 1);
         if (!last && (opened == -1 || !read.Settled())) {

@@ -162,7 +162,6 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
     // header is read again, and a failure then is no fault of the file.
     for (int attempt = 1;; ++attempt) {
         const TXErr before = err;
-        const auto lastReading = attempt == HeaderRead::Attempts ? LockForLastReading() : nullptr;
         HeaderRead read = BeginHeaderRead(nativeName, attempt == 1);
         const int result = ReadHeaderFile(fullName, 0);
         EndHeaderRead(nativeName, read);

@@ -2,8 +2,7 @@
 // place under the data set's lock, so a reader that opens it meanwhile may read part of the old
 // header and part of the new one.  A reader waits for the lock to go, remembers the header's
 // bytes, reads, and looks again: when nobody held the lock and the bytes are the same, what it
-// read was one state of the file.  A reader that found the header changing at every reading
-// makes its last one under the lock, where it may take it.
+// read was one state of the file.
 #include <netcdf.h>
 
 #include <filesystem>
@@ -40,17 +39,6 @@ void TXDataSet::EndHeaderRead(const std::string& nativePath, HeaderRead& read) {
     read.changed = read.snapshotTaken && !syncSnapshot->Matches(nativePath);
     if (!read.Settled() || !read.snapshotTaken)
         syncSnapshot->Forget();
-}
-
-std::unique_ptr<TXFileLock> TXDataSet::LockForLastReading() {
-    if (IsLockedByThisProcess() > 0)
-        return nullptr;
-    const TXErr before = err;
-    auto lock = std::make_unique<TXFileLock>(this, nullptr, 2);
-    if (lock->LockFile() == 1)
-        return lock;
-    err = before;
-    return nullptr;
 }
 
 int TXDataSet::OpenHeaderToRead(const std::string& nativePath, HeaderRead& read, bool wait) {
