@@ -12,11 +12,12 @@
 //
 // Usage: quor-sample-data <data file path>
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "sample_fields.h"
 
 #include "ssclib/path_forms.h"
 #include "tolix/grid.h"
@@ -24,71 +25,14 @@
 
 namespace {
 
-constexpr int NX = 40;
-constexpr int NY = 30;
+constexpr int NX = SAMPLE_NX;
+constexpr int NY = SAMPLE_NY;
 constexpr int Frames = 12;
-constexpr int NZ = 12;
-constexpr float LevelHeight = 500.0f;
-// The coarse wind grid: 14 x 10 points over the anomaly's 78 x 58 km.
-constexpr int WX = 14;
-constexpr int WY = 10;
-constexpr float Spacing = 2000.0f;
-// The first frame's time, 06:00 UTC on 1 June 2024, in seconds since
-// 1 January 1970 as every time stamp is kept; the frames are an hour apart.
-constexpr double FirstFrameTime = 1717221600.0;
-constexpr double FrameStep = 3600.0;
-
-float temperature(int frame, int i, int j) {
-    const double cx = 8.0 + 2.0 * frame;
-    const double cy = 10.0 + 0.8 * frame;
-    const double d2 = (i - cx) * (i - cx) + (j - cy) * (j - cy);
-    return static_cast<float>(270.0 + 0.3 * frame + 12.0 * std::exp(-d2 / 30.0));
-}
-
-// The wind at a point given in the anomaly grid's index units.
-void wind(int frame, double i, double j, float& u, float& v) {
-    const double cx = 8.0 + 2.0 * frame;
-    const double cy = 10.0 + 0.8 * frame;
-    u = static_cast<float>(-(j - cy) * 0.4);
-    v = static_cast<float>((i - cx) * 0.4);
-}
-
-// The places of the coarse wind grid's points, in metres.
-double coarseX(int i) {
-    return Spacing * (NX - 1) * i / (WX - 1);
-}
-double coarseY(int j) {
-    return Spacing * (NY - 1) * j / (WY - 1);
-}
-
-// The plume's tracer concentration: a blob round the anomaly's centre that
-// rises and spreads as the frames go by, leaning downwind with height.
-float tracer(int frame, int i, int j, int k) {
-    const double cx = 8.0 + 2.0 * frame + 0.6 * k;
-    const double cy = 10.0 + 0.8 * frame;
-    const double cz = 2.0 + 0.5 * frame;
-    const double spread = 30.0 + 3.0 * frame;
-    const double d2 =
-        ((i - cx) * (i - cx) + (j - cy) * (j - cy)) / spread + (k - cz) * (k - cz) / 8.0;
-    return static_cast<float>(100.0 * std::exp(-d2));
-}
-
-// The plume's atmosphere at one point and level: a warm, moist ground layer under a conditionally
-// unstable lapse rate, drying with height, with the anomaly's wind strengthening aloft.
-struct Air {
-    float pressure, temperature, humidity, u, v;
-};
-Air atmosphere(int frame, int i, int j, int k) {
-    const double z = LevelHeight * k;
-    Air air;
-    air.pressure = static_cast<float>(100000.0 * std::exp(-z / 8000.0));
-    air.temperature = static_cast<float>(temperature(frame, i, j) + 18.0 - 0.0065 * z);
-    air.humidity = static_cast<float>(std::max(85.0 - 0.011 * z, 5.0));
-    wind(frame, i, j, air.u, air.v);
-    air.u *= static_cast<float>(1.0 + 0.35 * k);
-    air.v *= static_cast<float>(1.0 + 0.35 * k);
-    return air;
-}
+constexpr int NZ = SAMPLE_NZ;
+constexpr int WX = SAMPLE_WX;
+constexpr int WY = SAMPLE_WY;
+constexpr double FirstFrameTime = SAMPLE_FIRST_FRAME_TIME;
+constexpr double FrameStep = SAMPLE_FRAME_STEP;
 
 constexpr const char* Usage = "Usage: quor-sample-data <data file path>\n";
 
@@ -176,7 +120,7 @@ int main(int argc, char** argv) {
                     const size_t n = static_cast<size_t>((k * NY + j) * NX + i);
                     px[n] = 2000.0f * i;
                     py[n] = 2000.0f * j;
-                    pz[n] = LevelHeight * k;
+                    pz[n] = SAMPLE_LEVEL_HEIGHT * k;
                 }
         if (plume->SetXYZLocations(0, -9, 0, -9, 0, -9, px.data(), py.data(), pz.data()) != 1)
             return fail(plume->err, "cannot write the plume's locations");
@@ -191,8 +135,8 @@ int main(int argc, char** argv) {
         std::vector<float> wx(WX * WY), wy(WX * WY), wz(WX * WY, 0.0f);
         for (int j = 0; j < WY; ++j)
             for (int i = 0; i < WX; ++i) {
-                wx[static_cast<size_t>(j * WX + i)] = static_cast<float>(coarseX(i));
-                wy[static_cast<size_t>(j * WX + i)] = static_cast<float>(coarseY(j));
+                wx[static_cast<size_t>(j * WX + i)] = static_cast<float>(sample_coarse_x(i));
+                wy[static_cast<size_t>(j * WX + i)] = static_cast<float>(sample_coarse_y(j));
             }
         if (winds->SetXYZLocations(0, -9, 0, -9, 0, 0, wx.data(), wy.data(), wz.data()) != 1)
             return fail(winds->err, "cannot write the wind grid's locations");
@@ -202,8 +146,8 @@ int main(int argc, char** argv) {
             for (int j = 0; j < NY; ++j)
                 for (int i = 0; i < NX; ++i) {
                     const size_t k = static_cast<size_t>(j * NX + i);
-                    t[k] = temperature(f, i, j);
-                    wind(f, i, j, u[k], v[k]);
+                    t[k] = sample_temperature(f, i, j);
+                    sample_wind(f, i, j, &u[k], &v[k]);
                 }
             if (grid->StartFrameWrite(-1) != 1 ||
                 grid->WriteScalarArray("Temperature", 0, -9, 0, -9, 0, 0, t.data()) != 1 ||
@@ -216,8 +160,8 @@ int main(int argc, char** argv) {
                 for (int j = 0; j < NY; ++j)
                     for (int i = 0; i < NX; ++i) {
                         const size_t n = static_cast<size_t>((k * NY + j) * NX + i);
-                        c[n] = tracer(f, i, j, k);
-                        const Air air = atmosphere(f, i, j, k);
+                        c[n] = sample_tracer(f, i, j, k);
+                        const sample_air air = sample_atmosphere(f, i, j, k);
                         pp[n] = air.pressure;
                         pt[n] = air.temperature;
                         ph[n] = air.humidity;
@@ -238,7 +182,8 @@ int main(int argc, char** argv) {
             for (int j = 0; j < WY; ++j)
                 for (int i = 0; i < WX; ++i) {
                     const size_t k = static_cast<size_t>(j * WX + i);
-                    wind(f, coarseX(i) / Spacing, coarseY(j) / Spacing, wu[k], wv[k]);
+                    sample_wind(f, sample_coarse_x(i) / SAMPLE_SPACING,
+                                sample_coarse_y(j) / SAMPLE_SPACING, &wu[k], &wv[k]);
                 }
             if (winds->StartFrameWrite(-1) != 1 ||
                 winds->WriteScalarArray("U", 0, -9, 0, -9, 0, 0, wu.data()) != 1 ||
