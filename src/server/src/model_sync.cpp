@@ -130,7 +130,12 @@ int ModelSyncCheck(int stepKind) {
                 entry.dataFile->SyncDataSet(entry.dataSet);
             }
         } else if (state == 2) {
-            if (modelSync && entry.dataFile->IsModelRunning(entry.dataSet))
+            // The only frame is the first and the last at once: a data set loaded with one frame
+            // takes in what its model publishes before any step, as one at either end does. It
+            // does not hold the animation.
+            if (stepKind == ModelSyncForward || stepKind == ModelSyncBackward ||
+                stepKind == ModelSyncJump ||
+                (modelSync && entry.dataFile->IsModelRunning(entry.dataSet)))
                 entry.dataFile->SyncDataSet(entry.dataSet);
         }
     }

@@ -85,11 +85,19 @@ TEST_F(ModelSync, WithTheSwitchOffDataSetsAtTheEdgeAreSyncedAndNothingHolds) {
         int syncs;
     };
     const Case cases[] = {
-        {1, ModelSyncForward, 1},  {1, ModelSyncBackward, 0},
-        {1, ModelSyncJump, 1},     {0, ModelSyncForward, 0},
-        {0, ModelSyncBackward, 1}, {0, ModelSyncJump, 1},
-        {2, ModelSyncForward, 0},  {5, ModelSyncForward, 0},
-        {5, ModelSyncJump, 0},     {1, 7, 0},
+        {1, ModelSyncForward, 1},
+        {1, ModelSyncBackward, 0},
+        {1, ModelSyncJump, 1},
+        {0, ModelSyncForward, 0},
+        {0, ModelSyncBackward, 1},
+        {0, ModelSyncJump, 1},
+        {2, ModelSyncForward, 1},
+        {2, ModelSyncBackward, 1},
+        {2, ModelSyncJump, 1},
+        {2, 7, 0},
+        {5, ModelSyncForward, 0},
+        {5, ModelSyncJump, 0},
+        {1, 7, 0},
     };
     for (const Case& c : cases) {
         FakeDataSet data(1, c.timeState, 1);
@@ -121,15 +129,24 @@ TEST_F(ModelSync, WithTheSwitchOnARunningModelHoldsTheAnimationAtItsEdge) {
     EXPECT_EQ(stopped.syncs, 1);
 }
 
-TEST_F(ModelSync, ASingleFrameIsSyncedOnlyWhileItsModelRunsAndNeverHolds) {
-    FakeDataSet running(1, 2, 1);
-    Register(running);
-    EXPECT_EQ(ModelSyncCheck(ModelSyncForward), 0);
-    EXPECT_EQ(running.syncs, 0);
-    SetModelSync(1);
-    for (int step : {0, 1, 2, 9})
-        EXPECT_EQ(ModelSyncCheck(step), 0);
-    EXPECT_EQ(running.syncs, 4);
+// A data set loaded with one frame is followed as one at either end of its frames: its only frame
+// is its first and its last.
+TEST_F(ModelSync, ASingleFrameIsSyncedBeforeEveryStepAndNeverHolds) {
+    for (int running : {0, 1}) {
+        FakeDataSet single(1, 2, running);
+        Register(single);
+        for (int step : {0, 1, 2})
+            EXPECT_EQ(ModelSyncCheck(step), 0);
+        EXPECT_EQ(single.syncs, 3) << running;
+        // With the switch on a running model's data set is synced before any check; a
+        // single frame still never holds the animation.
+        SetModelSync(1);
+        for (int step : {0, 1, 2, 9})
+            EXPECT_EQ(ModelSyncCheck(step), 0);
+        EXPECT_EQ(single.syncs, running ? 7 : 6) << running;
+        SetModelSync(0);
+        registrations_.clear();
+    }
 }
 
 TEST_F(ModelSync, ADataSetNotInUseIsNeverTouched) {

@@ -91,7 +91,10 @@ def Model(path, first, *words):
     return ModelProcess([FOLLOW_SAMPLE, path, str(first)] + list(words), first)
 
 
-class Following(unittest.TestCase):
+class FollowingRun(unittest.TestCase):
+    """Stand-alone runs beside a model that writes into a scratch folder (self.model, ended by
+    the test or killed at its end)."""
+
     def setUp(self):
         self.scratch = Scratch()
         self.model = None
@@ -107,16 +110,26 @@ class Following(unittest.TestCase):
         self.assertEqual(len(headers), 1, headers)
         return headers[0]
 
-    def start(self, configuration, lines):
-        """A stand-alone run of the configuration and the control file's lines, its standard
-        output a pipe that the test reads."""
-        with open(self.scratch.file("scene.cfg"), "wb") as out:
-            out.write(configuration)
+    def start(self, configuration, lines, size=(WIDTH, HEIGHT)):
+        """A stand-alone run of the configuration (bytes; None where scene.cfg is written
+        already) and the control file's lines, its standard output a pipe that the test
+        reads."""
+        if configuration is not None:
+            with open(self.scratch.file("scene.cfg"), "wb") as out:
+                out.write(configuration)
         self.scratch.file("run.ctl", lines)
-        return subprocess.Popen([QUORWIN, "-config", "scene.cfg", "-control", "run.ctl",
-                                 "-winsize", "%dx%d" % (WIDTH, HEIGHT)],
-                                cwd=self.scratch.path, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, env=server_env())
+        run = subprocess.Popen([QUORWIN, "-config", "scene.cfg", "-control", "run.ctl",
+                                "-winsize", "%dx%d" % size],
+                               cwd=self.scratch.path, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, env=server_env())
+        self.addCleanup(self.stop, run)
+        return run
+
+    def stop(self, run):
+        """Ends a run that a failed test left waiting."""
+        if run.poll() is None:
+            run.kill()
+        run.communicate()
 
     def read_until(self, run, line):
         """Reads the run's standard output up to and with the line, byte by byte: nothing after
@@ -124,13 +137,33 @@ class Following(unittest.TestCase):
         got = b""
         while not got.endswith(line.encode() + b"\n"):
             byte = os.read(run.stdout.fileno(), 1)
-            self.assertTrue(byte, got[-200:])
+            if not byte:
+                run.wait(timeout=RUN_TIMEOUT)
+                self.fail("the run ended with %d before %r: %r\n%s" % (
+                    run.returncode, line, got[-200:], run.stderr.read().decode("latin-1")))
             got += byte
 
     def finish(self, run):
         out, err = run.communicate(timeout=RUN_TIMEOUT)
         return run.returncode, err.decode("latin-1")
 
+    def step_beside(self, configuration, published, size=(WIDTH, HEIGHT)):
+        """A stand-alone run that dumps picture p0.gif, steps with NextFrame, dumps p1.gif and
+        so on, one step for each count of `published`: before each step the run waits while
+        the model publishes that many frames.  The exit code and the standard error."""
+        lines = ""
+        for n in range(len(published)):
+            lines += "Dump gif p%d.gif\nPrint step%d\n%sNextFrame\n" % (n, n, HOLD)
+        run = self.start(configuration, lines + "Dump gif p%d.gif\nExit\n" % len(published),
+                         size)
+        for n, count in enumerate(published):
+            # The run has drawn picture n and waits in the lines after it.
+            self.read_until(run, "step%d " % n)
+            self.model.more(count)
+        return self.finish(run)
+
+
+class Following(FollowingRun):
     def references(self, frames):
         """The pictures of the frames 0 .. frames - 1 of the whole data file."""
         lines = "".join("Dump gif ref%d.gif\nNextFrame\n" % f for f in range(frames))
