@@ -41,6 +41,15 @@ int Truncated(float value) {
     return static_cast<int>(value);
 }
 
+// The point counts of a frame of the scheme.  A scheme whose model has not written its first
+// frame yet has the counts its grid was defined with, which its frames will have.
+void FramePointCounts(TXScheme* scheme, int frame, int32_t& x, int32_t& y, int32_t& z) {
+    if (scheme->NumFrames() == 0)
+        scheme->GetNumPoints(&x, &y, &z);
+    else
+        scheme->GetNumPoints(frame, &x, &y, &z);
+}
+
 } // namespace
 
 TolixGrid::TolixGrid(const char* name, DataFile* file, Dataclass* dataClass, TXScheme* scheme,
@@ -48,7 +57,7 @@ TolixGrid::TolixGrid(const char* name, DataFile* file, Dataclass* dataClass, TXS
     : DataGridded(name, file, dataClass, indexInFile), TolixAdapter_c(scheme) {
     locationsVary_ = scheme->GetLocConfig() != 0 ? 1 : 0;
     int32_t x = 1, y = 1, z = 1;
-    scheme->GetNumPoints(0, &x, &y, &z);
+    FramePointCounts(scheme, 0, x, y, z);
     ClearSchemeErrors(scheme);
     dims_ = 3 - (x <= 1) - (y <= 1) - (z <= 1);
 
@@ -75,7 +84,7 @@ void TolixGrid::EnsureDims(int frame) {
     TXScheme* scheme = Scheme();
     ClearSchemeErrors(scheme);
     int32_t x = 0, y = 0, z = 0;
-    scheme->GetNumPoints(f, &x, &y, &z);
+    FramePointCounts(scheme, f, x, y, z);
     CheckSchemeErrors(__FILE__, __LINE__, GetNameText(), scheme);
     if (x <= 0 || y <= 0 || z <= 0)
         throw ErrData_BadCellCount(__FILE__, __LINE__, GetNameText());

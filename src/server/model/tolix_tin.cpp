@@ -59,7 +59,9 @@ TolixTIN::TolixTIN(const char* name, DataFile* file, Dataclass* dataClass, txTIN
     TolixSchemeRef_c::MakeFrames(scheme, file, this);
     SetCoordSystem(TolixSchemeRef_c::MakeCoord(scheme, file));
     // A mesh whose counts or triangles of its first frame cannot be used is
-    // not loaded.
+    // not loaded; one whose model has not written that frame yet is judged as it draws it.
+    if (scheme->NumFrames() == 0)
+        return;
     int count = 0;
     GetTriangles(-1, 0, count);
     ReleaseTriangles(-1, 0);

@@ -69,8 +69,12 @@ void FetchMissingExtents() {
         } catch (quorErr&) {
             continue;
         }
+        FrameList_c* frames = grid->GetFrameList();
+        // A data set whose model has not written its first frame yet has no positions to give:
+        // its box waits for that frame, as its objects do.
+        if (frames != nullptr && frames->GetNumFrames() == 0)
+            continue;
         try {
-            FrameList_c* frames = grid->GetFrameList();
             int frame = frames ? frames->GetCurrentIndex() : 0;
             if (frame < 0)
                 frame = 0;

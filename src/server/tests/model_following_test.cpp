@@ -118,6 +118,55 @@ TEST_F(ModelFollowingTest, NewFramesOfARunningModelJoinTheTimeLineWhenPublished)
     frames->DetachUser();
 }
 
+// Schemes a model has defined but not reached yet, a grid and a layered mesh: the data file loads
+// with them, each without frames and with the counts it was defined with, and each takes in its
+// first frame once the model publishes it.
+TEST_F(ModelFollowingTest, DataSetsWithoutFramesYetLoadAndTakeInTheirFirstFrame) {
+    constexpr int kLagoonLayers = 2;
+    TolixWriter writer(DataPath("Reaching"));
+    ASSERT_NE(writer.Grid("Ground", "Atmosphere"), nullptr);
+    TXGrid* grid = writer.Grid("Field", "Atmosphere", 1, 0.0f, 1000.0f, 0);
+    txTIN_c* mesh = writer.Lagoon("Lagoon", "Sea", kLagoonLayers, 0);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    TolixDataFile* file = LoadTolix(writer.Header());
+    ASSERT_NE(file, nullptr);
+    auto* ground = FindSet<TolixGrid>("Ground");
+    auto* field = FindSet<TolixGrid>("Field");
+    auto* lagoon = FindSet<TolixTIN>("Lagoon");
+    ASSERT_NE(ground, nullptr);
+    ASSERT_NE(field, nullptr);
+    ASSERT_NE(lagoon, nullptr);
+    EXPECT_EQ(ground->GetFrameList()->GetNumFrames(), kFrames);
+    EXPECT_EQ(field->GetFrameList()->GetNumFrames(), 0);
+    EXPECT_EQ(lagoon->GetFrameList()->GetNumFrames(), 0);
+    EXPECT_EQ(field->GetNX(0), GX);
+    EXPECT_EQ(field->GetNY(0), GY);
+    EXPECT_EQ(field->GetNZ(0), GZ);
+
+    TolixWriter::GridFrame(grid, 0);
+    TolixWriter::LagoonFrame(mesh, 0, kLagoonLayers);
+    file->Sync();
+    ASSERT_EQ(field->GetFrameList()->GetNumFrames(), 1);
+    ASSERT_EQ(lagoon->GetFrameList()->GetNumFrames(), 1);
+    const int temp = field->FindScalarIndex("Temp");
+    DataContainXD_c* values = field->GetScalarData(temp, 0);
+    ASSERT_EQ(values->Count(), GN);
+    for (int p = 0; p < GN; ++p)
+        EXPECT_EQ(values->Values()[p], Temperature(0, p)) << p;
+    field->ReleaseScalarData(temp, 0);
+    const int lagoonTemp = lagoon->FindScalarIndex("Temp");
+    values = lagoon->GetScalarData(lagoonTemp, 0);
+    ASSERT_EQ(values->Count(), 4 * kLagoonLayers);
+    for (int p = 0; p < 4 * kLagoonLayers; ++p)
+        EXPECT_EQ(values->Values()[p], LagoonTemp(0, p)) << p;
+    lagoon->ReleaseScalarData(lagoonTemp, 0);
+    int count = 0;
+    ASSERT_NE(lagoon->GetTriangles(-1, 0, count), nullptr);
+    EXPECT_EQ(count, 2 * kLagoonLayers);
+    lagoon->ReleaseTriangles(-1, 0);
+}
+
 TEST_F(ModelFollowingTest, AListThatNoLongerBeginsWithTheSchemesTimesTakesThemAll) {
     TolixWriter writer(DataPath("Restarted"));
     ASSERT_NE(writer.Grid("Field", "Atmosphere"), nullptr);

@@ -158,9 +158,10 @@ public:
     // Closes the data file.
     void Close() { set_.reset(); }
 
-    // coordSystem 1 (metres) or 2 (degrees, with the given x/y offsets).
+    // coordSystem 1 (metres) or 2 (degrees, with the given x/y offsets); the first `frames`
+    // frames written.
     TXGrid* Grid(const char* name, const char* dataClass, int coordSystem = 1, float xStart = 0.0f,
-                 float xStep = 1000.0f) {
+                 float xStep = 1000.0f, int frames = kFrames) {
         char file[64];
         std::snprintf(file, sizeof file, "%s", name);
         auto* grid = dynamic_cast<TXGrid*>(
@@ -189,7 +190,7 @@ public:
             << LatestError(grid->err);
         EXPECT_EQ(grid->WriteScalarArray("Depth", 0, -9, 0, -9, 0, -9, depth.data()), 1)
             << LatestError(grid->err);
-        for (int f = 0; f < kFrames; ++f)
+        for (int f = 0; f < frames; ++f)
             GridFrame(grid, f);
         return grid;
     }
@@ -372,8 +373,8 @@ public:
     }
 
     // Lagoon: a square of two triangles over 4 nodes in `layers` layers that
-    // stay where they are; a temperature per frame.
-    txTIN_c* Lagoon(const char* name, const char* dataClass, int layers) {
+    // stay where they are; a temperature per frame, the first `frames` frames written.
+    txTIN_c* Lagoon(const char* name, const char* dataClass, int layers, int frames = kFrames) {
         char file[64];
         std::snprintf(file, sizeof file, "%s", name);
         auto* tin =
@@ -393,17 +394,20 @@ public:
         EXPECT_EQ(tin->SetZLocations(0, points - 1, z.data()), 1) << LatestError(tin->err);
         const int32_t base[6] = {0, 1, 2, 2, 1, 3};
         EXPECT_EQ(tin->WriteTINNodeIDs(0, 1, base), 1) << LatestError(tin->err);
-        for (int f = 0; f < kFrames; ++f) {
-            EXPECT_EQ(tin->StartFrameWrite(-1), 1) << LatestError(tin->err);
-            tin->SetTimeStamp(FrameTime(f));
-            std::vector<float> t(points);
-            for (int p = 0; p < points; ++p)
-                t[p] = LagoonTemp(f, p);
-            EXPECT_EQ(tin->WriteScalarArray("Temp", 0, points - 1, t.data()), 1)
-                << LatestError(tin->err);
-            EXPECT_EQ(tin->EndCurrentFrame(), 1) << LatestError(tin->err);
-        }
+        for (int f = 0; f < frames; ++f)
+            LagoonFrame(tin, f, layers);
         return tin;
+    }
+    static void LagoonFrame(txTIN_c* tin, int f, int layers) {
+        const int points = 4 * layers;
+        EXPECT_EQ(tin->StartFrameWrite(-1), 1) << LatestError(tin->err);
+        tin->SetTimeStamp(FrameTime(f));
+        std::vector<float> t(points);
+        for (int p = 0; p < points; ++p)
+            t[p] = LagoonTemp(f, p);
+        EXPECT_EQ(tin->WriteScalarArray("Temp", 0, points - 1, t.data()), 1)
+            << LatestError(tin->err);
+        EXPECT_EQ(tin->EndCurrentFrame(), 1) << LatestError(tin->err);
     }
 
     // The base data file of a scheme (where its static data and, with a

@@ -139,6 +139,19 @@ class SampleFollowing(FollowingRun):
         for picture in pictures:
             self.assertEqual(len(set(picture)), 1, pictures)
 
+    def test_data_sets_without_frames_draw_from_their_first_frame_and_the_others_at_once(self):
+        # "Plume" and "Winds" get their first frame three steps after "Anomaly".
+        code, err, pictures = self.follow([0, 1, 1, 1, 1], "late", "3")
+        self.assertEqual(code, 0, err)
+        header = self.header()
+        self.assertEqual(err, "".join("quorWIN: Data set '%s' of %s has no frames yet: it is drawn "
+                                      "from the first frame its model writes\n" % (name, header)
+                                      for name in ("Plume", "Winds")))
+        # The ground temperature of "Anomaly" draws from its first frame on; the plume and the
+        # arrows draw nothing until their first frame, step 3, and then their frames.
+        self.assertEqual(pictures, [(0, None, None), (0, None, None), (1, None, None),
+                                    (2, None, None), (3, 3, 3), (4, 4, 4)])
+
 
 if __name__ == "__main__":
     unittest.main()
