@@ -338,7 +338,8 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
         if (outputFolder_ == nullptr)
             outputFolder_ =
                 std::make_unique<platform::HeldFolder>(names.header.parent_path().string());
-        output.staging = std::make_unique<OutputStaging>(*outputFolder_, output.headerName);
+        output.staging = std::make_unique<OutputStaging>(*outputFolder_, output.headerName,
+                                                         names.schemeBase + ".");
         if (!output.staging->Made())
             return createFailed(output.staging->Error());
         name = (output.staging->Folder() / output.headerName).string();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,12 +27,33 @@ std::string StagingNamePart(const fs::path& folder, const std::string& outputFil
     return outputFileName.substr(0, length);
 }
 
-OutputStaging::OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName)
-    : folder_(folder), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName)) {}
+namespace {
 
-OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFileName)
+// Whether a save's temporary file for `part` (a file's name, cut to fit as the save cuts it) in
+// `folder` is one for a file of the output: its header `outputFileName`, or a file of its scheme
+// (whose names begin with `schemeFilesBegin`).
+std::function<bool(const std::string&)> PlacesOf(const std::string& folder,
+                                                 const std::string& outputFileName,
+                                                 const std::string& schemeFilesBegin) {
+    return [=](const std::string& part) {
+        return part == StagingNamePart(folder, outputFileName) ||
+               (!schemeFilesBegin.empty() && (part.starts_with(schemeFilesBegin) ||
+                                              part == StagingNamePart(folder, schemeFilesBegin)));
+    };
+}
+
+} // namespace
+
+OutputStaging::OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName,
+                             const std::string& schemeFilesBegin)
+    : folder_(folder), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName),
+                                PlacesOf(folder_.Path(), outputFileName, schemeFilesBegin)) {}
+
+OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFileName,
+                             const std::string& schemeFilesBegin)
     : own_(std::make_unique<platform::HeldFolder>(folder.empty() ? "." : folder.string())),
-      folder_(*own_), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName)) {}
+      folder_(*own_), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName),
+                               PlacesOf(folder_.Path(), outputFileName, schemeFilesBegin)) {}
 
 namespace {
 

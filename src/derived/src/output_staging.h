@@ -38,8 +38,14 @@ public:
     // hang-up or a quit request ends it (once the program has put the
     // signals' cleanup in place, platform/signal_cleanup.h), however it or
     // the folder it was made in was renamed meanwhile.
-    OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName);
-    OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
+    // The folders that runs of the same output which are gone (killed by SIGKILL, or by a power
+    // loss) left go then (platform/staging_folder.h), and so do the temporary files their
+    // placements left beside the places of the output's files: its header's, and those of the
+    // files of its scheme, whose names begin with `schemeFilesBegin` (none where empty).
+    OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName,
+                  const std::string& schemeFilesBegin = "");
+    OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName,
+                  const std::string& schemeFilesBegin = "");
     OutputStaging(const OutputStaging&) = delete;
     OutputStaging& operator=(const OutputStaging&) = delete;
 

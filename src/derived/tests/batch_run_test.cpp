@@ -1383,6 +1383,67 @@ TEST_F(BatchRunSignals, AKilledRunsFolderGoesWithTheNextRunOfTheSameOutput) {
     EXPECT_FALSE(fs::exists(scratch_.path() / liveFolder));
 }
 
+// No program can clean up after SIGKILL: a run killed as its output takes its place leaves, beside
+// the output's places, the files its placement made there (".out.1.1.1f2e3d.saving"): the empty
+// files made for them, the finished files that took their names, or an older file that left its
+// place (strace kills the run as it exchanges its first file into the name made for it, as the
+// first file takes its place, and as the older file is then removed). The next run of the same
+// output removes them, and the folder the killed run wrote into, and puts its output in place.
+TEST_F(BatchRunSignals, AKilledPlacementsFilesGoWithTheNextRunOfTheSameOutput) {
+    if (quor_test::runCommand("strace -qq -o /dev/null true 2>&1").status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
+    // Each of the three files is exchanged into the name made beside its place (exchanges 1 to
+    // 3), the empty file made there then removed from the run's folder (removals 1 to 3); then
+    // each takes its place (exchanges 4 to 6), and the older file, under that name now, is
+    // removed (removals 4 to 6).
+    const struct {
+        const char* inject;
+        const char* left;
+    } cases[] = {
+        {"renameat2:signal=SIGKILL:when=1", "the empty files made beside the places"},
+        {"renameat2:signal=SIGKILL:when=4", "the finished files, under the names made for them"},
+        {"unlinkat:signal=SIGKILL:when=4", "the older data file under the name made for it, and "
+                                           "the other finished files"},
+    };
+    const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
+    ASSERT_EQ(older.status, 1) << older.errors;
+    const auto before = Folder();
+    // The files beside the output's places that a placement makes.
+    const auto placementFiles = [&] {
+        std::vector<std::string> files;
+        for (const std::string& name : FilesNamed(".out."))
+            if (name.ends_with(".saving") && fs::is_regular_file(scratch_.path() / name))
+                files.push_back(name);
+        return files;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inject);
+        PutBack(before);
+        ASSERT_TRUE(Folder() == before);
+        const TracedRun killed =
+            RunTraced({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"}, c.inject);
+        ASSERT_TRUE(WIFSIGNALED(killed.waitStatus) && WTERMSIG(killed.waitStatus) == SIGKILL)
+            << "status " << killed.waitStatus << "\n"
+            << killed.errors;
+        ASSERT_EQ(placementFiles().size(), 3u) << c.left;
+
+        const RunResult next = Run({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"});
+        EXPECT_EQ(next.status, 1) << next.errors;
+        EXPECT_EQ(placementFiles(), std::vector<std::string>{}) << c.left;
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{}) << "the killed run's folder stayed";
+        EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+        EXPECT_EQ(Python("d = nc.Dataset('out.1.1')\n"
+                         "assert 'Triple' in d.variables and 'Double' not in d.variables, "
+                         "list(d.variables)\n"
+                         "t = frames('Anomaly.1', 'Temperature')\n"
+                         "assert np.allclose(frames('out.1', 'Triple'), t * 3, equal_nan=True)\n"),
+                  "");
+    }
+}
+
 // On a user-space file system (bindfs), a file removed while it is still open only takes a name of
 // the file system's (.fuse_hidden...) until it is closed. A run ended by a termination request
 // while it writes its output there closes its files, removes the folder it writes into with them
