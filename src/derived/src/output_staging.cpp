@@ -75,7 +75,8 @@ std::string OutputStaging::WhyGone() const {
     return "";
 }
 
-bool OutputStaging::Place(const std::string& headerFileName) {
+bool OutputStaging::Place(const std::string& headerFileName,
+                          const std::function<std::string()>& refusal) {
     // From the first move on the run is committed: it ends with the status of the placement, and an
     // interrupt, a termination request, a hang-up or a quit request that comes from here on no
     // longer ends it, so that ending by a signal always means that the older output is as it was.
@@ -112,6 +113,19 @@ bool OutputStaging::Place(const std::string& headerFileName) {
                                                                      folder_.Path(), file));
         if (!places.back()->IsOpen())
             return giveUp(places.size() - 1);
+    }
+    // Every file has noted what its place holds: the caller may refuse the places as they are now.
+    if (refusal) {
+        const std::string refused = refusal();
+        if (!refused.empty()) {
+            error_ = refused;
+            for (size_t k = 0; k < places.size(); ++k) {
+                places[k]->Discard();
+                if (!places[k]->Error().empty())
+                    error_ += "; " + written[k] + ": " + places[k]->Error();
+            }
+            return false;
+        }
     }
     // Every file goes to its place before the first takes it, so that a file that cannot be
     // moved or read back leaves every older file as it was. The writer takes each as its place

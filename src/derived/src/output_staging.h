@@ -9,6 +9,7 @@
 #include "platform/staging_folder.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -64,10 +65,14 @@ public:
     // another user who may rename names in the folder and moves or replaces a
     // file there meanwhile, stops the file it meets; the others still take
     // theirs. False, with `Error`, when one could not.
+    // Once every file has noted what its place holds (and before anything
+    // moves), `refusal` is asked whether the places may be taken at all: a
+    // text it gives is the failure, and nothing moves. A file that comes into
+    // a place after that is never replaced.
     // The process is committed from here on: an interrupt, a termination
     // request or a hang-up no longer ends it (platform::FinishDespiteSignals),
     // and it ends with the status of the placement.
-    bool Place(const std::string& headerFileName);
+    bool Place(const std::string& headerFileName, const std::function<std::string()>& refusal = {});
 
     // The system's text for the failure, empty while none.
     const std::string& Error() const { return error_.empty() ? staging_.Error() : error_; }
