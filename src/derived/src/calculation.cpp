@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 #include "base_data_set.h"
 #include "command_line.h"
@@ -252,18 +254,139 @@ int HoldOutputHeader(const CalcStatusWindow_c& window, TXWriterLock& lock, std::
 
 } // namespace
 
-int RefuseOutputBeingWritten(const CalcStatusWindow_c& window) {
+// What the output's place held as a run began: each of the output's files there (its header and
+// its scheme's files) as its name shows it, and the file the name leads to, so that a data set made
+// there, or written, replaced or removed and made again, while the run went on is told apart from
+// the older output the run replaces.
+struct OutputPlaceState {
+    struct Seen {
+        // The name itself (a link, or the file), and the file it leads to, where it leads to one.
+        struct stat named {};
+        bool leads = false;
+        struct stat file {};
+    };
+    std::map<std::string, Seen> files;
+    // Another process had the data set there open for writing: what it wrote later cannot be told
+    // from what was seen, and whatever its header then is counts as changed.
+    bool beingWritten = false;
+    // Whether the place could be looked at.
+    bool known = false;
+};
+
+namespace {
+
+// The names of the output's files in the folder the run holds (its scheme's files, as many as
+// there are, and its header), and the folder as the output was given ("out/", or empty).
+bool OutputFilesInPlace(const CalcStatusWindow_c& window, std::vector<std::string>& files,
+                        std::string& given) {
+    OutputNames names;
+    const platform::HeldFolder* folder = window.OutputFolder();
+    if (!FormOutputNames(window.OutputName(), names) || folder == nullptr || !folder->IsOpen() ||
+        !folder->NamesBeginningWith(names.schemeBase + ".", files))
+        return false;
+    files.push_back(names.header.filename().string());
+    const fs::path parent = names.header.parent_path();
+    given = parent.empty() ? "" : (parent / "").string();
+    return true;
+}
+
+// Whether `now` is the very file that `before` was, unchanged: the same name (a link or the file),
+// leading to the same file, and a file's content and status untouched (its length, the times of
+// its last change of content and of status).
+bool Unchanged(const OutputPlaceState::Seen& before, const OutputPlaceState::Seen& now) {
+    const auto same = [](const struct stat& a, const struct stat& b) {
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino &&
+               (a.st_mode & S_IFMT) == (b.st_mode & S_IFMT);
+    };
+    if (!same(before.named, now.named) || before.leads != now.leads)
+        return false;
+    if (!before.leads)
+        return true;
+    if (!same(before.file, now.file))
+        return false;
+    // A device or a pipe keeps nothing that a placement could lose.
+    if (!S_ISREG(now.file.st_mode))
+        return true;
+    return before.file.st_size == now.file.st_size &&
+           before.file.st_mtim.tv_sec == now.file.st_mtim.tv_sec &&
+           before.file.st_mtim.tv_nsec == now.file.st_mtim.tv_nsec &&
+           before.file.st_ctim.tv_sec == now.file.st_ctim.tv_sec &&
+           before.file.st_ctim.tv_nsec == now.file.st_ctim.tv_nsec;
+}
+
+// What the output's place holds now: each of the output's files there.
+std::map<std::string, OutputPlaceState::Seen> SeeOutputFiles(const CalcStatusWindow_c& window,
+                                                             bool& known, std::string& given) {
+    std::map<std::string, OutputPlaceState::Seen> seen;
+    std::vector<std::string> files;
+    known = OutputFilesInPlace(window, files, given);
+    if (!known)
+        return seen;
+    const int folder = window.OutputFolder()->FolderDescriptor();
+    for (const std::string& file : files) {
+        OutputPlaceState::Seen entry;
+        if (::fstatat(folder, file.c_str(), &entry.named, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        entry.leads = ::fstatat(folder, file.c_str(), &entry.file, 0) == 0;
+        seen[file] = entry;
+    }
+    return seen;
+}
+
+// The first of the output's files at its place that was made, or changed, since `before` was
+// noted, in words ("out/Out.TLX was made while the run was under way, and is left as it is");
+// empty where none was.
+std::string OutputPlaceChange(const CalcStatusWindow_c& window, const OutputPlaceState& before) {
+    bool known = false;
+    std::string given;
+    const std::map<std::string, OutputPlaceState::Seen> now = SeeOutputFiles(window, known, given);
+    if (!before.known || !known)
+        return "";
+    OutputNames names;
+    FormOutputNames(window.OutputName(), names);
+    const std::string header = names.header.filename().string();
+    // The header first: it is the data set that a reader opens.
+    std::vector<std::string> order;
+    if (now.count(header) != 0)
+        order.push_back(header);
+    for (const auto& [file, seen] : now)
+        if (file != header)
+            order.push_back(file);
+    // A file gone since loses nothing: only one there now is looked at.
+    for (const std::string& file : order) {
+        const auto was = before.files.find(file);
+        if (was == before.files.end())
+            return given + file + " was made while the run was under way, and is left as it is";
+        if ((file == header && before.beingWritten) || !Unchanged(was->second, now.at(file)))
+            return given + file + " changed while the run was under way, and is left as it is";
+    }
+    return "";
+}
+
+} // namespace
+
+void CalcStatusWindow_c::NoteOutputPlace(bool beingWritten) {
+    placeAtStart_ = std::make_unique<OutputPlaceState>();
+    std::string given;
+    placeAtStart_->files = SeeOutputFiles(*this, placeAtStart_->known, given);
+    placeAtStart_->beingWritten = beingWritten;
+}
+
+int RefuseOutputBeingWritten(CalcStatusWindow_c& window) {
     TXWriterLock lock;
     std::string header, holder;
-    if (HoldOutputHeader(window, lock, header, holder) != 0)
+    if (HoldOutputHeader(window, lock, header, holder) != 0) {
+        // Seen while no writer may begin on it.
+        window.NoteOutputPlace(false);
         return 0;
+    }
     ReportMessage(WriteErrorCaption,
                   FormatText("Error: the output %s is being written by %s; nothing is written\n",
                              header.c_str(), holder.c_str()));
     return kExitOutputUnwritable;
 }
 
-int OpenRunBase(const std::string& baseFile, int schemeIndex, const CalcStatusWindow_c& window,
+int OpenRunBase(const std::string& baseFile, int schemeIndex, CalcStatusWindow_c& window,
                 std::unique_ptr<BaseDataSet_c>& base) {
     if (const int refused = RefuseOutputBeingWritten(window))
         return refused;
@@ -289,6 +412,9 @@ struct CalcStatusWindow_c::Output {
     // What the output holds: its scalars and the frames written.
     std::vector<std::string> scalars;
     int frames = 0;
+    // What the output's place held as the run began: a file made there, or changed, since is
+    // never replaced.
+    std::unique_ptr<OutputPlaceState> placeAtStart;
 };
 
 CalcStatusWindow_c::CalcStatusWindow_c(std::string outputName)
@@ -338,7 +464,8 @@ bool CalcStatusWindow_c::CreateOutput(Output& output, bool forScalars) {
         if (outputFolder_ == nullptr)
             outputFolder_ =
                 std::make_unique<platform::HeldFolder>(names.header.parent_path().string());
-        output.staging = std::make_unique<OutputStaging>(*outputFolder_, output.headerName);
+        output.staging = std::make_unique<OutputStaging>(*outputFolder_, output.headerName,
+                                                         names.schemeBase + ".");
         if (!output.staging->Made())
             return createFailed(output.staging->Error());
         name = (output.staging->Folder() / output.headerName).string();
@@ -424,7 +551,15 @@ int CalcStatusWindow_c::Finish(Output& output, bool keep, int exitCode) {
         std::string header, holder;
         if (wrong.empty() && HoldOutputHeader(*this, older, header, holder) == 0)
             wrong = FormatText("%s is being written by %s", header.c_str(), holder.c_str());
-        if (wrong.empty() && !output.staging->Place(output.headerName))
+        // A data set made at the output's place, or changed there, since the run began (a model
+        // that wrote it and ended meanwhile) keeps its files: it is looked for once every file of
+        // the output has noted what its name holds, as a file never goes over one that came into
+        // its name after that.
+        const auto changed = [&] {
+            return output.placeAtStart == nullptr ? std::string()
+                                                  : OutputPlaceChange(*this, *output.placeAtStart);
+        };
+        if (wrong.empty() && !output.staging->Place(output.headerName, changed))
             wrong = output.staging->Error();
         // A signal that came while the output moved into place did not end the run: the exit code
         // says what was left, and the log why the run went on.
@@ -463,6 +598,13 @@ int CalcStatusWindow_c::Calculate() {
         display_->ShowWindow(Settings().displayMode == 0);
 
     Output output;
+    // What the output's place holds as the run begins, where opening the base did not note it.
+    if (placeAtStart_ == nullptr) {
+        TXWriterLock lock;
+        std::string header, holder;
+        NoteOutputPlace(HoldOutputHeader(*this, lock, header, holder) == 0);
+    }
+    output.placeAtStart = std::move(placeAtStart_);
     bool anyScalar = false;
     for (const auto& definition : ScalarDefs) {
         if (definition->inUse == 0)

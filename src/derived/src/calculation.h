@@ -18,6 +18,7 @@
 
 class TXDataSet;
 class TXScheme;
+struct OutputPlaceState;
 namespace platform {
 class HeldFolder;
 }
@@ -63,6 +64,13 @@ public:
     // Runs the calculation over the definitions in use; the exit code.
     int Calculate();
 
+    // Notes what the output's place holds as the run begins (OpenRunBase does; a calculation that
+    // finds nothing noted notes it as it begins): each of the output's files there, and whether
+    // another process writes the data set there (`beingWritten`). The calculation that follows
+    // never puts its output in the place of a file made there, or changed, since: it ends with
+    // kExitOutputUnwritable and names the file, which is left as it is.
+    void NoteOutputPlace(bool beingWritten);
+
     const std::string& OutputName() const { return outputName_; }
     // The output's folder as held since the run began; null where the output's name forms no
     // file name.
@@ -83,6 +91,8 @@ private:
 
     std::string outputName_;
     std::unique_ptr<platform::HeldFolder> outputFolder_;
+    // What the output's place held as the run began, until the calculation takes it.
+    std::unique_ptr<OutputPlaceState> placeAtStart_;
     std::string statusText_;
     int progress_ = 0;
     int running_ = 1;
@@ -102,12 +112,13 @@ std::vector<std::string> OutputOverwrites(const CalcStatusWindow_c& window,
 // 0 when the window's output writes over none of the files; else, after a
 // "File Write Error" message naming the file, kExitOutputUnwritable.
 int RefuseOutputOver(const CalcStatusWindow_c& window, const std::vector<std::string>& files);
-// 0 when no other process writes the data set at the window's output's place; else, after a
-// "File Write Error" message naming it and the process, kExitOutputUnwritable.
-int RefuseOutputBeingWritten(const CalcStatusWindow_c& window);
+// 0 when no other process writes the data set at the window's output's place, which the window
+// then notes as the run's beginning (NoteOutputPlace), while no writer may begin on it; else,
+// after a "File Write Error" message naming it and the process, kExitOutputUnwritable.
+int RefuseOutputBeingWritten(CalcStatusWindow_c& window);
 // Opens the run's base data set and makes it the run's one; 0, or the exit
 // code when another process writes the output's data set, or the base cannot
 // be opened, or the window's output would write over it (checked before it is
 // opened, and again once its files are known).
-int OpenRunBase(const std::string& baseFile, int schemeIndex, const CalcStatusWindow_c& window,
+int OpenRunBase(const std::string& baseFile, int schemeIndex, CalcStatusWindow_c& window,
                 std::unique_ptr<class BaseDataSet_c>& base);

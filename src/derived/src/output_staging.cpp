@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,12 +27,33 @@ std::string StagingNamePart(const fs::path& folder, const std::string& outputFil
     return outputFileName.substr(0, length);
 }
 
-OutputStaging::OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName)
-    : folder_(folder), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName)) {}
+namespace {
 
-OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFileName)
+// Whether a save's temporary file for `part` (a file's name, cut to fit as the save cuts it) in
+// `folder` is one for a file of the output: its header `outputFileName`, or a file of its scheme
+// (whose names begin with `schemeFilesBegin`).
+std::function<bool(const std::string&)> PlacesOf(const std::string& folder,
+                                                 const std::string& outputFileName,
+                                                 const std::string& schemeFilesBegin) {
+    return [=](const std::string& part) {
+        return part == StagingNamePart(folder, outputFileName) ||
+               (!schemeFilesBegin.empty() && (part.starts_with(schemeFilesBegin) ||
+                                              part == StagingNamePart(folder, schemeFilesBegin)));
+    };
+}
+
+} // namespace
+
+OutputStaging::OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName,
+                             const std::string& schemeFilesBegin)
+    : folder_(folder), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName),
+                                PlacesOf(folder_.Path(), outputFileName, schemeFilesBegin)) {}
+
+OutputStaging::OutputStaging(const fs::path& folder, const std::string& outputFileName,
+                             const std::string& schemeFilesBegin)
     : own_(std::make_unique<platform::HeldFolder>(folder.empty() ? "." : folder.string())),
-      folder_(*own_), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName)) {}
+      folder_(*own_), staging_(folder_, StagingNamePart(folder_.Path(), outputFileName),
+                               PlacesOf(folder_.Path(), outputFileName, schemeFilesBegin)) {}
 
 namespace {
 
@@ -53,7 +75,8 @@ std::string OutputStaging::WhyGone() const {
     return "";
 }
 
-bool OutputStaging::Place(const std::string& headerFileName) {
+bool OutputStaging::Place(const std::string& headerFileName,
+                          const std::function<std::string()>& refusal) {
     // From the first move on the run is committed: it ends with the status of the placement, and an
     // interrupt, a termination request, a hang-up or a quit request that comes from here on no
     // longer ends it, so that ending by a signal always means that the older output is as it was.
@@ -90,6 +113,19 @@ bool OutputStaging::Place(const std::string& headerFileName) {
                                                                      folder_.Path(), file));
         if (!places.back()->IsOpen())
             return giveUp(places.size() - 1);
+    }
+    // Every file has noted what its place holds: the caller may refuse the places as they are now.
+    if (refusal) {
+        const std::string refused = refusal();
+        if (!refused.empty()) {
+            error_ = refused;
+            for (size_t k = 0; k < places.size(); ++k) {
+                places[k]->Discard();
+                if (!places[k]->Error().empty())
+                    error_ += "; " + written[k] + ": " + places[k]->Error();
+            }
+            return false;
+        }
     }
     // Every file goes to its place before the first takes it, so that a file that cannot be
     // moved or read back leaves every older file as it was. The writer takes each as its place

@@ -9,6 +9,7 @@
 #include "platform/staging_folder.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,8 +39,14 @@ public:
     // hang-up or a quit request ends it (once the program has put the
     // signals' cleanup in place, platform/signal_cleanup.h), however it or
     // the folder it was made in was renamed meanwhile.
-    OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName);
-    OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName);
+    // The folders that runs of the same output which are gone (killed by SIGKILL, or by a power
+    // loss) left go then (platform/staging_folder.h), and so do the temporary files their
+    // placements left beside the places of the output's files: its header's, and those of the
+    // files of its scheme, whose names begin with `schemeFilesBegin` (none where empty).
+    OutputStaging(const platform::HeldFolder& folder, const std::string& outputFileName,
+                  const std::string& schemeFilesBegin = "");
+    OutputStaging(const std::filesystem::path& folder, const std::string& outputFileName,
+                  const std::string& schemeFilesBegin = "");
     OutputStaging(const OutputStaging&) = delete;
     OutputStaging& operator=(const OutputStaging&) = delete;
 
@@ -58,10 +65,14 @@ public:
     // another user who may rename names in the folder and moves or replaces a
     // file there meanwhile, stops the file it meets; the others still take
     // theirs. False, with `Error`, when one could not.
+    // Once every file has noted what its place holds (and before anything
+    // moves), `refusal` is asked whether the places may be taken at all: a
+    // text it gives is the failure, and nothing moves. A file that comes into
+    // a place after that is never replaced.
     // The process is committed from here on: an interrupt, a termination
     // request or a hang-up no longer ends it (platform::FinishDespiteSignals),
     // and it ends with the status of the placement.
-    bool Place(const std::string& headerFileName);
+    bool Place(const std::string& headerFileName, const std::function<std::string()>& refusal = {});
 
     // The system's text for the failure, empty while none.
     const std::string& Error() const { return error_.empty() ? staging_.Error() : error_; }

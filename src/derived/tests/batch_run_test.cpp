@@ -143,6 +143,17 @@ protected:
     };
     TracedRun RunTraced(const std::vector<std::string>& arguments, const std::string& inject,
                         const std::vector<std::string>& before = {}) {
+        TracedRun traced;
+        traced.waitStatus = EndOf(StartTraced(arguments, inject, before), 120);
+        std::stringstream errorText;
+        errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
+        traced.errors = errorText.str();
+        return traced;
+    }
+    // Starts the program as RunTraced does and returns at once: the process id of strace, which
+    // runs the program as its child, or -1.
+    pid_t StartTraced(const std::vector<std::string>& arguments, const std::string& inject,
+                      const std::vector<std::string>& before = {}) {
         std::vector<std::string> wrapper{"env"};
         wrapper.insert(wrapper.end(), before.begin(), before.end());
         // The leak check cannot work under a tracer.
@@ -154,12 +165,7 @@ protected:
                           "detect_leaks=0");
         wrapper.insert(wrapper.end(),
                        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + inject});
-        TracedRun traced;
-        traced.waitStatus = EndOf(Start(arguments, wrapper), 120);
-        std::stringstream errorText;
-        errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
-        traced.errors = errorText.str();
-        return traced;
+        return Start(arguments, wrapper);
     }
 
     // Every name in the scratch folder, hidden ones too, and the contents of its files, but
@@ -1383,6 +1389,67 @@ TEST_F(BatchRunSignals, AKilledRunsFolderGoesWithTheNextRunOfTheSameOutput) {
     EXPECT_FALSE(fs::exists(scratch_.path() / liveFolder));
 }
 
+// No program can clean up after SIGKILL: a run killed as its output takes its place leaves, beside
+// the output's places, the files its placement made there (".out.1.1.1f2e3d.saving"): the empty
+// files made for them, the finished files that took their names, or an older file that left its
+// place (strace kills the run as it exchanges its first file into the name made for it, as the
+// first file takes its place, and as the older file is then removed). The next run of the same
+// output removes them, and the folder the killed run wrote into, and puts its output in place.
+TEST_F(BatchRunSignals, AKilledPlacementsFilesGoWithTheNextRunOfTheSameOutput) {
+    if (quor_test::runCommand("strace -qq -o /dev/null true 2>&1").status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    MakeSample();
+    WriteText("double.drvd", ScalarRecord("Double", "Temperature[] * 2"));
+    WriteText("triple.drvd", ScalarRecord("Triple", "Temperature[] * 3"));
+    // Each of the three files is exchanged into the name made beside its place (exchanges 1 to
+    // 3), the empty file made there then removed from the run's folder (removals 1 to 3); then
+    // each takes its place (exchanges 4 to 6), and the older file, under that name now, is
+    // removed (removals 4 to 6).
+    const struct {
+        const char* inject;
+        const char* left;
+    } cases[] = {
+        {"renameat2:signal=SIGKILL:when=1", "the empty files made beside the places"},
+        {"renameat2:signal=SIGKILL:when=4", "the finished files, under the names made for them"},
+        {"unlinkat:signal=SIGKILL:when=4", "the older data file under the name made for it, and "
+                                           "the other finished files"},
+    };
+    const RunResult older = Run({"-f", "Sample", "-o", "out", "-c", "double.drvd", "-i", "0"});
+    ASSERT_EQ(older.status, 1) << older.errors;
+    const auto before = Folder();
+    // The files beside the output's places that a placement makes.
+    const auto placementFiles = [&] {
+        std::vector<std::string> files;
+        for (const std::string& name : FilesNamed(".out."))
+            if (name.ends_with(".saving") && fs::is_regular_file(scratch_.path() / name))
+                files.push_back(name);
+        return files;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inject);
+        PutBack(before);
+        ASSERT_TRUE(Folder() == before);
+        const TracedRun killed =
+            RunTraced({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"}, c.inject);
+        ASSERT_TRUE(WIFSIGNALED(killed.waitStatus) && WTERMSIG(killed.waitStatus) == SIGKILL)
+            << "status " << killed.waitStatus << "\n"
+            << killed.errors;
+        ASSERT_EQ(placementFiles().size(), 3u) << c.left;
+
+        const RunResult next = Run({"-f", "Sample", "-o", "out", "-c", "triple.drvd", "-i", "0"});
+        EXPECT_EQ(next.status, 1) << next.errors;
+        EXPECT_EQ(placementFiles(), std::vector<std::string>{}) << c.left;
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{}) << "the killed run's folder stayed";
+        EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
+        EXPECT_EQ(Python("d = nc.Dataset('out.1.1')\n"
+                         "assert 'Triple' in d.variables and 'Double' not in d.variables, "
+                         "list(d.variables)\n"
+                         "t = frames('Anomaly.1', 'Temperature')\n"
+                         "assert np.allclose(frames('out.1', 'Triple'), t * 3, equal_nan=True)\n"),
+                  "");
+    }
+}
+
 // On a user-space file system (bindfs), a file removed while it is still open only takes a name of
 // the file system's (.fuse_hidden...) until it is closed. A run ended by a termination request
 // while it writes its output there closes its files, removes the folder it writes into with them
@@ -1619,6 +1686,104 @@ TEST_F(BatchRunUnwritableOutputs, AnOutputThatAModelIsWritingIsRefused) {
     const quor_test::CommandResult check = quor_test::runCommand(
         "cd " + Quote(folder) + " && " + Quote(TOLIX_MODEL_PROGRAM) + " check Out 12 0 2>&1");
     EXPECT_EQ(check.status, 0) << check.output;
+}
+
+// A data set that a model makes in the output's place while the run goes on, or writes on there,
+// and ends before the run's output would take the place (the run is stopped meanwhile: strace
+// stops it as it makes the folder it writes its output into) is not replaced: the run ends with
+// exit code 7, names the file, and the model's data set keeps every frame, as written. One left as
+// it was, or removed, is replaced, as the run's output loses nothing then.
+TEST_F(BatchRunUnwritableOutputs, ADataSetMadeOrChangedInThePlaceDuringTheRunIsNotReplaced) {
+    if (quor_test::runCommand("strace -qq -o /dev/null true 2>&1").status != 0)
+        GTEST_SKIP() << "strace cannot trace a program here";
+    derived_test::WriteGrid(scratch_.file("Base"), 3, 2, 2, 2,
+                            {{"u", [](int f, int p) { return static_cast<float>(10 * f + p); }}});
+    WriteText("defs.drvd", ScalarRecord("Double", "u[] * 2"));
+    const std::string model = Quote(TOLIX_MODEL_PROGRAM);
+    const std::string here = "cd " + Quote(scratch_.path().string()) + " && ";
+    const struct {
+        const char* name;
+        const char* before; // the model's run before the calculator's, if any
+        const char* during; // what happens while the calculator's run is stopped
+        const char* told;   // the end of the message; empty where the output is placed
+        const char* check;  // the frames the model's data set must hold, as `model check` takes
+    } cases[] = {
+        {"a data set made", "", "create Out 20 0",
+         "Out.TLX was made while the run was under way, and is left as it is", "20 0"},
+        {"a data set written on", "create Out 5 0", "append Out 5 50",
+         "Out.TLX changed while the run was under way, and is left as it is", "5 0 5 50"},
+        {"a data set left as it was", "create Out 5 0", "", "", ""},
+        {"a data set removed", "create Out 5 0", "rm", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : FilesNamed("Out"))
+            fs::remove(scratch_.path() / name);
+        if (*c.before != '\0') {
+            const auto made = quor_test::runCommand(here + model + " " + c.before + " 2>&1");
+            ASSERT_EQ(made.status, 0) << made.output;
+        }
+        const pid_t tracer = StartTraced({"-f", "Base", "-o", "Out", "-c", "defs.drvd", "-i", "0"},
+                                         "mkdirat:signal=SIGSTOP:when=1");
+        ASSERT_GT(tracer, 0);
+        // The run is stopped once it has made its folder: it is strace's child.
+        pid_t run = -1;
+        for (int hundredth = 0; hundredth < 12000 && run < 0; ++hundredth) {
+            std::ifstream children("/proc/" + std::to_string(tracer) + "/task/" +
+                                   std::to_string(tracer) + "/children");
+            pid_t child = -1;
+            bool made = false;
+            for (const std::string& name : FilesNamed(".Out.TLX."))
+                made |= fs::is_directory(scratch_.path() / name);
+            if (made && children >> child)
+                run = child;
+            else
+                usleep(10000);
+        }
+        ASSERT_GT(run, 0) << "the run made no folder for its output";
+        if (std::string(c.during) == "rm") {
+            for (const std::string& name : FilesNamed("Out"))
+                fs::remove(scratch_.path() / name);
+        } else if (*c.during != '\0') {
+            const auto wrote = quor_test::runCommand(here + model + " " + c.during + " 2>&1");
+            ASSERT_EQ(wrote.status, 0) << wrote.output;
+        }
+        const std::vector<std::string> modelFiles = FilesNamed("Out");
+        const auto written = Contents(modelFiles);
+        // Continued until it ends: a continuation that came before the stop took hold is sent
+        // again.
+        int status = -1;
+        for (int hundredth = 0; hundredth < 12000; ++hundredth) {
+            ::kill(run, SIGCONT);
+            if (waitpid(tracer, &status, WNOHANG) == tracer)
+                break;
+            usleep(10000);
+        }
+        std::stringstream errorText;
+        errorText << std::ifstream(scratch_.file("derived.err")).rdbuf();
+        const std::string errors = errorText.str();
+        ASSERT_TRUE(WIFEXITED(status)) << "status " << status << "\n" << errors;
+        if (*c.told == '\0') {
+            EXPECT_EQ(WEXITSTATUS(status), 1) << errors;
+            EXPECT_EQ(FilesNamed("Out"),
+                      (std::vector<std::string>{"Out.1.1", "Out.1.MXM", "Out.TLX"}));
+            EXPECT_EQ(Python("d = nc.Dataset('Out.1.1')\n"
+                             "assert 'Double' in d.variables, list(d.variables)\n"),
+                      "");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 7) << errors;
+            EXPECT_NE(
+                errors.find("Error: Unable to write derived Tolix Out - " + std::string(c.told)),
+                std::string::npos)
+                << errors;
+            EXPECT_EQ(FilesNamed("Out"), modelFiles);
+            EXPECT_TRUE(Contents(modelFiles) == written) << "the model's files were changed";
+            const auto check =
+                quor_test::runCommand(here + model + " check Out " + c.check + " 2>&1");
+            EXPECT_EQ(check.status, 0) << check.output;
+        }
+        EXPECT_EQ(FilesNamed("."), std::vector<std::string>{}) << "a file of the run's is left";
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "direct_stream.h"
 #include "file_rights.h"
+#include "file_system_kinds.h"
 #include "in_place_copy.h"
 #include "owned_names.h"
 #include "path_resolution.h"
@@ -14,17 +15,40 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <optional>
 #include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
 namespace platform {
 
 namespace {
+
+// The bytes a temporary file's name adds to the name of the file it is saved for:
+// "." + name + "." + six hexadecimal digits + ".saving".
+constexpr size_t kTemporaryNameAdded = sizeof "..123456.saving" - 1;
+
+// How long an empty temporary file that no save holds is left alone where a save may be under way:
+// the moment between making the file and holding it is short, but a process may be stopped in it.
+constexpr time_t kEmptyTemporaryGraceSeconds = 60;
+
+// Holds the file open as `fd`, which lies under a save's temporary name or is about to, against
+// the removal of the temporary files of saves that are gone (RemoveTemporaryFilesOfEndedSaves):
+// a shared lock, which the kernel lets go of as the file is closed, however the process ends.
+// Only on a file system that this machine alone reaches, the only kind such files are removed
+// from; a lock that cannot be had at once is done without.
+void HoldAgainstRemoval(int fd) {
+    struct statfs system {};
+    if (fd >= 0 && ::fstatfs(fd, &system) == 0 && ReachedFromThisMachineOnly(system))
+        ::flock(fd, LOCK_SH | LOCK_NB);
+}
 
 // The start of `name` that fits into a name of the folder with `extra` more bytes, cut where no
 // character of several bytes is split.
@@ -497,8 +521,7 @@ void FileReplacement::OpenStream() {
 
 bool FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
     static thread_local std::mt19937_64 random{std::random_device{}()};
-    constexpr size_t kAdded = sizeof "..123456.saving" - 1;
-    const std::string stem = "." + FittingName(folder, name_, kAdded) + ".";
+    const std::string stem = "." + FittingName(folder, name_, kTemporaryNameAdded) + ".";
     Descriptor kept(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
     if (!kept)
         return false;
@@ -511,6 +534,7 @@ bool FileReplacement::MakeTemporary(int folder, const std::string& folderPath) {
             ::openat(kept.get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         struct stat made {};
         if (file && ::fstat(file.get(), &made) == 0) {
+            HoldAgainstRemoval(file.get());
             RemoveFileAtExit(kept.get(), name, made);
             temporary_.folder = std::move(kept);
             temporary_.name = name;
@@ -612,6 +636,8 @@ bool FileReplacement::TakeFinishedFile(int folder, const std::string& name) {
             Fail(errno);
             return false;
         }
+        // Held as the empty file is, from before it takes the temporary name.
+        HoldAgainstRemoval(finished.get());
         // Exchanged and handed to the cleanup in one step. The exchange tells what the finished
         // file took the name of: the save's empty file, which then goes from the caller's folder,
         // or another file put under the name meanwhile, which goes back.
@@ -960,6 +986,15 @@ FileReplacement::Placement FileReplacement::ExchangeWithOld() {
     Placement placement;
     const int temporaryFolder = temporary_.folder.get();
     const char* temporaryName = temporary_.name.c_str();
+    // The old file takes the temporary name for a moment: held meanwhile, as the new file was.
+    struct HeldOld {
+        explicit HeldOld(int fd) : fd(fd) { HoldAgainstRemoval(fd); }
+        ~HeldOld() {
+            if (fd >= 0)
+                ::flock(fd, LOCK_UN);
+        }
+        int fd;
+    } heldOld(old_.file.get());
     // The two names are exchanged, so that what the new file replaced is known and can be put
     // back: the old file, then removed from the temporary name as a rename over it would remove
     // it, or another file put in the target's name (or the temporary one) meanwhile.
@@ -1267,6 +1302,69 @@ void FileReplacement::TellTemporaryLeft(int reason) {
     const std::string left = "temporary file " + temporary_.path + " could not be removed (" +
                              std::strerror(reason) + ")";
     error_ = error_.empty() ? "The " + left : error_ + "; the " + left;
+}
+
+void RemoveTemporaryFilesOfEndedSaves(int folder,
+                                      const std::function<bool(const std::string&)>& savedFor,
+                                      bool othersUnderWay) {
+    // Elsewhere a save on another machine may hold its file by a lock this machine does not see,
+    // and another user who may rename names could give a file of this user's such a name.
+    struct statfs system {};
+    if (!savedFor || ::fstatfs(folder, &system) != 0 || !ReachedFromThisMachineOnly(system) ||
+        !WhyOthersMayRenameIn(folder).empty())
+        return;
+    std::vector<std::string> names;
+    {
+        const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* found = listed >= 0 ? ::fdopendir(listed) : nullptr;
+        if (!found) {
+            if (listed >= 0)
+                ::close(listed);
+            return;
+        }
+        const std::string ends = ".saving";
+        while (const dirent* entry = ::readdir(found)) {
+            // "." + the name saved for + "." + six hexadecimal digits (as made) + ".saving".
+            const std::string name = entry->d_name;
+            if (name.size() < kTemporaryNameAdded + 1 || name[0] != '.' || !name.ends_with(ends))
+                continue;
+            const size_t digits = name.size() - ends.size() - 6;
+            bool hexadecimal = name[digits - 1] == '.';
+            for (size_t at = digits; at < digits + 6; ++at)
+                hexadecimal = hexadecimal && ((name[at] >= '0' && name[at] <= '9') ||
+                                              (name[at] >= 'a' && name[at] <= 'f'));
+            if (hexadecimal && savedFor(name.substr(1, digits - 2)))
+                names.push_back(name);
+        }
+        ::closedir(found);
+    }
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    for (const std::string& name : names) {
+        // Only a file of this user's, of one name, looked at without following a link and opened
+        // only once known to be a file.
+        struct stat named {};
+        if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(named.st_mode) || named.st_uid != ::geteuid() || named.st_nlink != 1)
+            continue;
+        const Descriptor file(::openat(folder, name.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat info {};
+        if (!file || ::fstat(file.get(), &info) != 0 || info.st_dev != named.st_dev ||
+            info.st_ino != named.st_ino)
+            continue;
+        // Held by a save under way, or the lock cannot be taken here: it stays.
+        if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        // A save makes its file before it holds it: an empty one just made may be a live save's.
+        if (othersUnderWay && info.st_size == 0 &&
+            info.st_mtim.tv_sec + kEmptyTemporaryGraceSeconds > now.tv_sec)
+            continue;
+        struct stat still {};
+        if (::fstatat(folder, name.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0 &&
+            still.st_dev == info.st_dev && still.st_ino == info.st_ino)
+            ::unlinkat(folder, name.c_str(), 0);
+    }
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view contents, std::string* error) {

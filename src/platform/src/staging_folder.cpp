@@ -3,6 +3,7 @@
 #include "file_system_kinds.h"
 #include "owned_names.h"
 #include "path_resolution.h"
+#include "platform/file_replacement.h"
 #include "platform/signal_cleanup.h"
 #include "proc_folder.h"
 
@@ -100,6 +101,18 @@ bool StagingNameOf(const std::string& name, const std::string& namePart) {
     return true;
 }
 
+// Whether the folder open as `fd` was changed after it was made, as the file system tells where
+// it keeps the time a file was made: something was put in it, or taken out, since. A run holds its
+// folder before it puts anything there, so that such a folder that nobody holds is a gone run's,
+// emptied as its output took its place.
+bool ChangedSinceMade(int fd) {
+    struct statx info {};
+    return ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME | STATX_MTIME, &info) == 0 &&
+           (info.stx_mask & (STATX_BTIME | STATX_MTIME)) == (STATX_BTIME | STATX_MTIME) &&
+           (info.stx_mtime.tv_sec != info.stx_btime.tv_sec ||
+            info.stx_mtime.tv_nsec != info.stx_btime.tv_nsec);
+}
+
 // Whether the folder open as `fd` holds anything.
 bool HoldsAnything(int fd) {
     const int listed = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -122,17 +135,20 @@ bool HoldsAnything(int fd) {
 // of as the run ends, however it ends. Only folders of this user's that nobody else may enter are
 // looked at, opened without following a link; a folder is emptied and removed through its own
 // descriptor while this process holds its lock, and only while its name still holds it. An empty
-// one changed less than a minute ago may be a live run's that has not locked it yet, and stays.
-void RemoveFoldersOfEndedRuns(int outer, const std::string& namePart, const std::string& own) {
+// one changed less than a minute ago may be a live run's that has not locked it yet, and stays,
+// unless it was changed since it was made (a run killed as its output took its place emptied it).
+// Whether a folder of such a name stays (a live run's, or one that may be): a run of the same name
+// may then be under way.
+bool RemoveFoldersOfEndedRuns(int outer, const std::string& namePart, const std::string& own) {
     // Elsewhere a lock on a folder may be this machine's alone, while a run on another machine
     // writes into the same folder.
     struct statfs system {};
     if (::fstatfs(outer, &system) != 0 || !ReachedFromThisMachineOnly(system))
-        return;
+        return true;
     // Where another user may rename names, a folder of this user's put under such a name (a
     // private folder, renamed) could not be told from a run's: nothing is removed.
     if (!WhyOthersMayRenameIn(outer).empty())
-        return;
+        return true;
     std::vector<std::string> names;
     {
         const int listed = ::openat(outer, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -140,43 +156,54 @@ void RemoveFoldersOfEndedRuns(int outer, const std::string& namePart, const std:
         if (!folder) {
             if (listed >= 0)
                 ::close(listed);
-            return;
+            return true;
         }
         while (const dirent* entry = ::readdir(folder))
             if (entry->d_name != own && StagingNameOf(entry->d_name, namePart))
                 names.emplace_back(entry->d_name);
         ::closedir(folder);
     }
-    for (const std::string& name : names) {
+    // Whether the folder of the name was removed.
+    const auto removed = [&](const std::string& name) {
         Descriptor folder(::openat(outer, name.c_str(),
                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat info {};
         if (!folder || ::fstat(folder.get(), &info) != 0 || !S_ISDIR(info.st_mode) ||
             info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
-            continue;
+            return false;
         // Held by a live run, or the lock cannot be taken here: it stays.
         if (::flock(folder.get(), LOCK_EX | LOCK_NB) != 0)
-            continue;
+            return false;
         struct timespec now {};
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
-        if (!HoldsAnything(folder.get()) &&
+        if (!HoldsAnything(folder.get()) && !ChangedSinceMade(folder.get()) &&
             info.st_mtim.tv_sec + kEmptyFolderGraceSeconds > now.tv_sec)
-            continue;
+            return false;
         struct stat named {};
         if (::fstatat(outer, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
             named.st_dev != info.st_dev || named.st_ino != info.st_ino)
-            continue;
+            return false;
         EmptyFolder(folder.get());
-        ::unlinkat(outer, name.c_str(), AT_REMOVEDIR);
+        return ::unlinkat(outer, name.c_str(), AT_REMOVEDIR) == 0;
+    };
+    bool othersStay = false;
+    for (const std::string& name : names) {
+        struct stat named {};
+        if (!removed(name) && ::fstatat(outer, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISDIR(named.st_mode))
+            othersStay = true;
     }
+    return othersStay;
 }
 
 } // namespace
 
-StagingFolder::StagingFolder(const std::string& outerFolder, const std::string& namePart)
-    : StagingFolder(HeldFolder(outerFolder), namePart) {}
+StagingFolder::StagingFolder(const std::string& outerFolder, const std::string& namePart,
+                             const std::function<bool(const std::string&)>& placesOf)
+    : StagingFolder(HeldFolder(outerFolder), namePart, placesOf) {}
 
-StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePart)
+StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePart,
+                             const std::function<bool(const std::string&)>& placesOf)
     : outerPath_(outer.Path()) {
     // The outer folder is the one held: the folder made goes from there however the outer folder
     // is renamed meanwhile.
@@ -268,8 +295,11 @@ StagingFolder::StagingFolder(const HeldFolder& outer, const std::string& namePar
         return;
     }
     // What runs of the same output that are gone left (killed by SIGKILL, or by a power loss) goes
-    // now, with the signals let through: a large output takes a moment to remove.
-    RemoveFoldersOfEndedRuns(outer_.get(), namePart, name_);
+    // now, with the signals let through: a large output takes a moment to remove. That is their
+    // folders, and the files their placements had beside the places: the empty ones a live run
+    // may not hold yet stay while a run of the same output may be under way.
+    const bool othersUnderWay = RemoveFoldersOfEndedRuns(outer_.get(), namePart, name_);
+    RemoveTemporaryFilesOfEndedSaves(outer_.get(), placesOf, othersUnderWay);
 }
 
 void StagingFolder::TellWhereMadeWent(const std::string& made, const struct timespec& since) {

@@ -11,6 +11,7 @@
 #include "injected_calls.h"
 
 #include "platform/file_replacement.h"
+#include "platform/staging_folder.h"
 
 #include "testing/test_support.h"
 
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -173,6 +175,36 @@ TEST(FileReplacementOldFile, AFileSystemTurnedReadOnlyAfterTheExchangeNamesTheOl
     EXPECT_EQ(ReadAll(target), "root's new tool");
     EXPECT_EQ(ReadAll(temporary), "root's old tool");
     EXPECT_EQ(OwnerAndMode(temporary), "0 4755");
+}
+
+// While the older file stands under the save's temporary name, a calculator's run of the same
+// output that begins just then (a staging folder made with the output's names, which removes the
+// files that placements of runs that are gone left beside their places) leaves it alone: the save
+// holds it. The save then ends as ever, the new content in place and the older file gone.
+TEST(FileReplacementOldFile, AnOlderFileUnderTheTemporaryNameIsHeldAgainstTheNextRunsCleanup) {
+    quor_test::ScratchDir scratch;
+    const std::string target = scratch.file("out.1.1");
+    WriteAll(target, "the older data file");
+    platform::FileReplacement save(target);
+    ASSERT_TRUE(save.IsOpen()) << save.Error();
+    ASSERT_TRUE(save.Write("the new data file"));
+    const std::string temporary = save.TemporaryPath();
+    std::string underTemporary;
+    std::string next;
+    injected.step = CommitStep::AfterRename;
+    injected.atStep = [&] {
+        underTemporary = ReadAll(temporary);
+        const platform::StagingFolder staging(
+            scratch.path().string(), "out.TLX",
+            [](const std::string& part) { return part.starts_with("out.1."); });
+        next = staging.Made() ? "made" : staging.Error();
+    };
+    EXPECT_TRUE(save.Commit()) << save.Error();
+    injected = Injected{};
+    EXPECT_EQ(next, "made");
+    EXPECT_EQ(underTemporary, "the older data file");
+    EXPECT_EQ(ReadAll(target), "the new data file");
+    EXPECT_EQ(OtherEntries(scratch.path(), {"out.1.1"}), std::vector<std::string>{});
 }
 
 } // namespace

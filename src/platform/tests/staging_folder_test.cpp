@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <poll.h>
 #include <sched.h>
@@ -264,18 +265,20 @@ void MakeNamedFolder(const fs::path& outer, const std::string& name, mode_t mode
 // staging folder made for the same name removes such folders of runs that are gone: those no live
 // process holds. A live run's folder stays, and so does every other name: another output's, a name
 // of another shape, a save's temporary file, a link, a folder others may enter or another user's,
-// and an empty folder changed within the last minute (a live run's not yet held).
+// and an empty folder changed within the last minute (a live run's not yet held), unless it held a
+// file before (a run killed as its output took its place emptied it).
 TEST(StagingFolder, FoldersOfRunsThatAreGoneGoWithTheNextOfTheSameName) {
     quor_test::ScratchDir scratch;
     const fs::path outer = scratch.path();
     const fs::path elsewhere = outer / "elsewhere";
     fs::create_directory(elsewhere);
     WriteAll((elsewhere / "kept").string(), "another folder's file");
-    enum Kind { Folder, File, Link };
+    enum Kind { Folder, Emptied, File, Link };
     const struct {
         const char* name;
         // How it is made: a folder (with its mode, holding a file or not, its change time set back
-        // by two minutes or not), a file, or a link to the folder elsewhere.
+        // by two minutes or not), one emptied of the file it held, a file, or a link to the folder
+        // elsewhere.
         Kind kind;
         mode_t mode;
         bool holding;
@@ -286,6 +289,7 @@ TEST(StagingFolder, FoldersOfRunsThatAreGoneGoWithTheNextOfTheSameName) {
         {".out.TLX.00ff00.saving", Folder, 0700, true, true, true},
         {".out.TLX.0000aa.saving", Folder, 0700, false, true, true},
         {".out.TLX.0000bb.saving", Folder, 0700, false, false, false},
+        {".out.TLX.0000cc.saving", Emptied, 0700, true, false, true},
         {".other.TLX.a1b2c3.saving", Folder, 0700, true, false, false},
         {".out.TLX.a1b2c.saving", Folder, 0700, true, false, false},
         {".out.TLX.A1B2C3.saving", Folder, 0700, true, false, false},
@@ -297,12 +301,18 @@ TEST(StagingFolder, FoldersOfRunsThatAreGoneGoWithTheNextOfTheSameName) {
     };
     for (const auto& c : cases) {
         const fs::path path = outer / c.name;
-        if (c.kind == Folder)
+        if (c.kind == Folder || c.kind == Emptied)
             MakeNamedFolder(outer, c.name, c.mode, c.holding);
         else if (c.kind == File)
             WriteAll(path.string(), "a save's temporary file");
         else
             fs::create_directory_symlink(elsewhere, path);
+        if (c.kind == Emptied) {
+            // Emptied a moment after it was made, as a run's output leaves it to take its place.
+            fs::remove(path / "out.1.1");
+            const struct timespec later[2] = {{::time(nullptr) + 1, 0}, {::time(nullptr) + 1, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+        }
         if (c.old) {
             const struct timespec times[2] = {{::time(nullptr) - 120, 0},
                                               {::time(nullptr) - 120, 0}};
@@ -323,9 +333,15 @@ TEST(StagingFolder, FoldersOfRunsThatAreGoneGoWithTheNextOfTheSameName) {
     platform::StagingFolder next(outer.string(), "out.TLX");
     ASSERT_TRUE(next.Made()) << next.Error();
 
+    // An emptied folder is told from one just made only where the file system keeps the time a
+    // file was made.
+    struct statx made {};
+    const bool keepsBirth = ::statx(AT_FDCWD, outer.c_str(), 0, STATX_BTIME, &made) == 0 &&
+                            (made.stx_mask & STATX_BTIME);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(fs::exists(fs::symlink_status(outer / c.name)), !c.goes);
+        EXPECT_EQ(fs::exists(fs::symlink_status(outer / c.name)),
+                  !(c.kind == Emptied ? keepsBirth : c.goes));
     }
     EXPECT_EQ(ReadAll(live.Path() + "/out.1.1"), "the live run's data file");
     EXPECT_TRUE(fs::exists(outer / live.Name()));
@@ -347,6 +363,177 @@ TEST(StagingFolder, FoldersOfRunsThatAreGoneGoWithTheNextOfTheSameName) {
         platform::StagingFolder there(shared.string(), "out.TLX");
         ASSERT_TRUE(there.Made()) << there.Error();
         EXPECT_TRUE(fs::exists(shared / ".out.TLX.a1b2c3.saving" / "out.1.1"));
+    }
+}
+
+namespace {
+
+// A save of `target` in `outer` under way, as a run's placement makes it: its temporary file made
+// beside the target and, where `finished` is not empty, a finished file holding it taken from the
+// private folder `work` under that name. Null where a step failed.
+std::unique_ptr<platform::FileReplacement> PlacementUnderWay(const fs::path& outer,
+                                                             const std::string& target,
+                                                             const fs::path& work,
+                                                             const std::string& finished) {
+    auto save = std::make_unique<platform::FileReplacement>((outer / target).string());
+    if (!save->IsOpen())
+        return nullptr;
+    if (finished.empty())
+        return save;
+    WriteAll((work / target).string(), finished);
+    const int folder = ::open(work.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool taken = folder >= 0 && save->TakeFinishedFile(folder, target);
+    if (folder >= 0)
+        ::close(folder);
+    return taken ? std::move(save) : nullptr;
+}
+
+std::string NameIn(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+} // namespace
+
+// A run killed (SIGKILL) as its output takes its place leaves the files its placement made beside
+// the places: the empty file made for one, the finished file that took the name made for another.
+// The next staging folder made for the same output, told which names are the output's, removes
+// such files that no live process holds. A live placement's files stay (the empty one, and the
+// finished one), and so does every other name: another output's, a name of another shape, a link,
+// a FIFO, a file of two names, another user's file; and an empty file changed within the last
+// minute while another run of the output is under way, which goes once none is. Where another user
+// may rename names in the folder nothing is removed.
+TEST(StagingFolder, FilesOfPlacementsThatAreGoneGoWithTheNextRunOfTheSameOutput) {
+    quor_test::ScratchDir scratch;
+    const fs::path outer = scratch.path() / "out";
+    const fs::path work = scratch.path() / "work";
+    fs::create_directory(outer);
+    fs::create_directory(work);
+    ASSERT_EQ(::chmod(work.c_str(), 0700), 0);
+    WriteAll((outer / "out.1.1").string(), "the older data file");
+    WriteAll((outer / "out.TLX").string(), "the older header");
+    WriteAll((work / "kept").string(), "a file a link leads to");
+    const auto placesOf = [](const std::string& part) {
+        return part == "out.TLX" || part.starts_with("out.1.");
+    };
+
+    // A run killed as its output takes its place.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    const pid_t killed = ::fork();
+    if (killed == 0) {
+        ::close(report[0]);
+        const auto data = PlacementUnderWay(outer, "out.1.1", work, "the killed run's data file");
+        const auto header = PlacementUnderWay(outer, "out.TLX", work, "");
+        const std::string names =
+            data && header ? NameIn(data->TemporaryPath()) + "\n" + NameIn(header->TemporaryPath())
+                           : "";
+        if (::write(report[1], names.data(), names.size()) != static_cast<ssize_t>(names.size()))
+            ::_exit(3);
+        ::raise(SIGKILL);
+        ::_exit(4);
+    }
+    ::close(report[1]);
+    const std::string told = quor_test::ReadUntilClosed(report[0]);
+    ::close(report[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    const size_t between = told.find('\n');
+    ASSERT_NE(between, std::string::npos) << "the killed run made no placement";
+    const std::string killedData = told.substr(0, between);
+    const std::string killedHeader = told.substr(between + 1);
+    ASSERT_EQ(ReadAll((outer / killedData).string()), "the killed run's data file");
+    ASSERT_TRUE(fs::is_empty(outer / killedHeader));
+
+    // A live run's placement, under way.
+    const auto liveEmpty = PlacementUnderWay(outer, "out.1.MXM", work, "");
+    const auto liveFinished = PlacementUnderWay(outer, "out.1.2", work, "the live run's data file");
+    ASSERT_TRUE(liveEmpty && liveFinished);
+
+    enum Kind { File, Empty, OldEmpty, Link, Fifo, TwoNames, Others };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool goesBesideARun; // while another run of the output is under way
+        bool goesAlone;
+    } cases[] = {
+        {".out.1.1.a1b2c3.saving", File, true, true},
+        {".out.TLX.00aa00.saving", OldEmpty, true, true},
+        {".out.TLX.a1b2c8.saving", Empty, false, true},
+        {".other.TLX.a1b2c3.saving", File, false, false},
+        {".out.1.1.A1B2C3.saving", File, false, false},
+        {".out.1.1.a1b2c.saving", File, false, false},
+        {".out.1.1.a1b2c3.saved", File, false, false},
+        {"out.1.1.a1b2c3.saving", File, false, false},
+        {".out.1.1.a1b2c4.saving", Link, false, false},
+        {".out.1.1.a1b2c5.saving", Fifo, false, false},
+        {".out.1.1.a1b2c6.saving", TwoNames, false, false},
+        {".out.1.1.a1b2c7.saving", Others, false, false},
+    };
+    const bool others = ::geteuid() == 0;
+    for (const auto& c : cases) {
+        const fs::path path = outer / c.name;
+        if (c.kind == Link)
+            fs::create_symlink(work / "kept", path);
+        else if (c.kind == Fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else
+            WriteAll(path.string(), c.kind == Empty || c.kind == OldEmpty ? "" : "a save's file");
+        if (c.kind == TwoNames)
+            fs::create_hard_link(path, outer / "another name");
+        if (c.kind == Others && others) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+        }
+        if (c.kind == OldEmpty) {
+            const struct timespec times[2] = {{::time(nullptr) - 120, 0},
+                                              {::time(nullptr) - 120, 0}};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+    }
+    const auto left = [&](const std::string& name) {
+        return fs::exists(fs::symlink_status(outer / name));
+    };
+    const auto check = [&](bool alone) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            // Where no other user's file can be made, that one is this user's own.
+            const bool goes =
+                (c.kind == Others && !others) || (alone ? c.goesAlone : c.goesBesideARun);
+            EXPECT_EQ(left(c.name), !goes);
+        }
+        EXPECT_FALSE(left(killedData)) << "the killed run's finished file stayed";
+        EXPECT_EQ(left(killedHeader), !alone) << "the killed run's empty file";
+        EXPECT_TRUE(left(NameIn(liveEmpty->TemporaryPath()))) << "the live run's empty file went";
+        EXPECT_EQ(ReadAll(liveFinished->TemporaryPath()), "the live run's data file");
+        EXPECT_EQ(ReadAll((outer / "out.1.1").string()), "the older data file");
+        EXPECT_EQ(ReadAll((outer / "out.TLX").string()), "the older header");
+        EXPECT_EQ(ReadAll((work / "kept").string()), "a file a link leads to");
+    };
+    {
+        // Beside a live run of the same output, whose files are not all held yet.
+        const platform::StagingFolder live(outer.string(), "out.TLX");
+        ASSERT_TRUE(live.Made()) << live.Error();
+        const platform::StagingFolder next(outer.string(), "out.TLX", placesOf);
+        ASSERT_TRUE(next.Made()) << next.Error();
+        check(false);
+    }
+    {
+        const platform::StagingFolder alone(outer.string(), "out.TLX", placesOf);
+        ASSERT_TRUE(alone.Made()) << alone.Error();
+        check(true);
+    }
+
+    // In a folder where another user may rename names (its group, or all, may write into it
+    // without the sticky bit), a file of this user's could have been given such a name.
+    for (const mode_t mode : {mode_t{0770}, mode_t{0777}}) {
+        SCOPED_TRACE(mode);
+        const fs::path shared = scratch.path() / ("shared" + std::to_string(mode));
+        fs::create_directory(shared);
+        WriteAll((shared / ".out.1.1.a1b2c3.saving").string(), "a file of this user's");
+        ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+        const platform::StagingFolder there(shared.string(), "out.TLX", placesOf);
+        ASSERT_TRUE(there.Made()) << there.Error();
+        EXPECT_TRUE(fs::exists(shared / ".out.1.1.a1b2c3.saving"));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/descriptor.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -435,6 +436,23 @@ private:
     std::FILE* stream_ = nullptr;
     std::string error_;
 };
+
+// Removes from the folder open as `folder` the temporary files that saves left beside their places
+// when their process was killed (SIGKILL) or the machine lost power: files named as a save names
+// its temporary file ("." + the name saved, cut as a save cuts it to fit, + "." + six hexadecimal
+// digits + ".saving") for a name `savedFor` accepts (given as cut), of this user's, of one name,
+// looked at without following a link, that no process holds. A save holds its temporary file (a
+// lock the kernel lets go of however the process ends) from a moment after it made it: the empty
+// file it makes, the finished file it takes (FileReplacement::TakeFinishedFile) and the older file
+// while it stands under that name as the two exchange places. An empty one changed within the
+// last minute stays where `othersUnderWay` (a save that has just made it may not hold it yet).
+// Only in a folder where no other user may rename names (another user could give a file of this
+// user's such a name there), on a file system that this machine alone reaches (elsewhere a save
+// on another machine holds its file by a lock this machine does not see); elsewhere nothing is
+// removed.
+void RemoveTemporaryFilesOfEndedSaves(int folder,
+                                      const std::function<bool(const std::string&)>& savedFor,
+                                      bool othersUnderWay);
 
 // Replaces the file at `path` with `contents` as above. False, with the reason in `error` when
 // given, when the old file had to stay.

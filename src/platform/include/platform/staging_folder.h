@@ -4,6 +4,7 @@
 #include "platform/held_folder.h"
 
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,15 @@ public:
     // of this user's to such a name there), on a file system that this machine alone reaches
     // (file_system_kinds.h): on a network one a run on another machine holds its folder by a lock
     // this machine does not see. Elsewhere nothing is removed.
-    StagingFolder(const HeldFolder& outer, const std::string& namePart);
-    StagingFolder(const std::string& outerFolder, const std::string& namePart);
+    // Where `placesOf` is given, the temporary files that the placements of those runs left beside
+    // their places go too: those for names `placesOf` accepts that no process holds
+    // (RemoveTemporaryFilesOfEndedSaves, file_replacement.h); an empty one changed within the last
+    // minute goes only where no folder of another run of `namePart` stays, as a live run may not
+    // hold it yet.
+    StagingFolder(const HeldFolder& outer, const std::string& namePart,
+                  const std::function<bool(const std::string&)>& placesOf = {});
+    StagingFolder(const std::string& outerFolder, const std::string& namePart,
+                  const std::function<bool(const std::string&)>& placesOf = {});
     ~StagingFolder();
     StagingFolder(const StagingFolder&) = delete;
     StagingFolder& operator=(const StagingFolder&) = delete;
