@@ -137,11 +137,7 @@ TEST_F(FailedHeaderWrites, AFrameTheHeaderCannotTakeIsWrittenAgain) {
                                 0),
                       0u)
                 << why;
-            // netCDF tells no failed write of the header's record count: the library finds it.
-            EXPECT_TRUE(why.ends_with("/Model.TLX: No space left on device)") ||
-                        why.ends_with("/Model.TLX: its record count did not reach the file)") ||
-                        why.ends_with("/Model.TLX: its count of frames did not reach the file)"))
-                << why;
+            EXPECT_TRUE(why.ends_with("/Model.TLX: No space left on device)")) << why;
             // A stack holds ten errors: the model's next failure is told on an empty one.
             model.Scheme()->err.KillErr(TXAllErrors);
             EXPECT_EQ(mGetNumFrames(model.grid), frame);

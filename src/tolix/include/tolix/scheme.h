@@ -1213,11 +1213,6 @@ protected:
     // Writes the open frame's row of variable update times into the header: 1; 0 when the
     // write failed; -1 (pushed) when memory ran out.
     int WriteUpdateTimes();
-    // Whether the header file holds the scheme's count of frames as this writer holds it.
-    bool HeaderCountsFrames();
-    // A write into the header that netCDF took did not reach the file (`what`, "its record count"):
-    // the handle is marked for reopening and the failure pushed; -1.
-    int HeaderWriteLost(const char* what);
     // The header could not take the open frame (the reason just pushed): the frame is taken back
     // with it, and the header's handle is opened anew where the failed write left netCDF's copy
     // unsure.

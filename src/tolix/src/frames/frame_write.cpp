@@ -4,15 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "data_set/native_path.h"
-#include "netcdf/classic_header.h"
-#include "netcdf/failed_file.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/index_markers.h"
@@ -393,12 +388,6 @@ int TXScheme::EndCurrentFrame() {
             UnableToUpdate();
             return HeaderUpdateFailed();
         }
-        // netCDF rewrites the header for each count and lets a failure of the rewrite's last
-        // piece go untold: the count that publishes the frame is read back from the file.
-        if (!HeaderCountsFrames()) {
-            HeaderWriteLost("its count of frames");
-            return HeaderUpdateFailed();
-        }
     } else {
         for (auto& variable : variables)
             if (variable && variable->IsVector() == 0)
@@ -449,40 +438,7 @@ int TXScheme::WriteFrameRows() {
         written = TXWriteVariable1(header, headerPointIDs[1], at, &frameYPoints[f]) != -1;
     if (written && numberOfDimensions >= 3)
         written = TXWriteVariable1(header, headerPointIDs[2], at, &frameZPoints[f]) != -1;
-    if (!written)
-        return UnableToUpdate();
-    // netCDF writes the header's record count as the frame's row takes a new record, and lets a
-    // failure of that write go untold: a count that did not reach the file would leave the row
-    // out of what readers read.  It is read back from the file.
-    const std::optional<uint64_t> records =
-        TXClassicRecordCount(txNativePath(dataSet->HeaderPath()));
-    if (records && *records < static_cast<uint64_t>(writeFrame) + 1)
-        return HeaderWriteLost("its record count");
-    return 1;
-}
-
-bool TXScheme::HeaderCountsFrames() {
-    const std::optional<std::vector<unsigned char>> stored =
-        TXClassicAttributeValue(txNativePath(dataSet->HeaderPath()), entryPrefix, "TotalFrames");
-    // A header of another format is taken at netCDF's word.
-    if (!stored)
-        return true;
-    if (stored->size() != 4)
-        return false;
-    const auto& b = *stored;
-    const uint32_t count = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-                           static_cast<uint32_t>(b[2]) << 8 | b[3];
-    return static_cast<int32_t>(count) == totalFrames;
-}
-
-int TXScheme::HeaderWriteLost(const char* what) {
-    TXNoteFailedWrite(headerFileID);
-    const std::string shown =
-        std::filesystem::path(txNativePath(dataSet->HeaderPath())).lexically_normal().string();
-    std::snprintf(messageText, sizeof messageText,
-                  "Unable to Update Tolix File Info (%s: %s did not reach the file)", shown.c_str(),
-                  what);
-    return ErrorHandler(messageText, "scheme1", __LINE__, TXNetCDFWriteError);
+    return written ? 1 : UnableToUpdate();
 }
 
 int TXScheme::WriteUpdateTimes() {

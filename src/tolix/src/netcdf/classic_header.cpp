@@ -20,15 +20,6 @@ public:
     HeaderWalk(int fd, int version, uint64_t size, TXClassicHeader& header)
         : fd_(fd), wide_(version == 5), version_(version), size_(size), header_(header) {}
 
-    // The walk also keeps the value of the attribute `attribute` of the variable `variable`
-    // (stored as it lies in the file: big endian, unpadded).
-    void Keep(const std::string& variable, const std::string& attribute,
-              std::optional<std::vector<unsigned char>>* value) {
-        keptVariable_ = variable;
-        keptAttribute_ = attribute;
-        kept_ = value;
-    }
-
     // False once the file ends, a name is too long or a count passes the file.
     bool Walk() {
         uint64_t ignored;
@@ -108,20 +99,13 @@ private:
         return false;
     }
 
-    // A name, read into `text` where one is given.
-    bool Name(std::string* text = nullptr) {
+    bool Name() {
         uint64_t length;
         if (!Count(&length))
             return false;
         if (length > NC_MAX_NAME)
             return Refuse();
-        if (text == nullptr)
-            return Skip(Padded(length));
-        unsigned char bytes[NC_MAX_NAME + 4];
-        if (Padded(length) > Left() || !Bytes(bytes, Padded(length)))
-            return PastEnd();
-        text->assign(reinterpret_cast<const char*>(bytes), length);
-        return true;
+        return Skip(Padded(length));
     }
     template <class Item> bool List(uint32_t tag, Item item) {
         uint32_t found;
@@ -147,33 +131,22 @@ private:
         header_.dimensionLengths.push_back(length);
         return true;
     }
-    bool Attribute(bool ofKeptVariable = false) {
+    bool Attribute() {
         uint32_t type;
         uint64_t n;
-        std::string name;
-        const bool wanted = ofKeptVariable && kept_ != nullptr;
-        if (!Name(wanted ? &name : nullptr) || !Word(&type) || !Count(&n))
+        if (!Name() || !Word(&type) || !Count(&n))
             return false;
         const uint64_t size = TXClassicTypeSize(type);
         if (size == 0)
             return false;
         if (n > Left() / size)
             return RefusePastEnd();
-        if (wanted && name == keptAttribute_) {
-            std::vector<unsigned char> value(n * size);
-            if (!Bytes(value.data(), value.size()) || !Skip(Padded(n * size) - n * size))
-                return false;
-            *kept_ = std::move(value);
-            return true;
-        }
         return n == 0 || Skip(Padded(n * size));
     }
     bool Variable() {
         uint64_t dims;
-        std::string name;
-        if (!Name(kept_ != nullptr ? &name : nullptr) || !Count(&dims))
+        if (!Name() || !Count(&dims))
             return false;
-        const bool kept = kept_ != nullptr && name == keptVariable_;
         if (dims > NC_MAX_VAR_DIMS)
             return Refuse();
         if (dims > Left() / 4)
@@ -185,7 +158,7 @@ private:
                 return false;
             variable.dimensions.push_back(id);
         }
-        if (!List(attributeTag, [this, kept] { return Attribute(kept); }))
+        if (!List(attributeTag, [this] { return Attribute(); }))
             return false;
         uint64_t storedSize; // too narrow for a large variable: its size is computed from its shape
         if (!Word(&variable.type) || !Count(&storedSize) || !Offset(&variable.begin))
@@ -203,9 +176,6 @@ private:
     uint64_t windowStart_ = 0;
     uint64_t windowLength_ = 0;
     unsigned char window_[8192];
-    std::string keptVariable_;
-    std::string keptAttribute_;
-    std::optional<std::vector<unsigned char>>* kept_ = nullptr;
 };
 
 } // namespace
@@ -260,9 +230,9 @@ std::string TXUnopenedFileReason(const std::string& nativePath) {
         static const unsigned char hdf5[8] = {0x89, 'H', 'D', 'F', '\r', '\n', 0x1A, '\n'};
         const bool classic = have >= 4 && std::memcmp(start, "CDF", 3) == 0 &&
                              (start[3] == 1 || start[3] == 2 || start[3] == 5);
-        const bool begunAsClassic = have < 4 && have > 0 && std::memcmp(start, "CDF", have) == 0;
-        const bool begunAsHdf5 =
-            std::memcmp(start, hdf5, std::min<size_t>(have, 8)) == 0 && have > 0;
+        const bool begunAsClassic =
+            have < 4 && have > 0 && std::memcmp(start, "CDF", have) == 0;
+        const bool begunAsHdf5 = std::memcmp(start, hdf5, std::min<size_t>(have, 8)) == 0 && have > 0;
         if (begunAsClassic || (begunAsHdf5 && have < 8))
             reason = "is cut short: its header runs past its end";
         else if (classic) {
@@ -299,25 +269,4 @@ std::optional<uint64_t> TXClassicRecordCount(const std::string& nativePath) {
     if (count == (bytes == 8 ? ~uint64_t{0} : uint64_t{0xFFFFFFFF}))
         return std::nullopt;
     return count;
-}
-
-std::optional<std::vector<unsigned char>> TXClassicAttributeValue(const std::string& nativePath,
-                                                                  const std::string& variable,
-                                                                  const std::string& attribute) {
-    std::optional<std::vector<unsigned char>> value;
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return value;
-    struct stat status = {};
-    unsigned char magic[4];
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::pread(fd, magic, 4, 0) == 4 &&
-        std::memcmp(magic, "CDF", 3) == 0 && (magic[3] == 1 || magic[3] == 2 || magic[3] == 5)) {
-        TXClassicHeader header;
-        HeaderWalk walk(fd, magic[3], static_cast<uint64_t>(status.st_size), header);
-        walk.Keep(variable, attribute, &value);
-        if (!walk.Walk())
-            value.reset();
-    }
-    ::close(fd);
-    return value;
 }

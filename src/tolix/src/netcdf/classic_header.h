@@ -48,12 +48,5 @@ std::string TXUnopenedFileReason(const std::string& nativePath);
 // it is now; nothing for a file of another format or one that a writer streams (no count yet).
 std::optional<uint64_t> TXClassicRecordCount(const std::string& nativePath);
 
-// The value of the attribute `attribute` of the variable `variable` in the header of the file at
-// the native path, as the file holds it now (big endian, its padding left out); nothing when the
-// file is of another format, its header cannot be read whole or it has no such attribute.
-std::optional<std::vector<unsigned char>> TXClassicAttributeValue(const std::string& nativePath,
-                                                                  const std::string& variable,
-                                                                  const std::string& attribute);
-
 // Bytes of one value of a type code of the formats; 0 for a code they do not have.
 uint64_t TXClassicTypeSize(uint32_t type);
