@@ -72,13 +72,14 @@ int writingCall(const char* call, int result, int ncid, const std::string& path 
 // go untold: a call that succeeded though a write of the system failed meanwhile (the system's
 // number left in errno) failed for that number.
 template <class Call> int writing(const char* name, int ncid, Call call) {
-    errno = 0;
-    int result = call();
-    const int systemError = errno;
     int format = 0, mode = 0;
-    if (result == NC_NOERR && systemError > 0 &&
-        nc_inq_format_extended(ncid, &format, &mode) == NC_NOERR && (mode & NC_SHARE) != 0)
-        result = systemError;
+    const bool shared =
+        nc_inq_format_extended(ncid, &format, &mode) == NC_NOERR && (mode & NC_SHARE) != 0;
+    if (shared)
+        errno = 0;
+    int result = call();
+    if (shared && result == NC_NOERR && errno > 0)
+        result = errno;
     return writingCall(name, result, ncid);
 }
 
