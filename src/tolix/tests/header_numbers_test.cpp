@@ -284,8 +284,7 @@ TEST_F(HeaderNumbers, AReadPastADataFilesRecordCountNamesTheFileTheVariableAndTh
     EXPECT_EQ(read, -1);
     EXPECT_EQ(latestMessage(grid->err), "Coordinates out of range in field.1.1: its record count "
                                         "is 0, where record 1 is read");
-    EXPECT_EQ(printed, "TXGetVariable Error: variable 'T' of " + data +
-                           " (NetCDF: Index exceeds dimension bound)\n");
+    EXPECT_EQ(printed, "");
 }
 
 } // namespace

@@ -52,7 +52,15 @@ struct Model {
     GridSize size = kLargeGrid;
     // Whether the grid also has "Depth", a scalar that does not vary in time.
     bool withDepth = false;
+    // The grid's data files, `dataFiles`.1.1 ...: a path given to mCreateGrid2; empty for the
+    // header's name beside it.
+    std::string dataFiles;
     std::string header;
+
+    // The grid's first data file, which holds the counts readers follow.
+    std::string BaseFile() const {
+        return (dataFiles.empty() ? header.substr(0, header.size() - 4) : dataFiles) + ".1.1";
+    }
 
     // Creates the data file `name` (its header `name`.TLX, its grid's data files `name`.1.1,
     // `name`.1.2...) and the grid "Weather", and ends the grid's definitions; a maximum file
@@ -61,8 +69,9 @@ struct Model {
         size = gridSize;
         header = name + ".TLX";
         ASSERT_EQ(mCreateDataFile(name.c_str(), "Test Lab", 1, &set), 1) << Error();
-        ASSERT_EQ(mCreateGrid2(set, "Weather", nullptr, "Atmosphere", size.nx, size.ny, 1,
-                               "Test source", "Test model", &grid),
+        ASSERT_EQ(mCreateGrid2(set, "Weather", dataFiles.empty() ? nullptr : dataFiles.c_str(),
+                               "Atmosphere", size.nx, size.ny, 1, "Test source", "Test model",
+                               &grid),
                   1)
             << Error();
         ASSERT_EQ(mSetTimeBase(grid, "seconds", 2024, 6, 1, 0, 0, 0.0, 0, 0), 1) << Error();
@@ -151,7 +160,7 @@ inline void ExpectPublished(const Model& model, int frames) {
     // The header and the base data file as an outside reader sees them: the counts readers
     // follow and a time for every frame they count.
     const std::string& header = model.header;
-    const std::string base = header.substr(0, header.size() - 4) + ".1.1";
+    const std::string base = model.BaseFile();
     const auto read =
         quor_test::runCommand(quor_test::python() +
                               " -c \"import netCDF4\n"
@@ -169,6 +178,38 @@ inline void ExpectPublished(const Model& model, int frames) {
         times += (f > 0 ? ", " : "") + std::to_string(static_cast<int>(Time(f))) + ".0";
     EXPECT_EQ(read.output,
               std::to_string(frames) + " " + std::to_string(frames) + " [" + times + "]\n");
+}
+
+// The values of the first `frames` frames of `model` as Python's netCDF4 reads them from the
+// data files, found through the header's frame tables: every frame holds what Values gives it.
+inline void ExpectValuesReadByNetcdf4(const Model& model, int frames) {
+    const std::string base = model.BaseFile();
+    const std::string files = base.substr(0, base.size() - 1);
+    const auto read = quor_test::runCommand(
+        quor_test::python() +
+        " -c \"import netCDF4, numpy\n"
+        "h = netCDF4.Dataset('" +
+        model.header +
+        "')\n"
+        "names = ['Temperature', 'Pressure']\n"
+        "wrong = []\n"
+        "for f in range(" +
+        std::to_string(frames) +
+        "):\n"
+        "    d = netCDF4.Dataset('" +
+        files +
+        "%d' % (int(h.variables['Scheme-0--FileNo'][f]) + 1))\n"
+        "    r = int(h.variables['Scheme-0--InternalFrameNo'][f])\n"
+        "    for s in range(2):\n"
+        "        p = numpy.arange(" +
+        std::to_string(model.size.Points()) +
+        ")\n"
+        "        want = (1000.0 * s + 10.0 * f + 0.25 * (p % 64)).astype(numpy.float32)\n"
+        "        got = numpy.asarray(d.variables[names[s]][r], dtype=numpy.float32).ravel()\n"
+        "        if not numpy.array_equal(got, want): wrong.append((f, names[s]))\n"
+        "    d.close()\n"
+        "print(wrong)\" 2>&1");
+    EXPECT_EQ(read.output, "[]\n");
 }
 
 } // namespace model_frames

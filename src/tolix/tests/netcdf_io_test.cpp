@@ -252,14 +252,15 @@ TEST(NetcdfAccess, AFileMadeAtADevicesPathLeavesTheDeviceAsItWas) {
     }
 }
 
-TEST(NetcdfAccess, OnlyTheFreeReadFunctionPrintsItsFailure) {
+// A model's standard output is its own: a failed read is told by the error the library pushes.
+TEST(NetcdfAccess, AFailedReadPrintsNothing) {
     ncopts = 0;
     const long start[1] = {0}, count[1] = {1};
     float value;
     testing::internal::CaptureStdout();
     EXPECT_EQ(TXGetVariable(-5, 0, start, count, &value), -1);
     EXPECT_EQ(TXGetVariable(-5, 0, start, count, &value), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "TXGetVariable Error\nTXGetVariable Error\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     NetCDFIO_c io;
     FileIO_c& layer = io;

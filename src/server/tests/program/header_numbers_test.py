@@ -332,9 +332,7 @@ class HeaderMessages(SampleSceneTest):
             (points_not_in_file, 4, "Scheme Corrupt : frame 1 has 0 points along X where its "
              "file holds 40 (Scheme-0--NumXPoints of %s; its file Anomaly.1.1)\n" % header, ""),
             (no_records, 5, "Coordinates out of range in Anomaly.1.1: its record count is 0, "
-             "where record 0 is read",
-             "TXGetVariable Error: variable 'Temperature' of %s (NetCDF: Index exceeds dimension "
-             "bound)\n" % first),
+             "where record 0 is read", ""),
         ]
         for spoil, code, said, printed in cases:
             with self.subTest(spoil.__name__):
@@ -350,6 +348,8 @@ class HeaderMessages(SampleSceneTest):
                 else:
                     self.assertRegex(result.stderr, said)
                 self.assertIn(printed, result.stdout)
+                # The data library prints nothing of its own.
+                self.assertNotIn("TXGetVariable", result.stdout)
                 self.assertNotIn("TOLIX data set \n", result.stderr)
 
 

@@ -302,6 +302,15 @@ protected:
     // lock, so that the next lock reopens it only when another process has
     // changed it since.
     void SnapshotHeader();
+    // Lets netCDF's handle on the header go; one whose write failed goes without netCDF writing
+    // its copy of the header, which the failed write left unsure.
+    void LetHeaderGo();
+    // Opens the header anew for writing in place of the handle held, for every open scheme too;
+    // 1, or -1 (the data set is then no longer valid).
+    int ReopenHeader();
+    // A writer's header handle after a write into the header failed is opened anew, before
+    // anything else reads or writes through it; 1 when nothing failed or it was reopened.
+    int RenewHeaderAfterFailedWrite();
     // Closes the lock file this process made and holds, which lets its lock
     // go; the file itself is removed by the lock that releases it.
     void ReleaseLockFile();

@@ -27,8 +27,6 @@ int TXVariableInq(int ncid, int varid, char* name, nc_type* type, int* ndims, in
                   int* natts);
 int TXWriteVariable(int ncid, int varid, const long* start, const long* count, const void* values);
 int TXWriteVariable1(int ncid, int varid, const long* index, const void* value);
-// Also prints "TXGetVariable Error" on standard output when the read fails, followed, for a
-// variable of an open file, by ": variable '<name>' of <path> (<netCDF's reason>)".
 int TXGetVariable(int ncid, int varid, const long* start, const long* count, void* values);
 int TXGetVariable1(int ncid, int varid, const long* index, void* value);
 int TXWriteAttribute(int ncid, int varid, const char* name, nc_type type, int length,

@@ -1151,6 +1151,8 @@ protected:
     // file: when it is the open frame's file, the frame is not to be
     // published.  The reason is the error just pushed.
     void NoteFailedFrameWrite(int fileId);
+    // Notes that the open frame is not to be published, for the reason just pushed.
+    void NoteFrameFailure();
     // Takes back the open frame in which a write failed: a new frame as if it
     // had never been started (its counts, tables, the space it booked and a
     // data file begun for it), so that the next start of frame -1 writes it
@@ -1203,8 +1205,18 @@ protected:
     // grown into the records' unlimited dimension when needed; 1 or -1.
     int OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t frame, long* start,
                               long* count);
-    // Writes the data set's header attributes of a frame end; 1 or -1.
-    int WriteFrameCounters();
+    // Writes the header's counts of a frame end, `last` the last frame written; 1 or -1.
+    int WriteFrameCounters(int32_t last);
+    // Writes the open frame's rows of the header's frame tables; 1, or -1 with the failure
+    // pushed.
+    int WriteFrameRows();
+    // Writes the open frame's row of variable update times into the header: 1; 0 when the
+    // write failed; -1 (pushed) when memory ran out.
+    int WriteUpdateTimes();
+    // The header could not take the open frame (the reason just pushed): the frame is taken back
+    // with it, and the header's handle is opened anew where the failed write left netCDF's copy
+    // unsure.
+    int HeaderUpdateFailed();
     // Per variable id, the extremes of the new frame being written, folded
     // in as its values went into the file in one write of the frame's whole
     // extent, so that ending the frame reads nothing back; and the variable's

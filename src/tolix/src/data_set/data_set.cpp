@@ -17,6 +17,7 @@
 #include "data_set/system_locks.h"
 #include "errors/global_error_text.h"
 #include "netcdf/classic_header.h"
+#include "netcdf/failed_file.h"
 #include "ssclib/path_forms.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -96,8 +97,10 @@ void TXDataSet::CloseAll() {
     pathTable.clear();
     if (headerID >= 0) {
         TXQuietNetcdf quiet;
-        TXFileFlush(headerID);
-        TXCloseFile(headerID);
+        // A header whose write failed goes without netCDF writing its unsure copy of it.
+        if (!TXHasFailedWrite(headerID))
+            TXFileFlush(headerID);
+        LetHeaderGo();
     }
     headerID = -1;
     // The data file is no longer written here: another process may write it.

@@ -57,6 +57,11 @@ int TXDataSet::Report(const char* file, int line, TXErrorCode code, const char* 
 
 int TXDataSet::InvalidateDataSet() {
     headerID = -1;
+    // netCDF may give the number of a header let go to another file: no open scheme writes
+    // through it.
+    for (auto& record : schemeTable)
+        if (record != nullptr && record->openScheme != nullptr)
+            record->openScheme->headerFileID = -1;
     // A data set that is not valid writes nothing: others may write the file.
     writerLock.Release();
     return -1;
@@ -73,7 +78,7 @@ int TXDataSet::UnableToOpen(const char* reason) {
     // left behind by a failed open.
     if (headerID >= 0) {
         TXQuietNetcdf quiet;
-        TXCloseFile(headerID);
+        LetHeaderGo();
     }
     return InvalidateDataSet();
 }

@@ -339,12 +339,15 @@ int TXFileLock::UnlockFile() {
         taken = -1;
         return 1;
     }
-    // What was changed under the lock reaches the file before the lock goes.
+    // What was changed under the lock reaches the file before the lock goes; a header whose
+    // write failed under it is opened anew instead, so that netCDF's unsure copy of it is
+    // neither written nor read.
     if (dataSet->IsLockedByThisProcess() == 1 && dataSet->headerID >= 0 &&
         dataSet->writeFlag == 1) {
         const int savedOptions = ncopts;
         ncopts = 0;
-        TXFileFlush(dataSet->headerID);
+        if (dataSet->RenewHeaderAfterFailedWrite() == 1 && dataSet->headerID >= 0)
+            TXFileFlush(dataSet->headerID);
         ncopts = savedOptions;
         dataSet->SnapshotHeader();
     }

@@ -14,6 +14,7 @@
 #include "data_set/native_path.h"
 #include "data_set/scheme_records.h"
 #include "errors/checked_index.h"
+#include "netcdf/failed_file.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/file_names.h"
@@ -373,29 +374,12 @@ int TXDataSet::RefreshFromHeader() {
     const std::string nativePath = txNativePath(HeaderPath());
     // A header that nobody changed since this process released the lock is
     // current as it is open.  Otherwise reopening drops netCDF's cached copy
-    // of the header, which another process has changed since.
-    if (headerSnapshot == nullptr || !headerSnapshot->Matches(nativePath)) {
-        TXCloseFile(headerID);
-        headerID = TXOpenFile(nativePath.c_str(), NC_WRITE | NC_SHARE);
-        if (headerID == -1) {
-            TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
-            return InvalidateDataSet();
-        }
-        for (auto& record : schemeTable)
-            if (record != nullptr && record->openScheme != nullptr)
-                record->openScheme->headerFileID = headerID;
-
-        timeStepsDim = TXDimensionID(headerID, "TimeSteps");
-        maxNameLengthDim = TXDimensionID(headerID, "MaxNameLength");
-        maxVariablesDim = TXDimensionID(headerID, "MaxVariables");
-        maxVectorsDim = TXDimensionID(headerID, "MaxVectors");
-        pathsVar = TXVariableID(headerID, "Paths");
-        schemeNamesVar = TXVariableID(headerID, "SchemeNames");
-        schemeTypesVar = TXVariableID(headerID, "SchemeTypes");
-        if (formatVersion > 2) {
-            pathSpaceUsedVar = TXVariableID(headerID, "PathSpaceUsed");
-            pathSpaceMaxVar = TXVariableID(headerID, "PathSpaceMax");
-        }
+    // of the header, which another process has changed since, or which a
+    // write that failed left unsure.
+    if (TXHasFailedWrite(headerID) || headerSnapshot == nullptr ||
+        !headerSnapshot->Matches(nativePath)) {
+        if (ReopenHeader() != 1)
+            return -1;
     }
 
     // Paths another process added, and the space every path has booked.
@@ -446,6 +430,46 @@ int TXDataSet::RefreshFromHeader() {
         return 1;
     }
     return RebuildSchemeTable(schemes);
+}
+
+void TXDataSet::LetHeaderGo() {
+    // netCDF's copy of a header whose write failed is not written out as the handle goes.
+    if (TXHasFailedWrite(headerID))
+        TXDiscardFile(headerID);
+    else
+        TXCloseFile(headerID);
+}
+
+int TXDataSet::ReopenHeader() {
+    LetHeaderGo();
+    headerID = TXOpenFile(txNativePath(HeaderPath()).c_str(), NC_WRITE | NC_SHARE);
+    if (headerID == -1) {
+        TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
+        return InvalidateDataSet();
+    }
+    for (auto& record : schemeTable)
+        if (record != nullptr && record->openScheme != nullptr)
+            record->openScheme->headerFileID = headerID;
+
+    timeStepsDim = TXDimensionID(headerID, "TimeSteps");
+    maxNameLengthDim = TXDimensionID(headerID, "MaxNameLength");
+    maxVariablesDim = TXDimensionID(headerID, "MaxVariables");
+    maxVectorsDim = TXDimensionID(headerID, "MaxVectors");
+    pathsVar = TXVariableID(headerID, "Paths");
+    schemeNamesVar = TXVariableID(headerID, "SchemeNames");
+    schemeTypesVar = TXVariableID(headerID, "SchemeTypes");
+    if (formatVersion > 2) {
+        pathSpaceUsedVar = TXVariableID(headerID, "PathSpaceUsed");
+        pathSpaceMaxVar = TXVariableID(headerID, "PathSpaceMax");
+    }
+    return 1;
+}
+
+int TXDataSet::RenewHeaderAfterFailedWrite() {
+    if (headerID < 0 || writeFlag != 1 || IsFloating() || !TXHasFailedWrite(headerID))
+        return 1;
+    TXQuietNetcdf quiet;
+    return ReopenHeader();
 }
 
 void TXDataSet::SnapshotHeader() {

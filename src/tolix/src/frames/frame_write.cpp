@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "tolix/data_set.h"
@@ -359,6 +360,13 @@ int TXScheme::EndCurrentFrame() {
         return DropFailedFrame();
     }
 
+    // The frame's rows of the header's tables, which no reader takes before the header's count
+    // takes the frame in: a header that cannot take them fails the frame before its extremes go
+    // into the max/min file.
+    const bool floating = dataSet != nullptr && dataSet->IsFloating() == 1;
+    if (!floating && WriteFrameRows() == -1)
+        return HeaderUpdateFailed();
+
     if (maxMinMode == 0)
         maxMinMode = 4;
     if (maxMinMode == 4) {
@@ -369,28 +377,21 @@ int TXScheme::EndCurrentFrame() {
             return -1;
     }
 
-    const bool floating = dataSet != nullptr && dataSet->IsFloating() == 1;
     if (!floating) {
-        const int header = headerFileID;
-        const long at[1] = {writeFrame};
-        const int file = frameFileNumbers[f];
-        const long fileAt[1] = {file};
-        const short path = file >= 0 && static_cast<size_t>(file) < filePaths.size()
-                               ? filePaths[static_cast<size_t>(file)]
-                               : short(0);
-        const int32_t fileValue = file;
-        const short internal = frameInternalNumbers[f];
-        bool written = TXWriteVariable1(header, headerTableIDs[1], at, &stamp) != -1 &&
-                       TXWriteVariable1(header, headerTableIDs[2], at, &fileValue) != -1 &&
-                       TXWriteVariable1(header, headerTableIDs[3], at, &internal) != -1 &&
-                       TXWriteVariable1(header, headerTableIDs[0], fileAt, &path) != -1 &&
-                       TXWriteVariable1(header, headerPointIDs[0], at, &frameXPoints[f]) != -1;
-        if (written && numberOfDimensions >= 2)
-            written = TXWriteVariable1(header, headerPointIDs[1], at, &frameYPoints[f]) != -1;
-        if (written && numberOfDimensions >= 3)
-            written = TXWriteVariable1(header, headerPointIDs[2], at, &frameZPoints[f]) != -1;
-        if (!written)
-            return UnableToUpdate();
+        const int updated = WriteUpdateTimes();
+        if (updated == -1)
+            return -1;
+        // Then the header's counts, the count of frames last: it publishes the frame to readers
+        // of the header.
+        if (updated == 0 || TXFileFlush(headerFileID) == -1 ||
+            WriteFrameCounters(writeFrame) == -1 || TXFileFlush(headerFileID) == -1) {
+            UnableToUpdate();
+            return HeaderUpdateFailed();
+        }
+    } else {
+        for (auto& variable : variables)
+            if (variable && variable->IsVector() == 0)
+                variable->ClearWriteState();
     }
     EndFrame();
     lastFrameWritten = writeFrame;
@@ -398,66 +399,8 @@ int TXScheme::EndCurrentFrame() {
     unpublishedFrame = -1;
     if (maxMinFileID >= 0)
         TXFileFlush(maxMinFileID);
-
-    bool counterFailure = false;
-    if (!floating) {
-        const int header = headerFileID;
-        TXFileFlush(header);
-        counterFailure = WriteFrameCounters() == -1;
-        if (updateRecordID >= 0 && static_cast<size_t>(lastFrameWritten) < frameRecords.size() &&
-            frameRecords[static_cast<size_t>(lastFrameWritten)]) {
-            TXFrameInfo_c* record = frameRecords[static_cast<size_t>(lastFrameWritten)].get();
-            const int n = GetNumVars();
-            if (record->AllocUpdateTimes(n) != 1)
-                return ErrorHandler("Unable to Alloc Memory", "scheme1", __LINE__, TXOutOfMemory);
-            // The frame's row keeps the times of variables not written now;
-            // each variable's time goes to the place readers look for it.
-            std::vector<int> places;
-            int width = 0;
-            UpdateRecordLayout(places, width);
-            std::vector<double> row(static_cast<size_t>(width > 0 ? width : 0), 0.0);
-            const long start[2] = {lastFrameWritten, 0};
-            const long count[2] = {1, width};
-            {
-                SuppressOptions_c quiet(&ncopts, nullptr);
-                if (width > 0 &&
-                    TXGetVariable(header, updateRecordID, start, count, row.data()) == -1)
-                    std::fill(row.begin(), row.end(), 0.0);
-            }
-            ncerr = 0;
-            bool changed = false;
-            double* times = record->UpdateTimes();
-            for (int id = 0; id < n; ++id) {
-                const int place = places[static_cast<size_t>(id)];
-                TXVar_c* variable = variables[static_cast<size_t>(id)].get();
-                times[id] = place >= 0 ? row[static_cast<size_t>(place)] : 0.0;
-                if (variable == nullptr || variable->IsVector() == 1)
-                    continue;
-                if ((variable->GetWriteState() & 1) != 0) {
-                    times[id] = lastUpdateTime;
-                    if (place >= 0) {
-                        row[static_cast<size_t>(place)] = lastUpdateTime;
-                        changed = true;
-                    }
-                }
-                variable->ClearWriteState();
-            }
-            if (changed && TXWriteVariable(header, updateRecordID, start, count, row.data()) == -1)
-                return ErrorHandler("Write Failed", "scheme1", __LINE__, TXGeneralError);
-        } else {
-            for (auto& variable : variables)
-                if (variable && variable->IsVector() == 0)
-                    variable->ClearWriteState();
-        }
-        TXFileFlush(header);
+    if (!floating)
         DecrementRecLock();
-    } else {
-        for (auto& variable : variables)
-            if (variable && variable->IsVector() == 0)
-                variable->ClearWriteState();
-    }
-    if (counterFailure)
-        return UnableToUpdate();
 
     // Last: the base file's count of complete frames, which readers follow.
     {
@@ -474,31 +417,120 @@ int TXScheme::EndCurrentFrame() {
     return 1;
 }
 
-int TXScheme::WriteFrameCounters() {
+int TXScheme::WriteFrameRows() {
     const int header = headerFileID;
-    const int32_t frames = totalFrames;
-    const int32_t last = lastFrameWritten;
-    SuppressOptions_c quiet(&ncopts, nullptr);
-    bool written =
-        TXWriteAttribute(header, entryID, "TotalFrames", NC_INT, 1, &frames) != -1 &&
-        TXWriteAttribute(header, entryID, "LastFrameWritten", NC_INT, 1, &last) != -1 &&
-        TXWriteAttribute(header, entryID, "LastUpdateTime", NC_DOUBLE, 1, &lastUpdateTime) != -1;
-    if (!written) {
-        // An attribute that grew needs define mode.
-        const bool entered = TXDefineToggle(1, header) != -1;
-        written = TXWriteAttribute(header, entryID, "TotalFrames", NC_INT, 1, &frames) != -1 &&
-                  TXWriteAttribute(header, entryID, "LastFrameWritten", NC_INT, 1, &last) != -1 &&
-                  TXWriteAttribute(header, entryID, "LastUpdateTime", NC_DOUBLE, 1,
-                                   &lastUpdateTime) != -1;
-        if (entered)
-            TXDefineToggle(0, header);
+    const size_t f = static_cast<size_t>(writeFrame);
+    const double stamp = f < timeStamps.size() ? timeStamps[f] : -1.0;
+    const long at[1] = {writeFrame};
+    const int file = frameFileNumbers[f];
+    const long fileAt[1] = {file};
+    const short path = file >= 0 && static_cast<size_t>(file) < filePaths.size()
+                           ? filePaths[static_cast<size_t>(file)]
+                           : short(0);
+    const int32_t fileValue = file;
+    const short internal = frameInternalNumbers[f];
+    bool written = TXWriteVariable1(header, headerTableIDs[1], at, &stamp) != -1 &&
+                   TXWriteVariable1(header, headerTableIDs[2], at, &fileValue) != -1 &&
+                   TXWriteVariable1(header, headerTableIDs[3], at, &internal) != -1 &&
+                   TXWriteVariable1(header, headerTableIDs[0], fileAt, &path) != -1 &&
+                   TXWriteVariable1(header, headerPointIDs[0], at, &frameXPoints[f]) != -1;
+    if (written && numberOfDimensions >= 2)
+        written = TXWriteVariable1(header, headerPointIDs[1], at, &frameYPoints[f]) != -1;
+    if (written && numberOfDimensions >= 3)
+        written = TXWriteVariable1(header, headerPointIDs[2], at, &frameZPoints[f]) != -1;
+    return written ? 1 : UnableToUpdate();
+}
+
+int TXScheme::WriteUpdateTimes() {
+    const int header = headerFileID;
+    const int32_t frame = writeFrame;
+    if (updateRecordID < 0 || static_cast<size_t>(frame) >= frameRecords.size() ||
+        !frameRecords[static_cast<size_t>(frame)]) {
+        for (auto& variable : variables)
+            if (variable && variable->IsVector() == 0)
+                variable->ClearWriteState();
+        return 1;
+    }
+    TXFrameInfo_c* record = frameRecords[static_cast<size_t>(frame)].get();
+    const int n = GetNumVars();
+    if (record->AllocUpdateTimes(n) != 1)
+        return ErrorHandler("Unable to Alloc Memory", "scheme1", __LINE__, TXOutOfMemory);
+    // The frame's row keeps the times of variables not written now;
+    // each variable's time goes to the place readers look for it.
+    std::vector<int> places;
+    int width = 0;
+    UpdateRecordLayout(places, width);
+    std::vector<double> row(static_cast<size_t>(width > 0 ? width : 0), 0.0);
+    const long start[2] = {frame, 0};
+    const long count[2] = {1, width};
+    {
+        SuppressOptions_c quiet(&ncopts, nullptr);
+        if (width > 0 && TXGetVariable(header, updateRecordID, start, count, row.data()) == -1)
+            std::fill(row.begin(), row.end(), 0.0);
     }
     ncerr = 0;
-    return written ? 1 : -1;
+    bool changed = false;
+    double* times = record->UpdateTimes();
+    for (int id = 0; id < n; ++id) {
+        const int place = places[static_cast<size_t>(id)];
+        TXVar_c* variable = variables[static_cast<size_t>(id)].get();
+        times[id] = place >= 0 ? row[static_cast<size_t>(place)] : 0.0;
+        if (variable == nullptr || variable->IsVector() == 1)
+            continue;
+        if ((variable->GetWriteState() & 1) != 0) {
+            times[id] = lastUpdateTime;
+            if (place >= 0) {
+                row[static_cast<size_t>(place)] = lastUpdateTime;
+                changed = true;
+            }
+        }
+        variable->ClearWriteState();
+    }
+    if (changed && TXWriteVariable(header, updateRecordID, start, count, row.data()) == -1)
+        return 0;
+    return 1;
+}
+
+int TXScheme::HeaderUpdateFailed() {
+    NoteFrameFailure();
+    // What netCDF keeps of the header after the failed write is let go before the frame is
+    // taken back through it.
+    if (dataSet != nullptr)
+        dataSet->RenewHeaderAfterFailedWrite();
+    return DropFailedFrame();
+}
+
+int TXScheme::WriteFrameCounters(int32_t last) {
+    const int header = headerFileID;
+    const int32_t frames = totalFrames;
+    SuppressOptions_c quiet(&ncopts, nullptr);
+    // The count of frames last: a reader of the header takes the frame in by it.
+    auto write = [&]() {
+        return TXWriteAttribute(header, entryID, "LastFrameWritten", NC_INT, 1, &last) != -1 &&
+               TXWriteAttribute(header, entryID, "LastUpdateTime", NC_DOUBLE, 1, &lastUpdateTime) !=
+                   -1 &&
+               TXWriteAttribute(header, entryID, "TotalFrames", NC_INT, 1, &frames) != -1;
+    };
+    bool written = write();
+    // An attribute that grew needs define mode, whose end writes them all.
+    if (!written && TXDefineToggle(1, header) != -1) {
+        written = write();
+        written = TXDefineToggle(0, header) != -1 && written;
+    }
+    if (!written)
+        return -1;
+    ncerr = 0;
+    return 1;
 }
 
 void TXScheme::NoteFailedFrameWrite(int fileId) {
     if (writeFrame < 0 || fileId < 0 || fileId != writeFileID || writeFrameFailed)
+        return;
+    NoteFrameFailure();
+}
+
+void TXScheme::NoteFrameFailure() {
+    if (writeFrame < 0 || writeFrameFailed)
         return;
     writeFrameFailed = true;
     char reason[TXErrMessageBufferSize] = {};
@@ -568,11 +600,11 @@ bool writeRunState(int header, int entry, short running, double when) {
     };
     if (write())
         return true;
-    const bool entered = TXDefineToggle(1, header) != -1;
+    // An attribute that grew needs define mode, whose end writes them.
+    if (TXDefineToggle(1, header) == -1)
+        return false;
     const bool written = write();
-    if (entered)
-        TXDefineToggle(0, header);
-    return written;
+    return TXDefineToggle(0, header) != -1 && written;
 }
 
 // Writes ModelRunning on the base file's global attributes and flushes it.
@@ -598,10 +630,12 @@ int TXScheme::BeginModelling() {
     if (!lock.Held())
         return -1;
     lastUpdateTime = nextUpdateTime(lastUpdateTime);
-    if (dataSet != nullptr && dataSet->IsFloating() == 0) {
-        if (!writeRunState(headerFileID, entryID, 1, lastUpdateTime))
-            return UnableToUpdate();
-        TXFileFlush(headerFileID);
+    // A run whose start the header did not take begins again at the next start of a frame.
+    if (dataSet != nullptr && dataSet->IsFloating() == 0 &&
+        (!writeRunState(headerFileID, entryID, 1, lastUpdateTime) ||
+         TXFileFlush(headerFileID) == -1)) {
+        modelRunning = 0;
+        return UnableToUpdate();
     }
     // Readers take the run state from the base file when they update.
     if (!writeBaseRunState(baseFileID >= 0 ? baseFileID : OpenFile(0), 1))
@@ -621,10 +655,12 @@ int TXScheme::EndModelling() {
     if (!lock.Held())
         return -1;
     lastUpdateTime = nextUpdateTime(lastUpdateTime);
-    if (dataSet != nullptr && dataSet->IsFloating() == 0) {
-        if (!writeRunState(headerFileID, entryID, 0, lastUpdateTime))
-            return UnableToUpdate();
-        TXFileFlush(headerFileID);
+    // A run whose end the header did not take is still running: it may be ended again.
+    if (dataSet != nullptr && dataSet->IsFloating() == 0 &&
+        (!writeRunState(headerFileID, entryID, 0, lastUpdateTime) ||
+         TXFileFlush(headerFileID) == -1)) {
+        modelRunning = 1;
+        return UnableToUpdate();
     }
     writeBaseRunState(baseFileID, 0);
     return 1;

@@ -22,11 +22,10 @@ bool writeLock(int header, int entry, short value) {
     SuppressOptions_c quiet(&ncopts, &ncerr);
     if (TXWriteAttribute(header, entry, "RecordLock", NC_SHORT, 1, &value) != -1)
         return true;
-    const bool entered = TXDefineToggle(1, header) != -1;
+    if (TXDefineToggle(1, header) == -1)
+        return false;
     const bool written = TXWriteAttribute(header, entry, "RecordLock", NC_SHORT, 1, &value) != -1;
-    if (entered)
-        TXDefineToggle(0, header);
-    return written;
+    return TXDefineToggle(0, header) != -1 && written;
 }
 
 } // namespace

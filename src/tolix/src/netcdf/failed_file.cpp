@@ -1,5 +1,8 @@
 #include "netcdf/failed_file.h"
 
+#include <mutex>
+#include <set>
+
 #include <netcdf.h>
 
 namespace {
@@ -11,6 +14,10 @@ struct FailedFile {
     int status = 0;
 };
 thread_local FailedFile latest;
+
+// Handles of files whose write failed; netCDF's handles are shared by every thread.
+std::mutex failedWritesMutex;
+std::set<int> failedWrites;
 
 } // namespace
 
@@ -26,4 +33,21 @@ std::string TXTakeFailedFile(int netcdfCode) {
     std::string text = latest.path.empty() ? reason : latest.path + ": " + reason;
     latest = FailedFile{};
     return text;
+}
+
+void TXNoteFailedWrite(int ncid) {
+    if (ncid < 0)
+        return;
+    const std::lock_guard<std::mutex> hold(failedWritesMutex);
+    failedWrites.insert(ncid);
+}
+
+bool TXHasFailedWrite(int ncid) {
+    const std::lock_guard<std::mutex> hold(failedWritesMutex);
+    return failedWrites.count(ncid) != 0;
+}
+
+void TXForgetFailedWrite(int ncid) {
+    const std::lock_guard<std::mutex> hold(failedWritesMutex);
+    failedWrites.erase(ncid);
 }

@@ -15,3 +15,20 @@ void TXNoteFailedFile(const std::string& path, int status);
 // "path: reason" of the latest writing call of this thread that failed with `netcdfCode`, taken
 // once; empty when there is none (or netcdfCode is 0).
 std::string TXTakeFailedFile(int netcdfCode);
+
+// After a write into a file failed for a reason of the system's, what netCDF keeps of the file
+// (its header, the counts it changed, where it stands in the file) may no longer be what the
+// file holds: netCDF would write that copy out with the next change or the close, and a write cut
+// short leaves netCDF reading at the wrong place (netCDF then prints "Error <n>: ..." on the
+// standard output and fails).  The handle is marked until it is let go (TXDiscardFile,
+// TXCloseFile) or its number is given to a file opened anew.
+void TXNoteFailedWrite(int ncid);
+bool TXHasFailedWrite(int ncid);
+void TXForgetFailedWrite(int ncid);
+
+// Lets netCDF's handle `ncid` go without writing anything of what netCDF keeps of the file: its
+// copy of the header is read anew from the file and dropped.  0; -1 when netCDF could not read
+// the file's header again: the handle is then left open, unused, rather than closed, since
+// closing would write netCDF's copy, which may be part of a header.  Either way the caller no
+// longer uses `ncid`.
+int TXDiscardFile(int ncid);

@@ -1,15 +1,14 @@
 // Thin forwarding layer over the netCDF version-2 interface.
 #include "tolix/netcdf_io.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "netcdf/failed_file.h"
 #include "netcdf/hdf5_messages.h"
 #include "netcdf/netcdf_names.h"
-#include "tolix/text_sizes.h"
 
 namespace {
 
@@ -55,14 +54,33 @@ std::string filePath(int ncid) {
 // A call that writes the file `ncid` (at `path`, or where netCDF opened it) ended with `result`:
 // a failure is reported as the version-2 call does, with the system's own number in ncerr for a
 // reason of the system's (as failedFileCall keeps it), and the file is noted for the error stack.
+// A failure of the system's also marks the handle: netCDF's copy of the file is no longer sure.
 int writingCall(const char* call, int result, int ncid, const std::string& path = "") {
     if (result == NC_NOERR)
         return 0;
     nc_advise(call, result, "ncid %d", ncid);
-    if (NC_ISSYSERR(result))
+    if (NC_ISSYSERR(result)) {
         ncerr = result;
+        TXNoteFailedWrite(ncid);
+    }
     TXNoteFailedFile(path.empty() ? filePath(ncid) : path, result);
     return -1;
+}
+
+// Runs `call`, a netCDF call that writes the file `ncid`, and ends it as writingCall does.  netCDF
+// writes a file opened to share (a header) as each call goes and lets the failure of such a write
+// go untold: a call that succeeded though a write of the system failed meanwhile (the system's
+// number left in errno) failed for that number.
+template <class Call> int writing(const char* name, int ncid, Call call) {
+    int format = 0, mode = 0;
+    const bool shared =
+        nc_inq_format_extended(ncid, &format, &mode) == NC_NOERR && (mode & NC_SHARE) != 0;
+    if (shared)
+        errno = 0;
+    int result = call();
+    if (shared && result == NC_NOERR && errno > 0)
+        result = errno;
+    return writingCall(name, result, ncid);
 }
 
 // netCDF's own index vectors for the variable's dimensions, from the version-2 interface's
@@ -93,6 +111,7 @@ int TXCreateFile(const char* path, int cmode) {
         failedFileCall("nccreate", result, path);
         return -1;
     }
+    TXForgetFailedWrite(ncid);
     return ncid;
 }
 int TXOpenFile(const char* path, int mode) {
@@ -110,6 +129,7 @@ int TXOpenFile(const char* path, int mode) {
         failedFileCall("ncopen", result, path);
         return -1;
     }
+    TXForgetFailedWrite(ncid);
     return ncid;
 }
 // Closing, syncing and leaving define mode write what netCDF holds of the file: their version-3
@@ -117,17 +137,48 @@ int TXOpenFile(const char* path, int mode) {
 int TXCloseFile(int ncid) {
     TXQuietHDF5();
     const std::string path = filePath(ncid);
-    return writingCall("ncclose", nc_close(ncid), ncid, path);
+    const int closed = writingCall("ncclose", nc_close(ncid), ncid, path);
+    // Closed or not, netCDF has let the handle go.
+    TXForgetFailedWrite(ncid);
+    return closed;
 }
 int TXFileFlush(int ncid) {
     TXQuietHDF5();
-    return writingCall("ncsync", nc_sync(ncid), ncid);
+    return writing("ncsync", ncid, [&] { return nc_sync(ncid); });
 }
 int TXDefineToggle(int flag, int ncid) {
     TXQuietHDF5();
-    if (flag != 0)
-        return status(ncredef(ncid));
-    return writingCall("ncendef", nc_enddef(ncid), ncid);
+    if (flag == 0)
+        return writing("ncendef", ncid, [&] { return nc_enddef(ncid); });
+    // Define mode ends by writing netCDF's whole copy of the header: a copy that a failed write
+    // left unsure is not taken into it.
+    if (TXHasFailedWrite(ncid)) {
+        ncerr = NC_EIO;
+        return -1;
+    }
+    const int result = nc_redef(ncid);
+    if (result == NC_NOERR)
+        return 0;
+    nc_advise("ncredef", result, "ncid %d", ncid);
+    // A header that could not be read anew leaves netCDF's copy unsure too.
+    if (result != NC_EINDEFINE && result != NC_EPERM && result != NC_EBADID)
+        TXNoteFailedWrite(ncid);
+    return -1;
+}
+int TXDiscardFile(int ncid) {
+    TXQuietHDF5();
+    TXForgetFailedWrite(ncid);
+    // Entering define mode reads the header of a file opened to share anew, and leaving it
+    // without ending it drops that copy and closes the file unwritten.  netCDF first compares
+    // where it believes it stands in the file with where the file stands: after a write cut
+    // short they differ, and it prints the leftover errno on the standard output and fails; with
+    // none it reads from the header's place.
+    errno = 0;
+    const int entered = nc_redef(ncid);
+    if (entered != NC_NOERR && entered != NC_EINDEFINE)
+        return -1;
+    nc_abort(ncid);
+    return 0;
 }
 int TXFileInq(int ncid, int* ndims, int* nvars, int* ngatts, int* recdim) {
     TXQuietHDF5();
@@ -164,33 +215,19 @@ int TXWriteVariable(int ncid, int varid, const long* start, const long* count, c
     if (!indexVector("ncvarput", ncid, varid, start, from) ||
         !indexVector("ncvarput", ncid, varid, count, extent))
         return -1;
-    return writingCall("ncvarput", nc_put_vara(ncid, varid, from.data(), extent.data(), values),
-                       ncid);
+    return writing("ncvarput", ncid,
+                   [&] { return nc_put_vara(ncid, varid, from.data(), extent.data(), values); });
 }
 int TXWriteVariable1(int ncid, int varid, const long* index, const void* value) {
     TXQuietHDF5();
     std::vector<size_t> at;
     if (!indexVector("ncvarput1", ncid, varid, index, at))
         return -1;
-    return writingCall("ncvarput1", nc_put_var1(ncid, varid, at.data(), value), ncid);
+    return writing("ncvarput1", ncid, [&] { return nc_put_var1(ncid, varid, at.data(), value); });
 }
 int TXGetVariable(int ncid, int varid, const long* start, const long* count, void* values) {
     TXQuietHDF5();
-    const int result = status(ncvarget(ncid, varid, start, count, values));
-    if (result == -1) {
-        // The line names the variable, its file and netCDF's reason where the file is open.
-        const int reason = ncerr;
-        char variable[TXNameSize] = "";
-        const std::string path =
-            nc_inq_varname(ncid, varid, variable) == NC_NOERR ? filePath(ncid) : std::string();
-        if (path.empty())
-            std::printf("TXGetVariable Error\n");
-        else
-            std::printf("TXGetVariable Error: variable '%s' of %s (%s)\n", variable,
-                        std::filesystem::path(path).lexically_normal().c_str(),
-                        nc_strerror(reason));
-    }
-    return result;
+    return status(ncvarget(ncid, varid, start, count, values));
 }
 int TXGetVariable1(int ncid, int varid, const long* index, void* value) {
     TXQuietHDF5();
@@ -199,7 +236,10 @@ int TXGetVariable1(int ncid, int varid, const long* index, void* value) {
 int TXWriteAttribute(int ncid, int varid, const char* name, nc_type type, int length,
                      const void* values) {
     TXQuietHDF5();
-    return status(ncattput(ncid, varid, name, type, length, values));
+    // In data mode netCDF writes the file's header at once: its failure is a write's.
+    return writing("ncattput", ncid, [&] {
+        return nc_put_att(ncid, varid, name, type, static_cast<size_t>(length), values);
+    });
 }
 int TXGetAttribute(int ncid, int varid, const char* name, void* values) {
     TXQuietHDF5();
