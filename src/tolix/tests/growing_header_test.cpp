@@ -173,7 +173,10 @@ TEST_F(GrowingHeader, AReaderReadsEveryFrameThroughAHeaderThatGrewSinceItOpened)
         EXPECT_EQ(read.find("fault"), std::string::npos) << read;
         EXPECT_EQ(read.find("failed"), std::string::npos) << read;
         EXPECT_NE(read.find("rounds "), std::string::npos) << read;
-        EXPECT_EQ(runPython(outsideCheck(path(""), outputs, steps)), "exact\n");
+        // The model's files, as an outside reader reads them, once.
+        if (std::strcmp(mode, "open") == 0) {
+            EXPECT_EQ(runPython(outsideCheck(path(""), outputs, steps)), "exact\n");
+        }
     }
 }
 
