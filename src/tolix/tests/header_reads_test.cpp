@@ -74,11 +74,14 @@ TEST_F(ReaderOpening, AHeaderHalfRewrittenUnderTheLockIsNotTakenForDamaged) {
         TXDataSet opening(header.c_str(), 2);
         TXGrid field;
         const int opened = opening.Is_Valid() == 1 ? opening.OpenScheme(0, &field, 0) : -1;
-        const std::string told = latestMessage(opening.err) + latestMessage(field.err);
+        const std::string told =
+            tolix_test::allMessages(opening.err) + tolix_test::allMessages(field.err);
         EXPECT_EQ(opened, -1);
         EXPECT_NE(told.find("another process is writing the data file and holds its lock file"),
                   std::string::npos)
             << told;
+        // The lock was kept through the reader's wait: who keeps it is the latest error.
+        EXPECT_EQ(latestMessage(opening.err).rfind("Unable to Lock File: ", 0), 0u) << told;
         EXPECT_EQ(told.find("more than"), std::string::npos) << told;
         EXPECT_EQ(told.find("damaged"), std::string::npos) << told;
         Whole();
@@ -90,17 +93,18 @@ TEST_F(ReaderOpening, AHeaderHalfRewrittenUnderTheLockIsNotTakenForDamaged) {
 }
 
 // A follower that syncs then fails with the reason on its data set's stack (where the caller of
-// Sync reads it), naming the writer's lock; the scheme's own stack stays clear, so that its next
-// read is no failure.  Once the writer is done the follower takes the frame in.
+// Sync reads it), naming the writer's lock and, latest, who keeps it; the scheme's own stack
+// stays clear, so that its next read is no failure.  Once the writer is done the follower takes
+// the frame in.
 TEST_F(ReaderSyncing, AHeaderHalfRewrittenUnderTheLockIsToldWithItsReason) {
     {
         TXDataSetLockGuard writing(dataSet.get());
         ASSERT_TRUE(writing.Held());
         Half();
         EXPECT_EQ(readerSet->Sync(), -1);
-        const std::string reason = latestMessage(readerSet->err);
-        EXPECT_NE(reason.find("Scheme Field: "), std::string::npos) << reason;
+        const std::string reason = tolix_test::allMessages(readerSet->err);
         EXPECT_NE(reason.find("holds its lock file"), std::string::npos) << reason;
+        EXPECT_EQ(latestMessage(readerSet->err).rfind("Unable to Lock File: ", 0), 0u) << reason;
         EXPECT_EQ(follower->err.Is_Err(), 0) << latestMessage(follower->err);
         EXPECT_EQ(follower->NumFrames(), 2);
         readerSet->err.KillErr(-9);

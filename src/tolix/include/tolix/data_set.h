@@ -6,7 +6,9 @@
 // operation reports.  Operations return 1 (or an id) for success and -1 (or
 // null) for failure.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,6 +300,9 @@ protected:
     // process takes the outermost lock, so that changes another process made
     // under its lock are neither lost nor overwritten.
     int RefreshFromHeader();
+    // Has every open scheme read through the header this data set has open
+    // (headerID), or through none while it has none.
+    void LendHeaderToSchemes();
     // Remembers what the header file holds as this process releases the
     // lock, so that the next lock reopens it only when another process has
     // changed it since.
@@ -333,32 +338,70 @@ protected:
     std::string HeaderDamaged(const std::string& what) const;
 
 private:
-    // What one reading of the header file saw of other processes: whether another process held
-    // the data set's lock once the read was done (after the lock's wait), and whether the
-    // header changed while it was read.  A read that saw neither read one state of the file.
+    // What one reading of the header file saw of other processes: whether another process kept
+    // the data set's lock through a whole wait (a writer stopped as it changed the header: the
+    // reading then ends, and `keptBy` tells who keeps it), and whether the header changed while
+    // it was read.  A reading that saw neither read one state of the file.
     struct HeaderRead {
-        // Readings of a header before a reader gives up on other processes' changes.
-        static constexpr int Attempts = 10;
         bool snapshotTaken = false;
         bool lockHeld = false;
         bool changed = false;
+        // Readings made in a row, this one the last, each changed under the reader.
+        int readings = 1;
         std::string lockFile;
+        std::shared_ptr<TXFileLock> keptBy;
         bool Settled() const { return !lockHeld && !changed; }
     };
-    // Begins a reading of the header for a reader: waits (when asked) while another process
-    // holds the lock, and remembers what the header holds.  The end of a reading waits too, so
-    // a reading that follows another begins without waiting.
-    HeaderRead BeginHeaderRead(const std::string& nativePath, bool wait);
-    // Ends it: what other processes did meanwhile.
+    // The readings a reader makes of a header that other processes keep changing under it: a
+    // reading whose header changed is made again, and the reader gives up only once it has
+    // read it three times and for a second, so that a writer's changes that come faster than
+    // a busy reader reads never keep it out for long.
+    class HeaderReadings {
+    public:
+        HeaderReadings() : began(std::chrono::steady_clock::now()) {}
+        // Counts a reading that did not settle into `read`; false once the reader gives up.
+        bool Another(HeaderRead& read) {
+            read.readings = ++made;
+            return made < 3 || std::chrono::steady_clock::now() - began < std::chrono::seconds(1);
+        }
+
+    private:
+        std::chrono::steady_clock::time_point began;
+        int made = 0;
+    };
+    // Begins a reading of the header for a reader: waits while another process holds the lock,
+    // and remembers what the header holds.  A lock kept through the wait ends the reading there
+    // (lockHeld).
+    HeaderRead BeginHeaderRead(const std::string& nativePath);
+    // Ends it once the header is opened: waits again while another process holds the lock,
+    // and looks whether the header changed meanwhile.
     void EndHeaderRead(const std::string& nativePath, HeaderRead& read);
-    // Opens the header for reading once, as one reading; -1 when netCDF cannot open it.
-    int OpenHeaderToRead(const std::string& nativePath, HeaderRead& read, bool wait);
-    // Opens the header file and reads it (OpenTolixFile or OpenSchemeFile); 1, or -1.
-    int ReadHeaderFile(const std::string& fullName, int mode);
+    // Opens the header for reading once, as one reading; -1 when netCDF cannot open it or the
+    // reading did not settle.
+    int OpenHeaderToRead(const std::string& nativePath, HeaderRead& read);
+    // Opens the header file and reads it (OpenTolixFile or OpenSchemeFile); 1, or -1.  With
+    // `parse`, a reading begun before: the header is parsed as one state of the file, or the
+    // open ends (-1) with `parse` unsettled.
+    int ReadHeaderFile(const std::string& fullName, int mode, HeaderRead* parse = nullptr);
+    // Whether what was read through the open header since it was opened (the values of its
+    // variables: tables, rows) is of the file as it was opened: once no other process holds the
+    // lock (waiting for it as a reader does), the header file lays its variables out as it did.
+    // `check.changed` when they moved; `check.lockHeld` when another process kept the lock.
+    void CheckReadsThroughHeader(HeaderRead& check);
+    // Runs `read`, a read of variable values through the open header, for a reader so that what
+    // it reads is of one layout of the file: a read while another process moved the variables
+    // (a header that grew) is forgotten with what it put on `errors`, and made again through
+    // the header opened anew.  `read`'s result; -1, told on `errors`, when the header kept
+    // moving or another process kept its lock.
+    int ReadThroughHeader(TXErr& errors, const std::function<int()>& read);
+    // Tells on the data set's error stack why a reader gave up on the header: `what` failed,
+    // the reason the reading saw, and, when another process kept the lock, who keeps it as the
+    // latest error text (which keeps 80 characters).  -1.
+    int FailReading(const std::string& what, const HeaderRead& read);
     // Why a header that other processes kept changing could not be read.
     static std::string BeingWrittenReason(const HeaderRead& read);
     // Opens the header anew for Sync where it changed, as one reading for a reader.
-    int ReopenHeaderToSync(const std::string& nativePath, HeaderRead& read, bool wait);
+    int ReopenHeaderToSync(const std::string& nativePath, HeaderRead& read);
 
     // Closes every scheme (deleting those the data set built, detaching the
     // others), empties the tables and closes the header.

@@ -71,29 +71,32 @@ int TXDataSet::ReOpenDS(int mode) {
     int ncid = -1;
     if (mode == 0 && !IsFloating() && IsLockedByThisProcess() == 0) {
         // A reader opens one state of the header: one read while another process changed it
-        // is read again; the last reading stands.
-        for (int attempt = 1; attempt <= HeaderRead::Attempts; ++attempt) {
+        // is read again, and a lock kept through the wait ends the reopening.
+        for (HeaderReadings readings;;) {
             HeaderRead read;
-            ncid = OpenHeaderToRead(nativePath, read, attempt == 1);
-            if (read.Settled() || attempt == HeaderRead::Attempts)
+            ncid = OpenHeaderToRead(nativePath, read);
+            if (read.Settled())
                 break;
-            if (ncid >= 0) {
-                TXQuietNetcdf quiet;
-                TXCloseFile(ncid);
+            if (read.lockHeld || !readings.Another(read)) {
+                LendHeaderToSchemes();
+                return FailReading("Unable to ReOpen " + HeaderPath(), read);
             }
         }
     } else {
         TXQuietNetcdf quiet;
         ncid =
             TXOpenFile(nativePath.c_str(), mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
+        // Opened without a look at other processes: nothing is known of the state it parsed.
+        if (syncSnapshot != nullptr)
+            syncSnapshot->Forget();
     }
-    if (ncid == -1)
+    if (ncid == -1) {
+        LendHeaderToSchemes();
         return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
+    }
     writeFlag = mode;
     headerID = ncid;
-    for (auto& record : schemeTable)
-        if (record != nullptr && record->openScheme != nullptr)
-            record->openScheme->headerFileID = headerID;
+    LendHeaderToSchemes();
     return headerID;
 }
 
@@ -175,7 +178,7 @@ int TXDataSet::RemoveBackup() {
     return 1;
 }
 
-int TXDataSet::ReopenHeaderToSync(const std::string& nativePath, HeaderRead& read, bool wait) {
+int TXDataSet::ReopenHeaderToSync(const std::string& nativePath, HeaderRead& read) {
     read = HeaderRead();
     // A header open for reading is opened again only when its file changed
     // since: the same file with the same bytes before its record data has
@@ -191,26 +194,23 @@ int TXDataSet::ReopenHeaderToSync(const std::string& nativePath, HeaderRead& rea
         TXCloseFile(headerID);
         headerID = -1;
     }
-    const int ncid = OpenHeaderToRead(nativePath, read, wait);
-    if (ncid == -1 && !read.Settled())
-        return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s (%s)", HeaderPath().c_str(),
-                       BeingWrittenReason(read).c_str());
-    if (ncid == -1)
+    headerID = OpenHeaderToRead(nativePath, read);
+    LendHeaderToSchemes();
+    if (headerID == -1 && !read.Settled())
+        return -1;
+    if (headerID == -1)
         return TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
-    headerID = ncid;
-    for (auto& record : schemeTable)
-        if (record != nullptr && record->openScheme != nullptr)
-            record->openScheme->headerFileID = headerID;
     return 1;
 }
 
 int TXDataSet::Sync() {
     const std::string nativePath = txNativePath(HeaderPath());
     // A reader that failed while another process was changing the data file may have read it
-    // half way: it looks again, a few times, each once the writer is done.
+    // half way: it looks again, up to three times, each once the writer is done; a header that
+    // changed while it was opened is opened again for as long as a reader reads it again.
     const bool reader = writeFlag != 1 && !IsFloating() && IsLockedByThisProcess() == 0;
-    for (int attempt = 1;; ++attempt) {
-        const bool last = !reader || attempt == HeaderRead::Attempts;
+    HeaderReadings readings;
+    for (int failures = 1;; ++failures) {
         // What a failed attempt put on the error stacks goes again when another attempt
         // follows: a scheme's stack tells the reads that follow whether they failed.
         const TXErr savedOwn = err;
@@ -225,10 +225,19 @@ int TXDataSet::Sync() {
             if (syncSnapshot != nullptr)
                 syncSnapshot->Forget();
         };
+        const bool last = !reader || failures >= 3;
 
         HeaderRead read;
-        const int opened = ReopenHeaderToSync(nativePath, read, attempt == 1);
-        if (!last && (opened == -1 || !read.Settled())) {
+        const int opened = ReopenHeaderToSync(nativePath, read);
+        if (!read.Settled()) {
+            if (!read.lockHeld && readings.Another(read)) {
+                tryAgain();
+                --failures;
+                continue;
+            }
+            return FailReading("Unable to ReOpen " + HeaderPath(), read);
+        }
+        if (opened == -1 && !last) {
             tryAgain();
             continue;
         }
@@ -245,24 +254,30 @@ int TXDataSet::Sync() {
         }
         if (failed == nullptr)
             return 1;
-        if (!last) {
+        // A lock that another process kept through the wait is not waited for again.
+        int code = 0;
+        const bool refused = failed->err.Is_Err() > 0 &&
+                             failed->err.GetErr(nullptr, nullptr, &code, nullptr, -1) == 1 &&
+                             code == TXFileLocked;
+        if (!last && !refused) {
             tryAgain();
             continue;
         }
         // The reason is the data set's, whose Sync failed, the scheme's own first: the latest
-        // error text of the process (80 characters) keeps it.  The scheme's stack is left as it
-        // was, so that its next read is not taken for a failure.
+        // error text of the process (80 characters) keeps it, or who keeps the lock.  The
+        // scheme's stack is left as it was, so that its next read is not taken for a failure.
         char message[TXErrMessageBufferSize] = "";
         if (failed->err.Is_Err() > 0)
             failed->err.GetErr(message, nullptr, nullptr, nullptr, -1);
+        const TXErr told = failed->err;
         for (auto& [scheme, saved] : savedSchemes)
             if (scheme == failed)
                 scheme->err = saved;
-        // Read while another process kept changing the data file, it is told so.
-        const std::string writing =
-            read.Settled() ? std::string() : " (" + BeingWrittenReason(read) + ")";
-        return TX_FAIL(TXGeneralError, "Scheme %s: %s%s", failed->GetName(),
-                       message[0] != '\0' ? message : "its update failed", writing.c_str());
+        TX_FAIL(TXGeneralError, "Scheme %s: %s", failed->GetName(),
+                message[0] != '\0' ? message : "its update failed");
+        if (refused)
+            TXFileLock::PassOnRefusal(told, told.Is_Err() - 1, err);
+        return -1;
     }
 }
 

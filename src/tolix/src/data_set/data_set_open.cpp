@@ -158,26 +158,32 @@ int TXDataSet::OpenDataSet(const char* dataSetName, int mode) {
             lock.LockFile();
         return ReadHeaderFile(fullName, 1);
     }
-    // A reader reads one state of the header: what it read while another process changed the
-    // header is read again, and a failure then is no fault of the file.
-    for (int attempt = 1;; ++attempt) {
+    // A reader parses one state of the header and reads its tables where that state lays them
+    // out: what it read while another process changed the header is read again, and a failure
+    // then is no fault of the file.  A lock kept through a reader's wait ends the open.
+    for (HeaderReadings readings;;) {
         const TXErr before = err;
-        HeaderRead read = BeginHeaderRead(nativeName, attempt == 1);
-        const int result = ReadHeaderFile(fullName, 0);
-        EndHeaderRead(nativeName, read);
+        HeaderRead read = BeginHeaderRead(nativeName);
+        int result = -1;
+        if (!read.lockHeld) {
+            result = ReadHeaderFile(fullName, 0, &read);
+            if (read.Settled())
+                CheckReadsThroughHeader(read);
+        }
         if (read.Settled())
             return result;
         err = before;
         CloseAll();
-        if (attempt == HeaderRead::Attempts)
-            return UnableToOpen(("Cannot Open file " +
-                                 std::filesystem::path(nativeName).lexically_normal().string() +
-                                 ": " + BeingWrittenReason(read))
-                                    .c_str());
+        if (read.lockHeld || !readings.Another(read)) {
+            FailReading("Unable to Open DataSet, Cannot Open file " +
+                            std::filesystem::path(nativeName).lexically_normal().string(),
+                        read);
+            return InvalidateDataSet();
+        }
     }
 }
 
-int TXDataSet::ReadHeaderFile(const std::string& fullName, int mode) {
+int TXDataSet::ReadHeaderFile(const std::string& fullName, int mode, HeaderRead* parse) {
     int ncid;
     int refusal = NC_NOERR;
     const std::string nativeName = txNativePath(fullName);
@@ -188,6 +194,17 @@ int TXDataSet::ReadHeaderFile(const std::string& fullName, int mode) {
         ncid =
             TXOpenFile(nativeName.c_str(), mode == 1 ? NC_WRITE | NC_SHARE : NC_NOWRITE | NC_SHARE);
         refusal = ncerr;
+    }
+    // netCDF has parsed the header, or failed to: of one state of the file, or read again.
+    if (parse != nullptr) {
+        EndHeaderRead(nativeName, *parse);
+        if (!parse->Settled()) {
+            if (ncid != -1) {
+                TXQuietNetcdf quiet;
+                TXCloseFile(ncid);
+            }
+            return -1;
+        }
     }
     if (ncid == -1) {
         // The path as the file system names it, and the reason: the system's, as "Permission

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -24,9 +25,10 @@ namespace {
 
 // A lock file this old or older has been left behind and may be removed.
 constexpr std::time_t StaleSeconds = 200;
-// Tries and the pause between them while another process holds the lock.
-constexpr int WaitTries = 10;
-constexpr unsigned long WaitMicroseconds = 100000;
+// How long a process waits while another one holds the lock, and the pause between two looks:
+// short, so that a reader goes on soon after a writer's change ends.
+constexpr std::chrono::seconds WaitTime{1};
+constexpr std::chrono::milliseconds WaitPause{10};
 
 std::atomic<unsigned> namesMade{0};
 
@@ -272,27 +274,35 @@ int TXFileLock::CheckFileLock() {
     if (dataSet->IsLockedByThisProcess() > 0)
         return 1;
     holder.clear();
-    for (int attempt = 0; attempt < WaitTries; ++attempt) {
+    // The wait is a second of the clock, however long each look and pause take.
+    const auto deadline = std::chrono::steady_clock::now() + WaitTime;
+    for (;;) {
         locked = 1;
+        const bool last = std::chrono::steady_clock::now() + WaitPause >= deadline;
         // Who holds it is looked for once, as the wait ends.
-        switch (lookAtLockFile(lockFileName, attempt == WaitTries - 1, holder)) {
+        switch (lookAtLockFile(lockFileName, last, holder)) {
         case LockState::Free:
             locked = 0;
             holder.clear();
             return 1;
         case LockState::LookAgain:
-            continue; // gone, or a fresh lock: look again at once
+            if (!last)
+                continue; // gone, or a fresh lock: look again at once
+            break;
         case LockState::NotRemovable:
-            Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
-                                 : "Cannot Remove FileLock- File Permission",
-                 TXCannotUnlock);
+            if (last)
+                Fail(IsDataSetLock() ? "Cannot Remove FileLock - File Permissions"
+                                     : "Cannot Remove FileLock- File Permission",
+                     TXCannotUnlock);
             break;
         case LockState::Held:
             break;
         }
-        SleepMicroseconds(WaitMicroseconds);
+        if (last)
+            return -1;
+        SleepMicroseconds(static_cast<unsigned long>(
+            std::chrono::duration_cast<std::chrono::microseconds>(WaitPause).count()));
     }
-    return -1;
 }
 
 int TXFileLock::LockFile() {

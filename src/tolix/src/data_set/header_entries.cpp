@@ -367,6 +367,12 @@ void TXDataSet::RetireScheme(TXScheme* scheme) {
         retiredSchemes.push_back(scheme);
 }
 
+void TXDataSet::LendHeaderToSchemes() {
+    for (auto& record : schemeTable)
+        if (record != nullptr && record->openScheme != nullptr)
+            record->openScheme->headerFileID = headerID;
+}
+
 int TXDataSet::RefreshFromHeader() {
     if (headerID < 0 || writeFlag != 1 || IsFloating())
         return 1;
@@ -447,9 +453,7 @@ int TXDataSet::ReopenHeader() {
         TX_FAIL(TXCannotOpenFile, "Unable to ReOpen %s", HeaderPath().c_str());
         return InvalidateDataSet();
     }
-    for (auto& record : schemeTable)
-        if (record != nullptr && record->openScheme != nullptr)
-            record->openScheme->headerFileID = headerID;
+    LendHeaderToSchemes();
 
     timeStepsDim = TXDimensionID(headerID, "TimeSteps");
     maxNameLengthDim = TXDimensionID(headerID, "MaxNameLength");

@@ -21,6 +21,11 @@ public:
 
     HeaderWalk(const std::string& bytes, uint64_t fileSize) : data(bytes), size(fileSize) {}
 
+    // Where the variables lie, once Run is done: the dimensions, and each variable's name,
+    // shape, type, size and offset, without the attributes.  Two headers with the same layout
+    // keep every value, of a record or not, at the same place.
+    std::string layout;
+
     Outcome Run(uint64_t& recordStart) {
         if (data.size() < 4)
             return More;
@@ -38,6 +43,7 @@ public:
         // Dimensions: which one is the record dimension (length 0).
         std::vector<bool> unlimited;
         uint64_t tag = 0, n = 0;
+        const size_t dimensionsAt = at;
         if (!Word(tag) || !Count(n))
             return Short();
         if ((tag != 0 && tag != 0x0A) || n > MaxItems)
@@ -47,6 +53,7 @@ public:
                 return Short();
             unlimited.push_back(value == 0);
         }
+        layout.assign(data, dimensionsAt, at - dimensionsAt);
         if (!Attributes())
             return Short();
         if (bad)
@@ -58,6 +65,7 @@ public:
         uint64_t first = std::numeric_limits<uint64_t>::max();
         for (uint64_t i = 0; i < n; ++i) {
             uint64_t ndims = 0;
+            const size_t variableAt = at;
             if (!Name() || !Count(ndims))
                 return Short();
             if (ndims > MaxItems)
@@ -70,13 +78,16 @@ public:
                 if (d == 0 && id < unlimited.size() && unlimited[id])
                     record = true;
             }
+            layout.append(data, variableAt, at - variableAt);
             if (!Attributes())
                 return Short();
             if (bad)
                 return Bad;
             uint64_t type = 0, vsize = 0, begin = 0;
+            const size_t placeAt = at;
             if (!Word(type) || !Count(vsize) || !(wideOffsets ? Eight(begin) : Word(begin)))
                 return Short();
+            layout.append(data, placeAt, at - placeAt);
             if (record && begin < first)
                 first = begin;
         }
@@ -181,15 +192,15 @@ struct OpenFile {
 
 } // namespace
 
-bool TXHeaderSnapshot::ReadFixedPart(int fd, std::string& out, dev_t& dev, ino_t& ino,
-                                     size_t hint) {
+bool TXHeaderSnapshot::ReadHeader(int fd, std::string& out, std::string& layout, dev_t& dev,
+                                  ino_t& ino, uint64_t& recordStart, size_t hint) {
     struct stat status;
     if (fd < 0 || ::fstat(fd, &status) != 0 || status.st_size < 0)
         return false;
     dev = status.st_dev;
     ino = status.st_ino;
     const uint64_t fileSize = static_cast<uint64_t>(status.st_size);
-    // The part is read in one piece when it has kept its size.
+    // The header is read in one piece when it has kept its size.
     size_t have = 0;
     size_t want = static_cast<size_t>(std::min<uint64_t>(fileSize, std::max<size_t>(hint, 65536)));
     out.clear();
@@ -197,14 +208,12 @@ bool TXHeaderSnapshot::ReadFixedPart(int fd, std::string& out, dev_t& dev, ino_t
         if (!readAt(fd, out, have, want))
             return false;
         have = want;
-        uint64_t recordStart = 0;
-        const auto outcome = HeaderWalk(out, fileSize).Run(recordStart);
+        HeaderWalk walk(out, fileSize);
+        const auto outcome = walk.Run(recordStart);
         if (outcome == HeaderWalk::Bad)
             return false;
         if (outcome == HeaderWalk::Done) {
-            if (recordStart > have && !readAt(fd, out, have, static_cast<size_t>(recordStart)))
-                return false;
-            out.resize(static_cast<size_t>(recordStart));
+            layout = std::move(walk.layout);
             return true;
         }
         if (have >= fileSize)
@@ -217,10 +226,27 @@ bool TXHeaderSnapshot::Take(const std::string& path) {
     const size_t hint = held ? bytes.size() : 0;
     held = false;
     OpenFile file(path);
-    if (!ReadFixedPart(file.fd, bytes, device, inode, hint))
+    uint64_t recordStart = 0;
+    if (!ReadHeader(file.fd, bytes, layout, device, inode, recordStart, hint))
         return false;
+    // The fixed tables up to the record data belong to the snapshot too.
+    if (recordStart > bytes.size() && !readAt(file.fd, bytes, bytes.size(), recordStart))
+        return false;
+    bytes.resize(static_cast<size_t>(recordStart));
     held = true;
     return true;
+}
+
+bool TXHeaderSnapshot::SameLayout(const std::string& path) const {
+    if (!held)
+        return true;
+    OpenFile file(path);
+    std::string header, now;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    uint64_t recordStart = 0;
+    return ReadHeader(file.fd, header, now, dev, ino, recordStart, bytes.size()) && dev == device &&
+           ino == inode && now == layout;
 }
 
 bool TXHeaderSnapshot::Matches(const std::string& path) const {

@@ -274,7 +274,14 @@ int TXScheme::ReadInVarUpdateTimes(TXFrameInfo_c* record) {
     const long count[2] = {1, width};
     {
         SuppressOptions_c quiet(&ncopts, nullptr);
-        if (TXGetVariable(headerFileID, updateRecordID, start, count, row.data()) == -1)
+        const auto readRow = [&] {
+            return TXGetVariable(headerFileID, updateRecordID, start, count, row.data()) != -1 ? 1
+                                                                                               : 0;
+        };
+        const int read = dataSet != nullptr ? dataSet->ReadThroughHeader(err, readRow) : readRow();
+        if (read == -1)
+            return -1;
+        if (read == 0)
             return ErrorHandler("Read Failed", "scheme", __LINE__, TXNetCDFReadError);
     }
     double* times = record->UpdateTimes();

@@ -69,9 +69,19 @@ int TXScheme::ReadInFrameInfo(int32_t from) {
     const long count[1] = {rows};
     {
         SuppressOptions_c quiet(&ncopts, nullptr);
-        if (TXGetVariable(headerFileID, headerTableIDs[1], start, count, stamps.data()) == -1 ||
-            TXGetVariable(headerFileID, headerTableIDs[2], start, count, files.data()) == -1 ||
-            TXGetVariable(headerFileID, headerTableIDs[3], start, count, internals.data()) == -1)
+        const int read = dataSet->ReadThroughHeader(err, [&] {
+            return TXGetVariable(headerFileID, headerTableIDs[1], start, count, stamps.data()) !=
+                               -1 &&
+                           TXGetVariable(headerFileID, headerTableIDs[2], start, count,
+                                         files.data()) != -1 &&
+                           TXGetVariable(headerFileID, headerTableIDs[3], start, count,
+                                         internals.data()) != -1
+                       ? 1
+                       : 0;
+        });
+        if (read == -1)
+            return -1;
+        if (read == 0)
             return ErrorHandler("Unable to Read Tolix File (corrupt?)", "scheme", __LINE__,
                                 TXGeneralError);
     }
@@ -124,9 +134,20 @@ int TXScheme::ReadInNumPointsInfo(int32_t from) {
                           static_cast<long long>(n) * 4 + 4);
             return ErrorHandler(messageText, "scheme", __LINE__, TXOutOfMemory);
         }
+    }
+    {
         SuppressOptions_c quiet(&ncopts, nullptr);
-        if (headerPointIDs[axis] < 0 || TXGetVariable(headerFileID, headerPointIDs[axis], start,
-                                                      count, counts[axis].data()) == -1)
+        const int read = dataSet->ReadThroughHeader(err, [&] {
+            for (int axis = 0; axis < axes; ++axis)
+                if (headerPointIDs[axis] < 0 ||
+                    TXGetVariable(headerFileID, headerPointIDs[axis], start, count,
+                                  counts[axis].data()) == -1)
+                    return 0;
+            return 1;
+        });
+        if (read == -1)
+            return -1;
+        if (read == 0)
             return ErrorHandler("Unable to Read Tolix File", "TXScheme_Update", __LINE__,
                                 TXNetCDFReadError);
     }
@@ -174,7 +195,14 @@ int TXScheme::ReadInFileInfo(int from) {
     const long count[1] = {n - from};
     if (n > from) {
         SuppressOptions_c quiet(&ncopts, nullptr);
-        if (TXGetVariable(headerFileID, headerTableIDs[0], start, count, paths.data()) == -1)
+        const int read = dataSet->ReadThroughHeader(err, [&] {
+            return TXGetVariable(headerFileID, headerTableIDs[0], start, count, paths.data()) != -1
+                       ? 1
+                       : 0;
+        });
+        if (read == -1)
+            return -1;
+        if (read == 0)
             return ErrorHandler("Unable to Read Tolix File", "TXScheme_Update", __LINE__,
                                 TXNetCDFReadError);
     }

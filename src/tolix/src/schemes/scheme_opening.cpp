@@ -146,8 +146,12 @@ int TXScheme::OpenTolixScheme() {
 
     try {
         if (ReadInFileInfo() == -1 || ReadInFrameInfo() == -1 || ReadInNumPointsInfo() == -1) {
-            ErrorHandler("Unable to read Tolix file - corrupt?", "scheme0", __LINE__,
-                         TXGeneralError);
+            // Tables left unread for a lock another process keeps are no sign of a damaged
+            // file: who keeps it stays the latest error.
+            int code = 0;
+            if (err.GetErr(nullptr, nullptr, &code, nullptr, -1) != 1 || code != TXFileLocked)
+                ErrorHandler("Unable to read Tolix file - corrupt?", "scheme0", __LINE__,
+                             TXGeneralError);
             return InvalidateScheme();
         }
         if (CheckFrameTables() == -1)
