@@ -53,16 +53,22 @@ struct Model {
     // Whether the grid also has "Depth", a scalar that does not vary in time.
     bool withDepth = false;
     std::string header;
+    // The grid's data files without their numbers (`name`.1.1 ...): beside the header unless
+    // Create is given a place for them.
+    std::string dataFiles;
 
     // Creates the data file `name` (its header `name`.TLX, its grid's data files `name`.1.1,
     // `name`.1.2...) and the grid "Weather", and ends the grid's definitions; a maximum file
     // size above 0 (KB) breaks the frames over data files.
-    void Create(const std::string& name, float maxFileKB = 0.0f, GridSize gridSize = kLargeGrid) {
+    void Create(const std::string& name, float maxFileKB = 0.0f, GridSize gridSize = kLargeGrid,
+                const std::string& files = "") {
         size = gridSize;
         header = name + ".TLX";
+        dataFiles = files.empty() ? name : files;
         ASSERT_EQ(mCreateDataFile(name.c_str(), "Test Lab", 1, &set), 1) << Error();
-        ASSERT_EQ(mCreateGrid2(set, "Weather", nullptr, "Atmosphere", size.nx, size.ny, 1,
-                               "Test source", "Test model", &grid),
+        ASSERT_EQ(mCreateGrid2(set, "Weather", files.empty() ? nullptr : files.c_str(),
+                               "Atmosphere", size.nx, size.ny, 1, "Test source", "Test model",
+                               &grid),
                   1)
             << Error();
         ASSERT_EQ(mSetTimeBase(grid, "seconds", 2024, 6, 1, 0, 0, 0.0, 0, 0), 1) << Error();
@@ -123,9 +129,50 @@ struct Model {
     }
 };
 
+// What Python's netCDF4 finds of the values of the first `frames` frames: each read from the
+// data file and the record where the header places it, and compared with the values the model
+// gave it (those of frame `valuesOf[f]`, or of frame f itself where none is given).
+inline void ExpectValuesThroughNetCDF4(const Model& model, int frames,
+                                       const std::vector<int>& valuesOf = {}) {
+    std::string sources;
+    for (int f = 0; f < frames; ++f)
+        sources += (f > 0 ? "," : "") + std::to_string(static_cast<size_t>(f) < valuesOf.size()
+                                                           ? valuesOf[static_cast<size_t>(f)]
+                                                           : f);
+    const std::string script = R"(
+import sys, netCDF4, numpy
+header, files, nx, ny, sources = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+sources = [int(s) for s in sources.split(',') if s]
+h = netCDF4.Dataset(header)
+numbers = h.variables['Scheme-0--FileNo'][:len(sources)]
+records = h.variables['Scheme-0--InternalFrameNo'][:len(sources)]
+points = numpy.arange(nx * ny) % 64
+wrong = []
+for f, source in enumerate(sources):
+    d = netCDF4.Dataset('%s.1.%d' % (files, int(numbers[f]) + 1))
+    d.set_auto_mask(False)
+    for s, name in enumerate(('Temperature', 'Pressure')):
+        got = numpy.asarray(d.variables[name][int(records[f])]).ravel()
+        want = (1000 * s + 10 * source + 0.25 * points).astype(numpy.float32)
+        if not numpy.array_equal(got, want):
+            wrong.append('frame %d %s: %d of %d values differ' % (f, name, int((got != want).sum()), got.size))
+    d.close()
+print('\n'.join(wrong) if wrong else '%d frames exact' % len(sources))
+)";
+    const auto read = quor_test::runCommand(
+        quor_test::python() + " - '" + model.header + "' '" + model.dataFiles + "' " +
+        std::to_string(model.size.nx) + " " + std::to_string(model.size.ny) + " '" + sources +
+        "' 2>&1 <<'END_OF_SCRIPT'\n" + script + "END_OF_SCRIPT\n");
+    EXPECT_EQ(read.output, std::to_string(frames) + " frames exact\n");
+}
+
 // What a reader of the data file of `model` finds: `frames` frames, each with the time and the
-// values the model gave it.
-inline void ExpectPublished(const Model& model, int frames) {
+// values the model gave it (those of frame `valuesOf[f]`, or of frame f itself where none is
+// given), through the library and through Python's netCDF4.
+inline void ExpectPublished(const Model& model, int frames, const std::vector<int>& valuesOf = {}) {
+    auto source = [&](int f) {
+        return static_cast<size_t>(f) < valuesOf.size() ? valuesOf[static_cast<size_t>(f)] : f;
+    };
     int set = -1, grid = -1;
     ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << Error();
     ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << Error();
@@ -142,7 +189,7 @@ inline void ExpectPublished(const Model& model, int frames) {
                                  0, got.data()),
                       1)
                 << Error();
-            EXPECT_EQ(got, Values(s, f, model.size)) << kScalars[s];
+            EXPECT_EQ(got, Values(s, source(f), model.size)) << kScalars[s];
         }
     }
     EXPECT_EQ(mCloseScheme(grid), 1);
@@ -151,7 +198,7 @@ inline void ExpectPublished(const Model& model, int frames) {
     // The header and the base data file as an outside reader sees them: the counts readers
     // follow and a time for every frame they count.
     const std::string& header = model.header;
-    const std::string base = header.substr(0, header.size() - 4) + ".1.1";
+    const std::string base = model.dataFiles + ".1.1";
     const auto read =
         quor_test::runCommand(quor_test::python() +
                               " -c \"import netCDF4\n"
@@ -169,6 +216,7 @@ inline void ExpectPublished(const Model& model, int frames) {
         times += (f > 0 ? ", " : "") + std::to_string(static_cast<int>(Time(f))) + ".0";
     EXPECT_EQ(read.output,
               std::to_string(frames) + " " + std::to_string(frames) + " [" + times + "]\n");
+    ExpectValuesThroughNetCDF4(model, frames, valuesOf);
 }
 
 } // namespace model_frames

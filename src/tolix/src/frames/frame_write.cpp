@@ -173,6 +173,18 @@ int TXScheme::StartNextFrameWrite() {
             DropNewFile(file);
         return CleanupBadFrameInfo(RollBackFrameTables, f, savedFrames, savedLast, savedSize);
     };
+    // A record that a failed write began in the frame's file is filled afresh, or no frame goes
+    // into the file.
+    if (uncountedRecord.file == file && !breaks &&
+        !ReOpenAfterFailedWrite(file, uncountedRecord.record)) {
+        std::snprintf(messageText, sizeof messageText,
+                      "Frame %d not started: the records of %s cannot be counted back to %d, "
+                      "before a record that a failed write began (%s)",
+                      static_cast<int>(f), uncountedRecord.path.c_str(),
+                      static_cast<int>(uncountedRecord.record), uncountedRecord.reason.c_str());
+        ErrorHandler(messageText, "scheme1", __LINE__, TXNetCDFWriteError);
+        return fail();
+    }
     if (UpdateFileSize(file, kilobytes) == -1 || UpdatePathSize(filePath, kilobytes) == -1)
         return fail();
 
@@ -318,6 +330,7 @@ int TXScheme::TXSetTime(int ncid, int32_t index, double time) {
         ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
         if (writeFrame >= 0 && index == writeInternalFrame)
             NoteFailedFrameWrite(ncid);
+        ReOpenFailedFile(ncid);
         return -1;
     }
     return 1;
@@ -470,7 +483,10 @@ int TXScheme::EndCurrentFrame() {
             return UnableToUpdate();
     }
     ncerr = 0;
-    TXFileFlush(baseFileID);
+    // The frame is published: a count that does not reach the base file now goes in with the
+    // next frame's.
+    if (TXFileFlush(baseFileID) == -1)
+        ReOpenFailedFile(baseFileID);
     return 1;
 }
 
@@ -520,6 +536,11 @@ int TXScheme::DropFailedFrame() {
         if (kept.foldedFrame >= 0)
             DropKeptExtremes(kept);
     const bool isNew = frame == unpublishedFrame;
+    // Nothing the failed writes left reaches a later frame: the frame's data file is opened anew
+    // and a record begun for a new frame is filled afresh when the frame is written again (a data
+    // file begun for the frame goes with it below).
+    if (!(isNew && unpublishedStart.newFile) && f < frameFileNumbers.size())
+        ReOpenAfterFailedWrite(frameFileNumbers[f], isNew ? frameInternalNumbers[f] : -1);
     if (isNew) {
         // Taken back as a start that failed: the space booked, a data file
         // begun for the frame, its counts and its rows of the frame tables.
@@ -575,14 +596,16 @@ bool writeRunState(int header, int entry, short running, double when) {
     return written;
 }
 
-// Writes ModelRunning on the base file's global attributes and flushes it.
-bool writeBaseRunState(int baseFile, short running) {
+// Writes ModelRunning on the base file's global attributes and flushes it; `flushed` tells
+// whether the flush went through.
+bool writeBaseRunState(int baseFile, short running, bool& flushed) {
+    flushed = true;
     if (baseFile < 0)
         return false;
     SuppressOptions_c quiet(&ncopts, &ncerr);
     if (TXWriteAttribute(baseFile, NC_GLOBAL, "ModelRunning", NC_SHORT, 1, &running) == -1)
         return false;
-    TXFileFlush(baseFile);
+    flushed = TXFileFlush(baseFile) != -1;
     return true;
 }
 
@@ -604,7 +627,12 @@ int TXScheme::BeginModelling() {
         TXFileFlush(headerFileID);
     }
     // Readers take the run state from the base file when they update.
-    if (!writeBaseRunState(baseFileID >= 0 ? baseFileID : OpenFile(0), 1))
+    const int base = baseFileID >= 0 ? baseFileID : OpenFile(0);
+    bool flushed = true;
+    const bool written = writeBaseRunState(base, 1, flushed);
+    if (!flushed)
+        ReOpenFailedFile(base);
+    if (!written)
         return UnableToUpdate();
     return 1;
 }
@@ -626,7 +654,10 @@ int TXScheme::EndModelling() {
             return UnableToUpdate();
         TXFileFlush(headerFileID);
     }
-    writeBaseRunState(baseFileID, 0);
+    bool flushed = true;
+    writeBaseRunState(baseFileID, 0, flushed);
+    if (!flushed)
+        ReOpenFailedFile(baseFileID);
     return 1;
 }
 
@@ -681,7 +712,12 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
         return -1;
     if (TXSetTime(ncid, frameInternalNumbers[f], time) == -1)
         return -1;
-    TXFileFlush(ncid);
+    // The header gives the frame the time its data file holds.
+    if (TXFileFlush(ncid) == -1) {
+        ErrorHandler("Unable to Reset TimeStamp", "scheme1", __LINE__, TXNetCDFWriteError);
+        ReOpenFailedFile(ncid);
+        return -1;
+    }
     if (dataSet != nullptr && dataSet->IsFloating() == 0) {
         const long at[1] = {frame};
         if (TXWriteVariable1(headerFileID, headerTableIDs[1], at, &time) == -1 ||

@@ -347,6 +347,7 @@ int TXVar_c::NetCDFWriteVar(int fileId, int netcdfId, int recordFlag, const long
             // frame does not hold what its writer gave it.
             if (recordFlag == 0)
                 scheme->NoteFailedFrameWrite(fileId);
+            scheme->ReOpenFailedFile(fileId);
             return -1;
         }
         return scheme->ErrorHandler(message, "mvar", __LINE__, TXGeneralError);

@@ -1,0 +1,79 @@
+#include "netcdf/discarded_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <netcdf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Descriptors of files left open and unused: never taken for another file's.
+std::set<int>& abandonedDescriptors() {
+    static std::set<int> descriptors;
+    return descriptors;
+}
+
+// The one descriptor of this process open for reading and writing on the file at `path`, which
+// netCDF opened for writing; -1 when there is none or more than one, which are then all taken
+// for descriptors of files left open: none of them is one that netCDF opens later.
+int writingDescriptor(const std::string& path) {
+    struct stat file {};
+    if (path.empty() || ::stat(path.c_str(), &file) != 0)
+        return -1;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (folder == nullptr)
+        return -1;
+    std::vector<int> found;
+    while (const dirent* entry = ::readdir(folder)) {
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || number == ::dirfd(folder))
+            continue;
+        const int fd = static_cast<int>(number);
+        struct stat open {};
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (::fstat(fd, &open) != 0 || open.st_dev != file.st_dev || open.st_ino != file.st_ino ||
+            flags == -1 || (flags & O_ACCMODE) != O_RDWR || abandonedDescriptors().count(fd) != 0)
+            continue;
+        found.push_back(fd);
+    }
+    ::closedir(folder);
+    if (found.size() == 1)
+        return found.front();
+    abandonedDescriptors().insert(found.begin(), found.end());
+    return -1;
+}
+
+} // namespace
+
+bool TXDiscardFile(int ncid) {
+    size_t length = 0;
+    std::string path;
+    if (nc_inq_path(ncid, &length, nullptr) == NC_NOERR) {
+        std::vector<char> text(length + 1, '\0');
+        if (nc_inq_path(ncid, nullptr, text.data()) == NC_NOERR)
+            path = text.data();
+    }
+    const int fd = writingDescriptor(path);
+    const int nowhere = fd >= 0 ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
+    if (nowhere < 0 || ::dup2(nowhere, fd) != fd) {
+        if (nowhere >= 0)
+            ::close(nowhere);
+        if (fd >= 0)
+            abandonedDescriptors().insert(fd);
+        return false;
+    }
+    ::close(nowhere);
+    // netCDF prints a place in the file it lost count of on the standard output when the system's
+    // error number is set.
+    errno = 0;
+    nc_close(ncid);
+    return true;
+}
