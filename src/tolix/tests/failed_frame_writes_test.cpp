@@ -407,6 +407,59 @@ TEST_F(FailedFrameWrites, NoFrameStartsWhereTheCountOfAFailedRecordCannotBeTaken
     model_frames::ExpectPublished(model, 4);
 }
 
+// What a model writes into its data file outside a frame (a scalar that does not vary in time)
+// is in the file before the next frame's values go in, or that frame does not start, and says why;
+// the model writes it again. A frame that fails after it then takes back nothing of it.
+TEST_F(FailedFrameWrites, ValuesWrittenOutsideAFrameAreInTheFileBeforeTheNextFrameStarts) {
+    model.withDepth = true;
+    Start(2, 0.0f, model_frames::kSmallGrid);
+    const int32_t nx = model.size.nx, ny = model.size.ny;
+    const std::vector<float> depth = model_frames::Values(1, 50, model.size);
+    auto writeDepth = [&]() {
+        return mWriteScalarArray(model.grid, "Depth", 0, nx - 1, 0, ny - 1, 0, 0, depth.data());
+    };
+    // netCDF holds the values until the file is synced.
+    RefuseWrites("/Model.1.1", 0, 4096);
+    ASSERT_EQ(writeDepth(), 1) << mGetError();
+    EXPECT_EQ(mStartFrameW(model.grid), -1);
+    const std::string why = latestMessage(Scheme()->err);
+    EXPECT_EQ(why.rfind("Frame 2 not started: what was written outside a frame did not reach its "
+                        "data file (/",
+                        0),
+              0u)
+        << why;
+    EXPECT_TRUE(why.ends_with("/Model.1.1: No space left on device)")) << why;
+    RefuseWrites("");
+    ASSERT_EQ(writeDepth(), 1) << mGetError();
+    ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+    RefuseWrites("/Model.1.1", 0, 4096);
+    model.WriteValues(2);
+    mSetTimeStamp(model.grid, model_frames::Time(2));
+    EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+    RefuseWrites("");
+    ASSERT_EQ(model.WriteFrame(2), "") << mGetError();
+    model.Close();
+    model_frames::ExpectPublished(model, 3);
+
+    int set = -1, grid = -1;
+    ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << mGetError();
+    ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << mGetError();
+    ASSERT_EQ(mSetReadFrame(grid, 2), 1) << mGetError();
+    std::vector<float> got(depth.size());
+    ASSERT_EQ(mGetScalar(grid, "Depth", 0, nx - 1, 0, ny - 1, 0, 0, got.data()), 1) << mGetError();
+    EXPECT_EQ(got, depth);
+    mCloseScheme(grid);
+    mCloseDataFile(set);
+    // As Python's netCDF4 reads it.
+    std::string expected;
+    for (const float value : depth)
+        expected += (expected.empty() ? "" : " ") + std::to_string(value);
+    const auto read = quor_test::runCommand(
+        quor_test::python() + " -c \"import netCDF4\nd = netCDF4.Dataset('" + model.dataFiles +
+        ".1.1')\nprint(' '.join('%f' % v for v in d.variables['Depth'][:].ravel()))\" 2>&1");
+    EXPECT_EQ(read.output, expected + "\n");
+}
+
 // A write refused for its arguments puts nothing into the file: the frame is published.
 TEST_F(FailedFrameWrites, WriteRefusedForItsArgumentsLeavesTheFrameGood) {
     Start(1);

@@ -929,6 +929,11 @@ protected:
     // The same for the data file open as `ncid`, after a write or a sync of it failed; nothing for
     // a file that is not one of the scheme's data files.
     void ReOpenFailedFile(int ncid);
+    // Syncs the open data files as frame `frame` starts, so that what was written into them
+    // outside a frame (locations, values that do not vary in time) is in them before a write of
+    // the frame can fail, which takes back what netCDF holds of the frame's file. -1, the file
+    // opened anew, when a sync fails: what it held did not reach the file.
+    int SyncDataFiles(int32_t frame);
     int TXOPEN(const char* path, int mode);
     // The folders a file of the scheme is looked for in (the data set's paths and its own
     // folder), as the file system names them, joined by ", ".

@@ -194,7 +194,7 @@ int TXScheme::StartNextFrameWrite() {
     writeYPoints = numberOfDimensions >= 2 ? frameYPoints[static_cast<size_t>(f)] : 1;
     writeZPoints = numberOfDimensions >= 3 ? frameZPoints[static_cast<size_t>(f)] : 1;
     writeFileID = OpenFile(file);
-    if (writeFileID < 0)
+    if (writeFileID < 0 || SyncDataFiles(f) == -1)
         return fail();
     TXFrameInfo_c* record = frameRecords[static_cast<size_t>(f)].get();
     if (record != nullptr) {
@@ -257,7 +257,7 @@ int TXScheme::StartOldFrame(int32_t frame) {
                       : -1;
     if (writeFileID < 0)
         writeFileID = OpenFile(file);
-    if (writeFileID < 0)
+    if (writeFileID < 0 || SyncDataFiles(frame) == -1)
         return CleanupBadFrameInfo(RollBackWriteFrame, frame, totalFrames, lastFrameWritten,
                                    currentFileSize);
     rewrittenFrameTime = f < timeStamps.size() ? timeStamps[f] : -1.0;

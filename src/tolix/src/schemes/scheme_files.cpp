@@ -422,6 +422,22 @@ void TXScheme::ReOpenFailedFile(int ncid) {
         }
 }
 
+int TXScheme::SyncDataFiles(int32_t frame) {
+    for (const int id : fileIDs) {
+        if (id < 0 || TXFileFlush(id) != -1)
+            continue;
+        // The file and the system's reason follow, from the sync that failed.
+        std::snprintf(messageText, sizeof messageText,
+                      "Frame %d not started: what was written outside a frame did not reach its "
+                      "data file",
+                      static_cast<int>(frame));
+        ErrorHandler(messageText, "scheme1", __LINE__, TXNetCDFWriteError);
+        ReOpenFailedFile(id);
+        return -1;
+    }
+    return 1;
+}
+
 int TXScheme::TXCLOSE(int n) {
     if (n >= totalFiles || (n < 0 && n != -2)) {
         std::snprintf(messageText, sizeof messageText, "Internal Error (FileNum %d Bad)", n);
