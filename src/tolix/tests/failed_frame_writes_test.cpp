@@ -30,11 +30,14 @@ namespace {
 std::string refusedFile;
 // Writes into the file that still go through before one is refused; the bytes that the first
 // refused write takes before it fails (as the system does when a disk fills up part way through
-// it: the write returns a short count, and netCDF's next write for the rest fails); and the
-// writes refused so far.
+// it: the write returns a short count, and netCDF's next write for the rest fails), below 0 all
+// but as many; and the writes refused so far.
 int writesBeforeRefusal = 0;
-size_t bytesTakenByRefusal = 0;
+long bytesTakenByRefusal = 0;
 int refusedWrites = 0;
+// Writes that fail before the writes go through again (another program frees room at once); below
+// 0, every write fails.
+int failuresLeft = -1;
 
 bool IsRefused(int fd) {
     if (refusedFile.empty())
@@ -56,12 +59,14 @@ bool IsRefused(int fd) {
 }
 
 // Arms the refusal of the writes into `file` from the one after `passing` writes on, the first
-// taking `taken` bytes before it fails.
-void RefuseWrites(const std::string& file, int passing = 0, size_t taken = 0) {
+// taking `taken` bytes (below 0: all but as many) before it fails, for `failures` failures (below
+// 0: for good).
+void RefuseWrites(const std::string& file, int passing = 0, long taken = 0, int failures = -1) {
     refusedFile = file;
     writesBeforeRefusal = passing;
     bytesTakenByRefusal = taken;
     refusedWrites = 0;
+    failuresLeft = failures;
 }
 
 } // namespace
@@ -75,10 +80,18 @@ template <typename Write> ssize_t WriteOrRefuse(int fd, size_t count, Write next
             --writesBeforeRefusal;
             return next(count);
         }
-        const size_t taken = std::exchange(bytesTakenByRefusal, 0);
+        if (failuresLeft == 0)
+            return next(count);
+        const long asked = std::exchange(bytesTakenByRefusal, 0);
+        const size_t taken = asked >= 0 ? static_cast<size_t>(asked)
+                             : count > static_cast<size_t>(-asked)
+                                 ? count - static_cast<size_t>(-asked)
+                                 : 0;
         ++refusedWrites;
         if (taken > 0 && taken < count)
             return next(taken);
+        if (failuresLeft > 0)
+            --failuresLeft;
         errno = ENOSPC;
         return -1;
     }
@@ -146,7 +159,30 @@ struct FailedFrameWrites : FlatFunctionsFixture {
             if (entry.path().filename().string().starts_with("Model."))
                 std::filesystem::remove(entry.path());
     }
-    // Whether the published frames `frame` of the model's data file holds, through a reader of
+    // Whether the scalar "Depth" of the model's first data file holds `depth`, as the library and
+    // Python's netCDF4 read it.
+    void ExpectDepth(const std::vector<float>& depth) const {
+        int set = -1, grid = -1;
+        ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << mGetError();
+        ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << mGetError();
+        ASSERT_EQ(mSetReadFrame(grid, 0), 1) << mGetError();
+        std::vector<float> got(depth.size());
+        ASSERT_EQ(
+            mGetScalar(grid, "Depth", 0, model.size.nx - 1, 0, model.size.ny - 1, 0, 0, got.data()),
+            1)
+            << mGetError();
+        EXPECT_EQ(got, depth);
+        mCloseScheme(grid);
+        mCloseDataFile(set);
+        std::string expected;
+        for (const float value : depth)
+            expected += (expected.empty() ? "" : " ") + std::to_string(value);
+        const auto read = quor_test::runCommand(
+            quor_test::python() + " -c \"import netCDF4\nd = netCDF4.Dataset('" + model.dataFiles +
+            ".1.1')\nprint(' '.join('%f' % v for v in d.variables['Depth'][:].ravel()))\" 2>&1");
+        EXPECT_EQ(read.output, expected + "\n");
+    }
+    // Whether published frame `frame` of the model's data file holds, through a reader of
     // the library beside the writer, the values of frame `values`, or, with `newValues` of 0 or
     // more, of each value either that or the one of frame `newValues`.
     void ExpectFrameHolds(int frame, int values, int newValues = -1) const {
@@ -291,16 +327,18 @@ TEST_F(FailedFrameWrites, FramesWrittenAgainAfterAWriteFailedAtAnyStepHoldTheirO
     const struct {
         const char* what;
         model_frames::GridSize size;
-        size_t taken;    // bytes that the first refused write takes
+        long taken;      // bytes that the first refused write takes
         float maxFileKB; // above 0: a data file for each frame
         bool buffered;
+        int failures; // below 0: the writes fail until the model is told
     } cases[] = {
-        {"refused whole", grid, 0, 0.0f, false},
-        {"taken in part", grid, 4096, 0.0f, false},
-        {"taken to the middle of a value", grid, 1001, 0.0f, false},
-        {"a small frame", model_frames::kSmallGrid, 100, 0.0f, false},
-        {"values held until the frame's end", grid, 4096, 0.0f, true},
-        {"a data file for each frame", grid, 4096, 100.0f, false},
+        {"refused whole", grid, 0, 0.0f, false, -1},
+        {"taken in part", grid, 4096, 0.0f, false, -1},
+        {"taken to the middle of a value", grid, 1001, 0.0f, false, -1},
+        {"room freed at once", grid, 4096, 0.0f, false, 1},
+        {"a small frame", model_frames::kSmallGrid, 100, 0.0f, false, -1},
+        {"values held until the frame's end", grid, 4096, 0.0f, true, -1},
+        {"a data file for each frame", grid, 4096, 100.0f, false, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -314,7 +352,7 @@ TEST_F(FailedFrameWrites, FramesWrittenAgainAfterAWriteFailedAtAnyStepHoldTheirO
             SCOPED_TRACE("refused from write " + std::to_string(step) + ", frame " +
                          std::to_string(frames));
             ASSERT_LT(step, 200) << "the frame's writes never end";
-            RefuseWrites("/Model.1.", step, c.taken);
+            RefuseWrites("/Model.1.", step, c.taken, c.failures);
             const std::string failed = model.WriteFrame(frames);
             const int refused = refusedWrites;
             RefuseWrites("");
@@ -332,8 +370,11 @@ TEST_F(FailedFrameWrites, FramesWrittenAgainAfterAWriteFailedAtAnyStepHoldTheirO
                 continue;
             }
             EXPECT_EQ(mGetNumFrames(model.grid), frames);
+            // The reason, once: that of the write that failed.
             const std::string why = latestMessage(Scheme()->err);
-            EXPECT_NE(why.find("No space left on device"), std::string::npos) << why;
+            const size_t reason = why.find("No space left on device");
+            EXPECT_NE(reason, std::string::npos) << why;
+            EXPECT_EQ(why.find("No space left on device", reason + 1), std::string::npos) << why;
             Scheme()->err.KillErr(TXAllErrors);
             ASSERT_EQ(model.WriteFrame(frames), "") << mGetError();
             ++frames;
@@ -348,34 +389,39 @@ TEST_F(FailedFrameWrites, FramesWrittenAgainAfterAWriteFailedAtAnyStepHoldTheirO
 // on keeps its time and its place; of its values each is the one it was published with or the new
 // one, and the frames beside it keep theirs. Written again whole, it holds the new values.
 TEST_F(FailedFrameWrites, EarlierFrameWrittenAgainAfterAWriteFailedAtAnyStepHoldsItsNewValues) {
-    model.Create(path("Model"), 0.0f, {100, 100});
-    for (int f = 0; f < 4; ++f)
-        ASSERT_EQ(model.WriteFrame(f), "") << mGetError();
-    for (int step = 0;; ++step) {
-        SCOPED_TRACE("refused from write " + std::to_string(step));
-        ASSERT_LT(step, 200) << "the frame's writes never end";
-        ASSERT_EQ(mStartFrameWF(model.grid, 1), 1) << mGetError();
-        // Whole pages, as a file system takes them: no value is cut.
-        RefuseWrites("/Model.1.1", step, 4096);
-        const bool written = model.WriteValues(7).empty() &&
-                             mSetTimeStamp(model.grid, model_frames::Time(1)) == 1 &&
-                             mEndCurrentFrameW(model.grid) == 1;
-        const int refused = refusedWrites;
-        RefuseWrites("");
-        EXPECT_EQ(mGetNumFrames(model.grid), 4);
-        if (refused == 0) {
-            ASSERT_TRUE(written) << mGetError();
-            break;
+    // The writes fail until the model is told, or once (another program frees room at once).
+    for (const int failures : {-1, 1}) {
+        SCOPED_TRACE(failures < 0 ? "failing on" : "failing once");
+        model.Create(path("Model"), 0.0f, {100, 100});
+        for (int f = 0; f < 4; ++f)
+            ASSERT_EQ(model.WriteFrame(f), "") << mGetError();
+        for (int step = 0;; ++step) {
+            SCOPED_TRACE("refused from write " + std::to_string(step));
+            ASSERT_LT(step, 200) << "the frame's writes never end";
+            ASSERT_EQ(mStartFrameWF(model.grid, 1), 1) << mGetError();
+            // Whole pages, as a file system takes them: no value is cut.
+            RefuseWrites("/Model.1.1", step, 4096, failures);
+            const bool written = model.WriteValues(7).empty() &&
+                                 mSetTimeStamp(model.grid, model_frames::Time(1)) == 1 &&
+                                 mEndCurrentFrameW(model.grid) == 1;
+            const int refused = refusedWrites;
+            RefuseWrites("");
+            EXPECT_EQ(mGetNumFrames(model.grid), 4);
+            if (refused == 0) {
+                ASSERT_TRUE(written) << mGetError();
+                break;
+            }
+            Scheme()->err.KillErr(TXAllErrors);
+            if (!written) {
+                for (const int f : {0, 2, 3})
+                    ExpectFrameHolds(f, f);
+                ExpectFrameHolds(1, 1, 7);
+            }
         }
-        Scheme()->err.KillErr(TXAllErrors);
-        if (!written) {
-            for (const int f : {0, 2, 3})
-                ExpectFrameHolds(f, f);
-            ExpectFrameHolds(1, 1, 7);
-        }
+        model.Close();
+        model_frames::ExpectPublished(model, 4, {0, 7, 2, 3});
+        Remove();
     }
-    model.Close();
-    model_frames::ExpectPublished(model, 4, {0, 7, 2, 3});
 }
 
 // A frame whose values and count of records went into its data file in part before the sync of
@@ -408,9 +454,9 @@ TEST_F(FailedFrameWrites, NoFrameStartsWhereTheCountOfAFailedRecordCannotBeTaken
 }
 
 // What a model writes into its data file outside a frame (a scalar that does not vary in time)
-// is in the file before the next frame's values go in, or that frame does not start, and says why;
-// the model writes it again. A frame that fails after it then takes back nothing of it.
-TEST_F(FailedFrameWrites, ValuesWrittenOutsideAFrameAreInTheFileBeforeTheNextFrameStarts) {
+// is in the file when the write returns, or the write fails and says why, and the model writes it
+// again. A frame that fails after it then takes back nothing of it.
+TEST_F(FailedFrameWrites, ValuesWrittenOutsideAFrameAreInTheFileWhenTheirWriteReturns) {
     model.withDepth = true;
     Start(2, 0.0f, model_frames::kSmallGrid);
     const int32_t nx = model.size.nx, ny = model.size.ny;
@@ -418,18 +464,13 @@ TEST_F(FailedFrameWrites, ValuesWrittenOutsideAFrameAreInTheFileBeforeTheNextFra
     auto writeDepth = [&]() {
         return mWriteScalarArray(model.grid, "Depth", 0, nx - 1, 0, ny - 1, 0, 0, depth.data());
     };
-    // netCDF holds the values until the file is synced.
+    // netCDF would hold the values until the file is synced.
     RefuseWrites("/Model.1.1", 0, 4096);
-    ASSERT_EQ(writeDepth(), 1) << mGetError();
-    EXPECT_EQ(mStartFrameW(model.grid), -1);
-    const std::string why = latestMessage(Scheme()->err);
-    EXPECT_EQ(why.rfind("Frame 2 not started: what was written outside a frame did not reach its "
-                        "data file (/",
-                        0),
-              0u)
-        << why;
-    EXPECT_TRUE(why.ends_with("/Model.1.1: No space left on device)")) << why;
+    EXPECT_EQ(writeDepth(), -1);
     RefuseWrites("");
+    const std::string why = latestMessage(Scheme()->err);
+    EXPECT_EQ(why.rfind("Write Failed for Var:Depth (/", 0), 0u) << why;
+    EXPECT_TRUE(why.ends_with("/Model.1.1: No space left on device)")) << why;
     ASSERT_EQ(writeDepth(), 1) << mGetError();
     ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
     RefuseWrites("/Model.1.1", 0, 4096);
@@ -440,24 +481,147 @@ TEST_F(FailedFrameWrites, ValuesWrittenOutsideAFrameAreInTheFileBeforeTheNextFra
     ASSERT_EQ(model.WriteFrame(2), "") << mGetError();
     model.Close();
     model_frames::ExpectPublished(model, 3);
+    ExpectDepth(depth);
+}
 
+// A scalar that does not vary in time, written outside a frame, whose write into the data file is
+// refused from any of its writes on, the first taking part of its bytes, is written again whole:
+// its values and those of the frames are exact.
+TEST_F(FailedFrameWrites, ValuesWrittenOutsideAFrameWhoseWriteFailedAreWrittenAgainWhole) {
+    model.withDepth = true;
+    // 80 KB of each scalar: the write goes out through netCDF's pages as it is made.
+    Start(2, 0.0f, model_frames::kLargeGrid);
+    const int32_t nx = model.size.nx, ny = model.size.ny;
+    int steps = 0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE("refused from write " + std::to_string(step));
+        ASSERT_LT(step, 200) << "the value's writes never end";
+        steps = step;
+        const std::vector<float> depth = model_frames::Values(1, 50 + step, model.size);
+        auto writeDepth = [&]() {
+            return mWriteScalarArray(model.grid, "Depth", 0, nx - 1, 0, ny - 1, 0, 0, depth.data());
+        };
+        RefuseWrites("/Model.1.1", step, 4096);
+        const int written = writeDepth();
+        const int refused = refusedWrites;
+        RefuseWrites("");
+        if (refused == 0) {
+            ASSERT_EQ(written, 1) << mGetError();
+            break;
+        }
+        EXPECT_EQ(written, -1);
+        ASSERT_EQ(writeDepth(), 1) << mGetError();
+        Scheme()->err.KillErr(TXAllErrors);
+    }
+    for (int f = 2; f < 4; ++f)
+        ASSERT_EQ(model.WriteFrame(f), "") << mGetError();
+    model.Close();
+    model_frames::ExpectPublished(model, 4);
+    ExpectDepth(model_frames::Values(1, 50 + steps, model.size));
+}
+
+// A frame written again without a value that it had when its write failed holds none of the
+// failed write's values: its record is filled afresh, as that of a frame that never had the value.
+TEST_F(FailedFrameWrites, FrameWrittenAgainWithoutAValueHoldsNoneOfTheFailedWrite) {
+    Start(2, 0.0f, model_frames::kSmallGrid);
+    ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+    ASSERT_EQ(model.WriteValues(7), "") << mGetError();
+    ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(2)), 1);
+    // The frame, the header and the count of records share netCDF's first page of the file: the
+    // sync takes all of it but its last byte, and the file refuses the rest.
+    RefuseWrites("/Model.1.1", 0, -1);
+    EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+    RefuseWrites("");
+    // Frame 2 written again, and frame 3, without their pressure.
+    for (int f = 2; f < 4; ++f) {
+        ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+        ASSERT_EQ(model.WriteScalar(0, f), 1) << mGetError();
+        ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(f)), 1);
+        ASSERT_EQ(mEndCurrentFrameW(model.grid), 1) << mGetError();
+    }
+    model.Close();
     int set = -1, grid = -1;
     ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << mGetError();
     ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << mGetError();
-    ASSERT_EQ(mSetReadFrame(grid, 2), 1) << mGetError();
-    std::vector<float> got(depth.size());
-    ASSERT_EQ(mGetScalar(grid, "Depth", 0, nx - 1, 0, ny - 1, 0, 0, got.data()), 1) << mGetError();
-    EXPECT_EQ(got, depth);
+    std::vector<float> pressure[2];
+    for (int f = 2; f < 4; ++f) {
+        ASSERT_EQ(mSetReadFrame(grid, f), 1) << mGetError();
+        std::vector<float>& got = pressure[f - 2];
+        got.resize(static_cast<size_t>(model.size.Points()));
+        ASSERT_EQ(mGetScalar(grid, kScalars[1], 0, model.size.nx - 1, 0, model.size.ny - 1, 0, 0,
+                             got.data()),
+                  1)
+            << mGetError();
+    }
     mCloseScheme(grid);
     mCloseDataFile(set);
-    // As Python's netCDF4 reads it.
-    std::string expected;
-    for (const float value : depth)
-        expected += (expected.empty() ? "" : " ") + std::to_string(value);
+    EXPECT_EQ(pressure[0], pressure[1]);
+    EXPECT_NE(pressure[0][0], model_frames::Value(1, 7, 0));
+    // Python's netCDF4 finds the same in the data file: the fill value of the variable.
     const auto read = quor_test::runCommand(
-        quor_test::python() + " -c \"import netCDF4\nd = netCDF4.Dataset('" + model.dataFiles +
-        ".1.1')\nprint(' '.join('%f' % v for v in d.variables['Depth'][:].ravel()))\" 2>&1");
-    EXPECT_EQ(read.output, expected + "\n");
+        quor_test::python() + " -c \"import netCDF4, numpy\nd = netCDF4.Dataset('" +
+        model.dataFiles +
+        ".1.1')\nd.set_auto_mask(False)\np = d.variables['Pressure']\n"
+        "print([bool(numpy.all(p[f] == p._FillValue)) for f in range(4)])\" 2>&1");
+    EXPECT_EQ(read.output, "[False, False, True, True]\n");
+}
+
+// The time of an earlier frame set again (mReSetTimeStamp), whose write into the frame's data file
+// is refused from any of its writes on, stays the one the frame had, for the writer and for
+// readers; set again once there is room, it is the new one. The frames keep their values.
+TEST_F(FailedFrameWrites, TimeOfAnEarlierFrameSetAgainAfterAWriteFailedAtAnyStep) {
+    Start(4, 0.0f, {100, 100});
+    const double later = model_frames::Time(1) + 1.0;
+    for (int step = 0;; ++step) {
+        SCOPED_TRACE("refused from write " + std::to_string(step));
+        ASSERT_LT(step, 200) << "the time's writes never end";
+        RefuseWrites("/Model.1.1", step, 4096);
+        const int set = mReSetTimeStamp(model.grid, 1, later);
+        const int refused = refusedWrites;
+        RefuseWrites("");
+        double time = 0.0;
+        ASSERT_EQ(mGetTimeStampF(model.grid, 1, &time), 1) << mGetError();
+        if (refused == 0) {
+            ASSERT_EQ(set, 1) << mGetError();
+            EXPECT_EQ(time, later);
+            break;
+        }
+        EXPECT_EQ(set, -1);
+        EXPECT_EQ(time, model_frames::Time(1));
+        Scheme()->err.KillErr(TXAllErrors);
+    }
+    model.Close();
+    int set = -1, grid = -1;
+    ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << mGetError();
+    ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << mGetError();
+    double time = 0.0;
+    ASSERT_EQ(mGetTimeStampF(grid, 1, &time), 1) << mGetError();
+    EXPECT_EQ(time, later);
+    mCloseScheme(grid);
+    mCloseDataFile(set);
+    model_frames::ExpectValuesThroughNetCDF4(model, 4);
+    for (int f = 0; f < 4; ++f)
+        ExpectFrameHolds(f, f);
+}
+
+// The time of an earlier frame set again while a new frame is open, whose write fails as netCDF
+// puts the open frame's values into the data file: the time stays as it was, the open frame is not
+// published, and written again it holds its own values.
+TEST_F(FailedFrameWrites, FrameOpenWhileAWriteOfAnEarlierTimeFailedIsNotPublished) {
+    Start(4, 0.0f, {100, 100});
+    ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+    ASSERT_EQ(model.WriteValues(4), "") << mGetError();
+    RefuseWrites("/Model.1.1", 0, 4096);
+    EXPECT_EQ(mReSetTimeStamp(model.grid, 1, model_frames::Time(1) + 1.0), -1);
+    RefuseWrites("");
+    ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(4)), 1);
+    EXPECT_EQ(mEndCurrentFrameW(model.grid), -1);
+    const std::string why = latestMessage(Scheme()->err);
+    EXPECT_EQ(why.rfind("Frame 4 not published: Write Failed (/", 0), 0u) << why;
+    EXPECT_TRUE(why.ends_with("/Model.1.1: No space left on device)")) << why;
+    ASSERT_EQ(model.WriteFrame(4), "") << mGetError();
+    model.Close();
+    model_frames::ExpectPublished(model, 5);
 }
 
 // A write refused for its arguments puts nothing into the file: the frame is published.

@@ -921,7 +921,8 @@ protected:
     int FindFreeSpace(short start, float size, short* path, char* text);
     int ReOpenFile(int n);
     // Data file `n` opened anew after a write into it failed, what netCDF held of it discarded
-    // unwritten (netcdf/discarded_file.h). With `record` (from 0), a record begun for a frame that
+    // unwritten (netcdf/discarded_file.h): an open frame of the file is then not published. With
+    // `record` (from 0), a record begun for a frame that
     // was not published, the file's count of records goes back to it, so that netCDF fills the
     // record afresh when a frame is written into it. false when the count could not be taken back
     // (uncountedRecord says why; a count taken back clears it).
@@ -929,11 +930,6 @@ protected:
     // The same for the data file open as `ncid`, after a write or a sync of it failed; nothing for
     // a file that is not one of the scheme's data files.
     void ReOpenFailedFile(int ncid);
-    // Syncs the open data files as frame `frame` starts, so that what was written into them
-    // outside a frame (locations, values that do not vary in time) is in them before a write of
-    // the frame can fail, which takes back what netCDF holds of the frame's file. -1, the file
-    // opened anew, when a sync fails: what it held did not reach the file.
-    int SyncDataFiles(int32_t frame);
     int TXOPEN(const char* path, int mode);
     // The folders a file of the scheme is looked for in (the data set's paths and its own
     // folder), as the file system names them, joined by ", ".

@@ -12,6 +12,7 @@
 #include "data_set/native_path.h"
 #include "errors/checked_count.h"
 #include "netcdf/discarded_file.h"
+#include "netcdf/failed_file.h"
 #include "tolix/buffers.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
@@ -271,7 +272,8 @@ void TXScheme::DropNewFile(int number) {
             writeFileID = -1;
         if (readFileID == fileIDs[n])
             readFileID = -1;
-        // The file goes: nothing more is written into it, whatever failed in it.
+        // The file goes: nothing more is written into it, and a close that fails to write what
+        // netCDF held of it adds nothing to the reason the frame failed.
         TXDiscardFile(fileIDs[n]);
     }
     const char* folder =
@@ -307,13 +309,14 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
     const std::string native = txNativePath(path);
     int ncid = TXCreateFile(native.c_str(), NC_CLOBBER);
     if (ncid < 0) {
-        // The file named, with netCDF's reason (the system's for a full disk).
+        // The file named, with netCDF's reason (the system's for a full disk), and no other.
         std::snprintf(messageText, sizeof messageText, "Unable to Build New DataFile (%s: %s)",
                       native.c_str(), nc_strerror(ncerr));
+        TXNoteFailedFile("", 0);
         return ErrorHandler(messageText, "scheme1", __LINE__, TXCannotOpenFile);
     }
     auto fail = [&](const char* message, TXErrorCode code) {
-        TXDiscardFile(ncid);
+        TXCloseFile(ncid);
         std::remove(native.c_str());
         return ErrorHandler(message, "scheme1", __LINE__, code);
     };

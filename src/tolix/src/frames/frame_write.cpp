@@ -194,7 +194,7 @@ int TXScheme::StartNextFrameWrite() {
     writeYPoints = numberOfDimensions >= 2 ? frameYPoints[static_cast<size_t>(f)] : 1;
     writeZPoints = numberOfDimensions >= 3 ? frameZPoints[static_cast<size_t>(f)] : 1;
     writeFileID = OpenFile(file);
-    if (writeFileID < 0 || SyncDataFiles(f) == -1)
+    if (writeFileID < 0)
         return fail();
     TXFrameInfo_c* record = frameRecords[static_cast<size_t>(f)].get();
     if (record != nullptr) {
@@ -257,7 +257,7 @@ int TXScheme::StartOldFrame(int32_t frame) {
                       : -1;
     if (writeFileID < 0)
         writeFileID = OpenFile(file);
-    if (writeFileID < 0 || SyncDataFiles(frame) == -1)
+    if (writeFileID < 0)
         return CleanupBadFrameInfo(RollBackWriteFrame, frame, totalFrames, lastFrameWritten,
                                    currentFileSize);
     rewrittenFrameTime = f < timeStamps.size() ? timeStamps[f] : -1.0;
@@ -330,7 +330,6 @@ int TXScheme::TXSetTime(int ncid, int32_t index, double time) {
         ErrorHandler("Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
         if (writeFrame >= 0 && index == writeInternalFrame)
             NoteFailedFrameWrite(ncid);
-        ReOpenFailedFile(ncid);
         return -1;
     }
     return 1;
@@ -691,10 +690,14 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
     }
     const size_t f = static_cast<size_t>(frame);
     growTo(timeStamps, f + 1, -1.0);
-    timeStamps[f] = time;
-    StampsChangedFrom(f);
-    if (f < frameRecords.size() && frameRecords[f])
-        frameRecords[f]->timeStamp = time;
+    const double published = timeStamps[f];
+    auto setTime = [&](double to) {
+        timeStamps[f] = to;
+        StampsChangedFrom(f);
+        if (f < frameRecords.size() && frameRecords[f])
+            frameRecords[f]->timeStamp = to;
+    };
+    setTime(time);
     if (frame > 0 && !(time > timeStamps[f - 1]))
         ErrorHandler("TimeStamps must increase to display in quor3D", "scheme1", __LINE__,
                      TXGeneralError);
@@ -710,12 +713,17 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
-    if (TXSetTime(ncid, frameInternalNumbers[f], time) == -1)
+    // A time that does not reach the frame's data file leaves the frame the time it has there
+    // and in the header.
+    if (TXSetTime(ncid, frameInternalNumbers[f], time) == -1) {
+        ReOpenFailedFile(ncid);
+        setTime(published);
         return -1;
-    // The header gives the frame the time its data file holds.
+    }
     if (TXFileFlush(ncid) == -1) {
         ErrorHandler("Unable to Reset TimeStamp", "scheme1", __LINE__, TXNetCDFWriteError);
         ReOpenFailedFile(ncid);
+        setTime(published);
         return -1;
     }
     if (dataSet != nullptr && dataSet->IsFloating() == 0) {

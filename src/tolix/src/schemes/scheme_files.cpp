@@ -380,6 +380,9 @@ bool TXScheme::ReOpenAfterFailedWrite(int n, int32_t record) {
         return record < 0;
     const bool reading = readFileID == before;
     const bool writing = writeFileID == before;
+    // The values of the open frame that netCDF held go too: the frame is not to be published.
+    if (writing)
+        NoteFailedFrameWrite(before);
     size_t length = 0;
     std::string path;
     if (nc_inq_path(before, &length, nullptr) == NC_NOERR) {
@@ -420,22 +423,6 @@ void TXScheme::ReOpenFailedFile(int ncid) {
             ReOpenAfterFailedWrite(static_cast<int>(n), -1);
             return;
         }
-}
-
-int TXScheme::SyncDataFiles(int32_t frame) {
-    for (const int id : fileIDs) {
-        if (id < 0 || TXFileFlush(id) != -1)
-            continue;
-        // The file and the system's reason follow, from the sync that failed.
-        std::snprintf(messageText, sizeof messageText,
-                      "Frame %d not started: what was written outside a frame did not reach its "
-                      "data file",
-                      static_cast<int>(frame));
-        ErrorHandler(messageText, "scheme1", __LINE__, TXNetCDFWriteError);
-        ReOpenFailedFile(id);
-        return -1;
-    }
-    return 1;
 }
 
 int TXScheme::TXCLOSE(int n) {
