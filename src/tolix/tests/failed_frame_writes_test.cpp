@@ -159,7 +159,7 @@ struct FailedFrameWrites : FlatFunctionsFixture {
             if (entry.path().filename().string().starts_with("Model."))
                 std::filesystem::remove(entry.path());
     }
-    // Whether the scalar "Depth" of the model's first data file holds `depth`, as the library and
+    // Expects the scalar "Depth" of the model's first data file to hold `depth`, as the library and
     // Python's netCDF4 read it.
     void ExpectDepth(const std::vector<float>& depth) const {
         int set = -1, grid = -1;
@@ -182,7 +182,7 @@ struct FailedFrameWrites : FlatFunctionsFixture {
             ".1.1')\nprint(' '.join('%f' % v for v in d.variables['Depth'][:].ravel()))\" 2>&1");
         EXPECT_EQ(read.output, expected + "\n");
     }
-    // Whether published frame `frame` of the model's data file holds, through a reader of
+    // Expects published frame `frame` of the model's data file to hold, through a reader of
     // the library beside the writer, the values of frame `values`, or, with `newValues` of 0 or
     // more, of each value either that or the one of frame `newValues`.
     void ExpectFrameHolds(int frame, int values, int newValues = -1) const {

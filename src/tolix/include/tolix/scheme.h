@@ -922,10 +922,10 @@ protected:
     int ReOpenFile(int n);
     // Data file `n` opened anew after a write into it failed, what netCDF held of it discarded
     // unwritten (netcdf/discarded_file.h): an open frame of the file is then not published. With
-    // `record` (from 0), a record begun for a frame that
-    // was not published, the file's count of records goes back to it, so that netCDF fills the
-    // record afresh when a frame is written into it. false when the count could not be taken back
-    // (uncountedRecord says why; a count taken back clears it).
+    // `record` (from 0), a record begun for a frame that was not published, the file's count of
+    // records goes back to it, so that netCDF fills the record afresh when a frame is written into
+    // it. false when the count could not be taken back (uncountedRecord says why; a count taken
+    // back clears it).
     bool ReOpenAfterFailedWrite(int n, int32_t record);
     // The same for the data file open as `ncid`, after a write or a sync of it failed; nothing for
     // a file that is not one of the scheme's data files.

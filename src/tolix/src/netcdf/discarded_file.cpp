@@ -53,15 +53,18 @@ int writingDescriptor(const std::string& path) {
 
 } // namespace
 
-bool TXDiscardFile(int ncid) {
+std::string TXOpenFilePath(int ncid) {
     size_t length = 0;
-    std::string path;
-    if (nc_inq_path(ncid, &length, nullptr) == NC_NOERR) {
-        std::vector<char> text(length + 1, '\0');
-        if (nc_inq_path(ncid, nullptr, text.data()) == NC_NOERR)
-            path = text.data();
-    }
-    const int fd = writingDescriptor(path);
+    if (nc_inq_path(ncid, &length, nullptr) != NC_NOERR)
+        return "";
+    std::vector<char> path(length + 1, '\0');
+    if (nc_inq_path(ncid, nullptr, path.data()) != NC_NOERR)
+        return "";
+    return path.data();
+}
+
+bool TXDiscardFile(int ncid) {
+    const int fd = writingDescriptor(TXOpenFilePath(ncid));
     const int nowhere = fd >= 0 ? ::open("/dev/null", O_RDWR | O_CLOEXEC) : -1;
     if (nowhere < 0 || ::dup2(nowhere, fd) != fd) {
         if (nowhere >= 0)

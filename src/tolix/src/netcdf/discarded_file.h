@@ -7,6 +7,11 @@
 // no part, writes its next pages that far past their place. Nor has netCDF a call that forgets a
 // file without writing what it holds of it.
 
+#include <string>
+
+// The path netCDF opened the file `ncid` by; empty when no file of that id is open.
+std::string TXOpenFilePath(int ncid);
+
 // Closes the netCDF file open as `ncid` for writing without writing anything more into the file:
 // the descriptor netCDF writes the file through is first turned to /dev/null. false when that
 // descriptor cannot be told (there is not exactly one of this process open for reading and

@@ -372,8 +372,7 @@ int TXScheme::ReOpenFile(int n) {
 }
 
 bool TXScheme::ReOpenAfterFailedWrite(int n, int32_t record) {
-    // The failure is told already: discarding and opening the file adds nothing to the error
-    // stack.
+    // netCDF's last error, which the report of the failure takes, stays as it was.
     SuppressOptions_c quiet(&ncopts, &ncerr);
     const int before = n >= 0 && n < totalFiles ? OpenFile(n) : -1;
     if (before < 0 || (n == 0 && sharedBaseFile == 1))
@@ -383,13 +382,7 @@ bool TXScheme::ReOpenAfterFailedWrite(int n, int32_t record) {
     // The values of the open frame that netCDF held go too: the frame is not to be published.
     if (writing)
         NoteFailedFrameWrite(before);
-    size_t length = 0;
-    std::string path;
-    if (nc_inq_path(before, &length, nullptr) == NC_NOERR) {
-        std::vector<char> text(length + 1, '\0');
-        if (nc_inq_path(before, nullptr, text.data()) == NC_NOERR)
-            path = text.data();
-    }
+    const std::string path = TXOpenFilePath(before);
     TXDiscardFile(before);
     fileIDs[static_cast<size_t>(n)] = -1;
     if (n == 0)
