@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -144,6 +145,22 @@ void SmallFileSystem::Fill() {
     filler.clear();
     while (filler.put('f') && filler.flush()) {
     }
+}
+
+void SmallFileSystem::LeaveRoom(size_t bytes) {
+    struct statvfs room {};
+    if (::statvfs(folder_.path().c_str(), &room) != 0)
+        return;
+    const size_t free = room.f_bavail * room.f_frsize;
+    if (free <= bytes)
+        return;
+    const int fd = ::open(file("filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    struct stat filler {};
+    if (::fstat(fd, &filler) == 0)
+        ::fallocate(fd, 0, filler.st_size, static_cast<off_t>(free - bytes));
+    ::close(fd);
 }
 
 void SmallFileSystem::MakeReadOnly() {

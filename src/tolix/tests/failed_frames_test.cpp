@@ -58,6 +58,51 @@ TEST_F(FailedFrames, FrameThatFoundTheDiskFullIsWrittenAgainOnceThereIsRoom) {
     model_frames::ExpectPublished(model, written);
 }
 
+// A model whose data files lie on a small disk that another program fills up, leaving room for
+// none, part or all of a frame, and frees again, again and again: the frame that finds no room is
+// not published, for the reason told, and the model writes it again once there is room. Every
+// frame published holds its own time and values, as the library and Python's netCDF4 read them:
+// nothing that a write that failed left behind reaches a later frame.
+TEST_F(FailedFrames, FramesWrittenAgainAfterTheDiskFilledUpHoldTheirOwnValues) {
+    quor_test::SmallFileSystem small(4 << 20);
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    model_frames::Model model;
+    // 40,000 bytes of each scalar: a frame's values lie across netCDF's pages of the file.
+    model.Create(path("Model"), 0.0f, {100, 100}, small.file("Model"));
+    int frames = 0;
+    // From no room to a frame and a half, a page at a time: the disk fills up at every place of a
+    // frame.
+    for (size_t room = 0; room <= 30 * 4096; room += 4096) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        small.LeaveRoom(room);
+        std::string failed;
+        for (int written = 0; (failed = model.WriteFrame(frames)).empty(); ++written) {
+            ASSERT_LT(written, 3) << "the disk never filled up";
+            ++frames;
+        }
+        EXPECT_TRUE(failed == "mWriteScalarArray" || failed == "mEndCurrentFrameW") << failed;
+        EXPECT_EQ(mGetNumFrames(model.grid), frames);
+        const std::string why = latestMessage(model.Scheme()->err);
+        EXPECT_NE(why.find(small.file("Model.1.1") + ": No space left on device)"),
+                  std::string::npos)
+            << why;
+        if (failed == "mEndCurrentFrameW") {
+            EXPECT_EQ(why.rfind("Frame " + std::to_string(frames) + " not published: ", 0), 0u)
+                << why;
+        }
+        // The model keeps the error stack short, as a reader of its latest entry does.
+        model.Scheme()->err.KillErr(TXAllErrors);
+        small.MakeWritable();
+        ASSERT_EQ(model.WriteFrame(frames), "") << mGetError();
+        ++frames;
+        EXPECT_EQ(mGetNumFrames(model.grid), frames);
+    }
+    EXPECT_EQ(mEndModelling(model.grid), 1) << mGetError();
+    model.Close();
+    model_frames::ExpectPublished(model, frames);
+}
+
 // While a new frame is written, the count is that of the frames a reader is given, and the time
 // chart holds as many times; the frame counts once it ends.
 TEST_F(FailedFrames, FrameBeingWrittenIsCountedOnceItEnds) {

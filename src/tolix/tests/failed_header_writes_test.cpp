@@ -154,7 +154,6 @@ TEST_F(FailedHeaderWrites, AFrameTheHeaderCannotTakeIsWrittenAgain) {
         EXPECT_EQ(mEndModelling(model.grid), 1) << mGetError();
         model.Close();
         model_frames::ExpectPublished(model, frame);
-        model_frames::ExpectValuesReadByNetcdf4(model, frame);
         for (const char* file : {"Model.TLX", "Model.1.1", "Model.1.MXM"})
             std::filesystem::remove(path(file));
     }

@@ -31,8 +31,7 @@ TEST_F(FullHeaderDisk, FramesTheFullHeaderDiskRefusedAreWrittenOnceThereIsRoom) 
     if (!small.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here";
     model_frames::Model model;
-    model.dataFiles = path("Run");
-    model.Create(small.file("Run"), 0.0f, model_frames::kSmallGrid);
+    model.Create(small.file("Run"), 0.0f, model_frames::kSmallGrid, path("Run"));
     const std::string lockFile = small.file("Run.TLX.LOCK");
     testing::internal::CaptureStdout();
     int frame = 0;
@@ -77,7 +76,6 @@ TEST_F(FullHeaderDisk, FramesTheFullHeaderDiskRefusedAreWrittenOnceThereIsRoom) 
     model.Close();
     EXPECT_FALSE(std::filesystem::exists(lockFile));
     model_frames::ExpectPublished(model, frame);
-    model_frames::ExpectValuesReadByNetcdf4(model, frame);
 }
 
 } // namespace

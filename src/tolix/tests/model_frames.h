@@ -52,24 +52,21 @@ struct Model {
     GridSize size = kLargeGrid;
     // Whether the grid also has "Depth", a scalar that does not vary in time.
     bool withDepth = false;
-    // The grid's data files, `dataFiles`.1.1 ...: a path given to mCreateGrid2; empty for the
-    // header's name beside it.
-    std::string dataFiles;
     std::string header;
-
-    // The grid's first data file, which holds the counts readers follow.
-    std::string BaseFile() const {
-        return (dataFiles.empty() ? header.substr(0, header.size() - 4) : dataFiles) + ".1.1";
-    }
+    // The grid's data files without their numbers (`name`.1.1 ...): beside the header unless
+    // Create is given a place for them.
+    std::string dataFiles;
 
     // Creates the data file `name` (its header `name`.TLX, its grid's data files `name`.1.1,
     // `name`.1.2...) and the grid "Weather", and ends the grid's definitions; a maximum file
     // size above 0 (KB) breaks the frames over data files.
-    void Create(const std::string& name, float maxFileKB = 0.0f, GridSize gridSize = kLargeGrid) {
+    void Create(const std::string& name, float maxFileKB = 0.0f, GridSize gridSize = kLargeGrid,
+                const std::string& files = "") {
         size = gridSize;
         header = name + ".TLX";
+        dataFiles = files.empty() ? name : files;
         ASSERT_EQ(mCreateDataFile(name.c_str(), "Test Lab", 1, &set), 1) << Error();
-        ASSERT_EQ(mCreateGrid2(set, "Weather", dataFiles.empty() ? nullptr : dataFiles.c_str(),
+        ASSERT_EQ(mCreateGrid2(set, "Weather", files.empty() ? nullptr : files.c_str(),
                                "Atmosphere", size.nx, size.ny, 1, "Test source", "Test model",
                                &grid),
                   1)
@@ -132,9 +129,50 @@ struct Model {
     }
 };
 
+// What Python's netCDF4 finds of the values of the first `frames` frames: each read from the
+// data file and the record where the header places it, and compared with the values the model
+// gave it (those of frame `valuesOf[f]`, or of frame f itself where none is given).
+inline void ExpectValuesThroughNetCDF4(const Model& model, int frames,
+                                       const std::vector<int>& valuesOf = {}) {
+    std::string sources;
+    for (int f = 0; f < frames; ++f)
+        sources += (f > 0 ? "," : "") + std::to_string(static_cast<size_t>(f) < valuesOf.size()
+                                                           ? valuesOf[static_cast<size_t>(f)]
+                                                           : f);
+    const std::string script = R"(
+import sys, netCDF4, numpy
+header, files, nx, ny, sources = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5]
+sources = [int(s) for s in sources.split(',') if s]
+h = netCDF4.Dataset(header)
+numbers = h.variables['Scheme-0--FileNo'][:len(sources)]
+records = h.variables['Scheme-0--InternalFrameNo'][:len(sources)]
+points = numpy.arange(nx * ny) % 64
+wrong = []
+for f, source in enumerate(sources):
+    d = netCDF4.Dataset('%s.1.%d' % (files, int(numbers[f]) + 1))
+    d.set_auto_mask(False)
+    for s, name in enumerate(('Temperature', 'Pressure')):
+        got = numpy.asarray(d.variables[name][int(records[f])]).ravel()
+        want = (1000 * s + 10 * source + 0.25 * points).astype(numpy.float32)
+        if not numpy.array_equal(got, want):
+            wrong.append('frame %d %s: %d of %d values differ' % (f, name, int((got != want).sum()), got.size))
+    d.close()
+print('\n'.join(wrong) if wrong else '%d frames exact' % len(sources))
+)";
+    const auto read = quor_test::runCommand(
+        quor_test::python() + " - '" + model.header + "' '" + model.dataFiles + "' " +
+        std::to_string(model.size.nx) + " " + std::to_string(model.size.ny) + " '" + sources +
+        "' 2>&1 <<'END_OF_SCRIPT'\n" + script + "END_OF_SCRIPT\n");
+    EXPECT_EQ(read.output, std::to_string(frames) + " frames exact\n");
+}
+
 // What a reader of the data file of `model` finds: `frames` frames, each with the time and the
-// values the model gave it.
-inline void ExpectPublished(const Model& model, int frames) {
+// values the model gave it (those of frame `valuesOf[f]`, or of frame f itself where none is
+// given), through the library and through Python's netCDF4.
+inline void ExpectPublished(const Model& model, int frames, const std::vector<int>& valuesOf = {}) {
+    auto source = [&](int f) {
+        return static_cast<size_t>(f) < valuesOf.size() ? valuesOf[static_cast<size_t>(f)] : f;
+    };
     int set = -1, grid = -1;
     ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << Error();
     ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << Error();
@@ -151,7 +189,7 @@ inline void ExpectPublished(const Model& model, int frames) {
                                  0, got.data()),
                       1)
                 << Error();
-            EXPECT_EQ(got, Values(s, f, model.size)) << kScalars[s];
+            EXPECT_EQ(got, Values(s, source(f), model.size)) << kScalars[s];
         }
     }
     EXPECT_EQ(mCloseScheme(grid), 1);
@@ -160,7 +198,7 @@ inline void ExpectPublished(const Model& model, int frames) {
     // The header and the base data file as an outside reader sees them: the counts readers
     // follow and a time for every frame they count.
     const std::string& header = model.header;
-    const std::string base = model.BaseFile();
+    const std::string base = model.dataFiles + ".1.1";
     const auto read =
         quor_test::runCommand(quor_test::python() +
                               " -c \"import netCDF4\n"
@@ -178,38 +216,7 @@ inline void ExpectPublished(const Model& model, int frames) {
         times += (f > 0 ? ", " : "") + std::to_string(static_cast<int>(Time(f))) + ".0";
     EXPECT_EQ(read.output,
               std::to_string(frames) + " " + std::to_string(frames) + " [" + times + "]\n");
-}
-
-// The values of the first `frames` frames of `model` as Python's netCDF4 reads them from the
-// data files, found through the header's frame tables: every frame holds what Values gives it.
-inline void ExpectValuesReadByNetcdf4(const Model& model, int frames) {
-    const std::string base = model.BaseFile();
-    const std::string files = base.substr(0, base.size() - 1);
-    const auto read = quor_test::runCommand(
-        quor_test::python() +
-        " -c \"import netCDF4, numpy\n"
-        "h = netCDF4.Dataset('" +
-        model.header +
-        "')\n"
-        "names = ['Temperature', 'Pressure']\n"
-        "wrong = []\n"
-        "for f in range(" +
-        std::to_string(frames) +
-        "):\n"
-        "    d = netCDF4.Dataset('" +
-        files +
-        "%d' % (int(h.variables['Scheme-0--FileNo'][f]) + 1))\n"
-        "    r = int(h.variables['Scheme-0--InternalFrameNo'][f])\n"
-        "    for s in range(2):\n"
-        "        p = numpy.arange(" +
-        std::to_string(model.size.Points()) +
-        ")\n"
-        "        want = (1000.0 * s + 10.0 * f + 0.25 * (p % 64)).astype(numpy.float32)\n"
-        "        got = numpy.asarray(d.variables[names[s]][r], dtype=numpy.float32).ravel()\n"
-        "        if not numpy.array_equal(got, want): wrong.append((f, names[s]))\n"
-        "    d.close()\n"
-        "print(wrong)\" 2>&1");
-    EXPECT_EQ(read.output, "[]\n");
+    ExpectValuesThroughNetCDF4(model, frames, valuesOf);
 }
 
 } // namespace model_frames

@@ -68,6 +68,9 @@ public:
 
     // Fills the file system with a file of its own ("filler") until no byte is left.
     void Fill();
+    // Fills it with that file until `bytes` are left (as many as its blocks of them hold), by
+    // reserving the blocks: a file system that cannot reserve them is left as it is.
+    void LeaveRoom(size_t bytes);
     // Makes the whole file system read-only (as root, permissions alone would not stop writes).
     void MakeReadOnly();
     // Writable again, and empty of the filler.

@@ -920,6 +920,16 @@ protected:
     // Chooses a path with room for `size` KB; text (when given) gets its text.
     int FindFreeSpace(short start, float size, short* path, char* text);
     int ReOpenFile(int n);
+    // Data file `n` opened anew after a write into it failed, what netCDF held of it discarded
+    // unwritten (netcdf/discarded_file.h): an open frame of the file is then not published. With
+    // `record` (from 0), a record begun for a frame that was not published, the file's count of
+    // records goes back to it, so that netCDF fills the record afresh when a frame is written into
+    // it. false when the count could not be taken back (uncountedRecord says why; a count taken
+    // back clears it).
+    bool ReOpenAfterFailedWrite(int n, int32_t record);
+    // The same for the data file open as `ncid`, after a write or a sync of it failed; nothing for
+    // a file that is not one of the scheme's data files.
+    void ReOpenFailedFile(int ncid);
     int TXOPEN(const char* path, int mode);
     // The folders a file of the scheme is looked for in (the data set's paths and its own
     // folder), as the file system names them, joined by ", ".
@@ -1054,6 +1064,15 @@ protected:
         int file = -1;
     };
     FrameStart unpublishedStart;
+    // A record of data file `file` (at `path`) that a failed write began and whose count could not
+    // be taken back, and why (file -1: none): no frame is started in the file until it is.
+    struct UncountedRecord {
+        int file = -1;
+        int32_t record = -1;
+        std::string path;
+        std::string reason;
+    };
+    UncountedRecord uncountedRecord;
     // Whether a write into the open frame failed, and the reason; the time
     // stamp an old frame being written again was published with.
     bool writeFrameFailed = false;

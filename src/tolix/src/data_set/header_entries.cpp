@@ -14,6 +14,7 @@
 #include "data_set/native_path.h"
 #include "data_set/scheme_records.h"
 #include "errors/checked_index.h"
+#include "netcdf/discarded_file.h"
 #include "netcdf/failed_file.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"

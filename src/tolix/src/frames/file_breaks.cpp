@@ -2,6 +2,8 @@
 // the file and path size bookkeeping, the decision to start a new data file,
 // making that file from the base file's structure, and the point and element
 // counts of a new frame.
+#include <netcdf.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -9,6 +11,8 @@
 
 #include "data_set/native_path.h"
 #include "errors/checked_count.h"
+#include "netcdf/discarded_file.h"
+#include "netcdf/failed_file.h"
 #include "tolix/buffers.h"
 #include "tolix/data_set.h"
 #include "tolix/element.h"
@@ -268,7 +272,9 @@ void TXScheme::DropNewFile(int number) {
             writeFileID = -1;
         if (readFileID == fileIDs[n])
             readFileID = -1;
-        TXCloseFile(fileIDs[n]);
+        // The file goes: nothing more is written into it, and a close that fails to write what
+        // netCDF held of it adds nothing to the reason the frame failed.
+        TXDiscardFile(fileIDs[n]);
     }
     const char* folder =
         dataSet != nullptr && n < filePaths.size() ? dataSet->GetPath(filePaths[n]) : nullptr;
@@ -302,8 +308,13 @@ int TXScheme::PrepNewFile(const char* path, int, int32_t frame) {
         return ErrorHandler("Scheme Opened for Read Only", "scheme1", __LINE__, TXGeneralError);
     const std::string native = txNativePath(path);
     int ncid = TXCreateFile(native.c_str(), NC_CLOBBER);
-    if (ncid < 0)
-        return ErrorHandler("Unable to Build New DataFile", "scheme1", __LINE__, TXCannotOpenFile);
+    if (ncid < 0) {
+        // The file named, with netCDF's reason (the system's for a full disk), and no other.
+        std::snprintf(messageText, sizeof messageText, "Unable to Build New DataFile (%s: %s)",
+                      native.c_str(), nc_strerror(ncerr));
+        TXNoteFailedFile("", 0);
+        return ErrorHandler(messageText, "scheme1", __LINE__, TXCannotOpenFile);
+    }
     auto fail = [&](const char* message, TXErrorCode code) {
         TXCloseFile(ncid);
         std::remove(native.c_str());

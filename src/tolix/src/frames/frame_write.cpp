@@ -174,6 +174,18 @@ int TXScheme::StartNextFrameWrite() {
             DropNewFile(file);
         return CleanupBadFrameInfo(RollBackFrameTables, f, savedFrames, savedLast, savedSize);
     };
+    // A record that a failed write began in the frame's file is filled afresh, or no frame goes
+    // into the file.
+    if (uncountedRecord.file == file && !breaks &&
+        !ReOpenAfterFailedWrite(file, uncountedRecord.record)) {
+        std::snprintf(messageText, sizeof messageText,
+                      "Frame %d not started: the records of %s cannot be counted back to %d, "
+                      "before a record that a failed write began (%s)",
+                      static_cast<int>(f), uncountedRecord.path.c_str(),
+                      static_cast<int>(uncountedRecord.record), uncountedRecord.reason.c_str());
+        ErrorHandler(messageText, "scheme1", __LINE__, TXNetCDFWriteError);
+        return fail();
+    }
     if (UpdateFileSize(file, kilobytes) == -1 || UpdatePathSize(filePath, kilobytes) == -1)
         return fail();
 
@@ -413,7 +425,10 @@ int TXScheme::EndCurrentFrame() {
             return UnableToUpdate();
     }
     ncerr = 0;
-    TXFileFlush(baseFileID);
+    // The frame is published: a count that does not reach the base file now goes in with the
+    // next frame's.
+    if (TXFileFlush(baseFileID) == -1)
+        ReOpenFailedFile(baseFileID);
     return 1;
 }
 
@@ -552,6 +567,11 @@ int TXScheme::DropFailedFrame() {
         if (kept.foldedFrame >= 0)
             DropKeptExtremes(kept);
     const bool isNew = frame == unpublishedFrame;
+    // Nothing the failed writes left reaches a later frame: the frame's data file is opened anew
+    // and a record begun for a new frame is filled afresh when the frame is written again (a data
+    // file begun for the frame goes with it below).
+    if (!(isNew && unpublishedStart.newFile) && f < frameFileNumbers.size())
+        ReOpenAfterFailedWrite(frameFileNumbers[f], isNew ? frameInternalNumbers[f] : -1);
     if (isNew) {
         // Taken back as a start that failed: the space booked, a data file
         // begun for the frame, its counts and its rows of the frame tables.
@@ -607,14 +627,16 @@ bool writeRunState(int header, int entry, short running, double when) {
     return TXDefineToggle(0, header) != -1 && written;
 }
 
-// Writes ModelRunning on the base file's global attributes and flushes it.
-bool writeBaseRunState(int baseFile, short running) {
+// Writes ModelRunning on the base file's global attributes and flushes it; `flushed` tells
+// whether the flush went through.
+bool writeBaseRunState(int baseFile, short running, bool& flushed) {
+    flushed = true;
     if (baseFile < 0)
         return false;
     SuppressOptions_c quiet(&ncopts, &ncerr);
     if (TXWriteAttribute(baseFile, NC_GLOBAL, "ModelRunning", NC_SHORT, 1, &running) == -1)
         return false;
-    TXFileFlush(baseFile);
+    flushed = TXFileFlush(baseFile) != -1;
     return true;
 }
 
@@ -638,7 +660,12 @@ int TXScheme::BeginModelling() {
         return UnableToUpdate();
     }
     // Readers take the run state from the base file when they update.
-    if (!writeBaseRunState(baseFileID >= 0 ? baseFileID : OpenFile(0), 1))
+    const int base = baseFileID >= 0 ? baseFileID : OpenFile(0);
+    bool flushed = true;
+    const bool written = writeBaseRunState(base, 1, flushed);
+    if (!flushed)
+        ReOpenFailedFile(base);
+    if (!written)
         return UnableToUpdate();
     return 1;
 }
@@ -662,7 +689,10 @@ int TXScheme::EndModelling() {
         modelRunning = 1;
         return UnableToUpdate();
     }
-    writeBaseRunState(baseFileID, 0);
+    bool flushed = true;
+    writeBaseRunState(baseFileID, 0, flushed);
+    if (!flushed)
+        ReOpenFailedFile(baseFileID);
     return 1;
 }
 
@@ -696,10 +726,14 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
     }
     const size_t f = static_cast<size_t>(frame);
     growTo(timeStamps, f + 1, -1.0);
-    timeStamps[f] = time;
-    StampsChangedFrom(f);
-    if (f < frameRecords.size() && frameRecords[f])
-        frameRecords[f]->timeStamp = time;
+    const double published = timeStamps[f];
+    auto setTime = [&](double to) {
+        timeStamps[f] = to;
+        StampsChangedFrom(f);
+        if (f < frameRecords.size() && frameRecords[f])
+            frameRecords[f]->timeStamp = to;
+    };
+    setTime(time);
     if (frame > 0 && !(time > timeStamps[f - 1]))
         ErrorHandler("TimeStamps must increase to display in quor3D", "scheme1", __LINE__,
                      TXGeneralError);
@@ -715,9 +749,19 @@ int TXScheme::ReSetTimeStamp(int32_t frame, double time) {
     TXDataSetLockGuard lock(dataSet);
     if (!lock.Held())
         return -1;
-    if (TXSetTime(ncid, frameInternalNumbers[f], time) == -1)
+    // A time that does not reach the frame's data file leaves the frame the time it has there
+    // and in the header.
+    if (TXSetTime(ncid, frameInternalNumbers[f], time) == -1) {
+        ReOpenFailedFile(ncid);
+        setTime(published);
         return -1;
-    TXFileFlush(ncid);
+    }
+    if (TXFileFlush(ncid) == -1) {
+        ErrorHandler("Unable to Reset TimeStamp", "scheme1", __LINE__, TXNetCDFWriteError);
+        ReOpenFailedFile(ncid);
+        setTime(published);
+        return -1;
+    }
     if (dataSet != nullptr && dataSet->IsFloating() == 0) {
         const long at[1] = {frame};
         if (TXWriteVariable1(headerFileID, headerTableIDs[1], at, &time) == -1 ||

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -269,4 +270,32 @@ std::optional<uint64_t> TXClassicRecordCount(const std::string& nativePath) {
     if (count == (bytes == 8 ? ~uint64_t{0} : uint64_t{0xFFFFFFFF}))
         return std::nullopt;
     return count;
+}
+
+std::string TXLimitClassicRecordCount(const std::string& nativePath, uint64_t records) {
+    const int fd = ::open(nativePath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    unsigned char start[12] = {};
+    const ssize_t got = ::pread(fd, start, sizeof start, 0);
+    const int version = got >= 4 && std::memcmp(start, "CDF", 3) == 0 ? start[3] : 0;
+    const size_t bytes = version == 5 ? 8 : 4;
+    if ((version != 1 && version != 2 && version != 5) || static_cast<size_t>(got) < 4 + bytes) {
+        ::close(fd);
+        return "it is not a netCDF file of the classic formats";
+    }
+    uint64_t count = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        count = count << 8 | start[4 + i];
+    std::string reason;
+    if (count > records) {
+        // Big endian, as wide as the format keeps it.
+        for (size_t i = 0; i < bytes; ++i)
+            start[4 + i] = static_cast<unsigned char>(records >> (8 * (bytes - 1 - i)));
+        const ssize_t put = ::pwrite(fd, start + 4, bytes, 4);
+        if (put != static_cast<ssize_t>(bytes))
+            reason = put < 0 ? std::strerror(errno) : "the count was written only in part";
+    }
+    ::close(fd);
+    return reason;
 }

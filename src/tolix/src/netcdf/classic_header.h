@@ -50,3 +50,10 @@ std::optional<uint64_t> TXClassicRecordCount(const std::string& nativePath);
 
 // Bytes of one value of a type code of the formats; 0 for a code they do not have.
 uint64_t TXClassicTypeSize(uint32_t type);
+
+// Makes the header of the file at the native path, of the classic formats and closed by its
+// writer, count no more than `records` records: netCDF then fills the records past them anew when
+// they are written, whatever a write into them that failed left there. Empty when the count is so
+// (or was already); else why it is not: the system's reason, or that the file is not of the
+// classic formats.
+std::string TXLimitClassicRecordCount(const std::string& nativePath, uint64_t records);

@@ -25,10 +25,3 @@ std::string TXTakeFailedFile(int netcdfCode);
 void TXNoteFailedWrite(int ncid);
 bool TXHasFailedWrite(int ncid);
 void TXForgetFailedWrite(int ncid);
-
-// Lets netCDF's handle `ncid` go without writing anything of what netCDF keeps of the file: its
-// copy of the header is read anew from the file and dropped.  0; -1 when netCDF could not read
-// the file's header again: the handle is then left open, unused, rather than closed, since
-// closing would write netCDF's copy, which may be part of a header.  Either way the caller no
-// longer uses `ncid`.
-int TXDiscardFile(int ncid);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "netcdf/discarded_file.h"
 #include "netcdf/failed_file.h"
 #include "netcdf/hdf5_messages.h"
 #include "netcdf/netcdf_names.h"
@@ -40,17 +41,6 @@ void failedFileCall(const char* call, int result, const char* path) {
         ncerr = result;
 }
 
-// The path netCDF opened the file `ncid` by; empty when no file of that id is open.
-std::string filePath(int ncid) {
-    size_t length = 0;
-    if (nc_inq_path(ncid, &length, nullptr) != NC_NOERR)
-        return "";
-    std::vector<char> path(length + 1, '\0');
-    if (nc_inq_path(ncid, nullptr, path.data()) != NC_NOERR)
-        return "";
-    return path.data();
-}
-
 // A call that writes the file `ncid` (at `path`, or where netCDF opened it) ended with `result`:
 // a failure is reported as the version-2 call does, with the system's own number in ncerr for a
 // reason of the system's (as failedFileCall keeps it), and the file is noted for the error stack.
@@ -63,7 +53,7 @@ int writingCall(const char* call, int result, int ncid, const std::string& path 
         ncerr = result;
         TXNoteFailedWrite(ncid);
     }
-    TXNoteFailedFile(path.empty() ? filePath(ncid) : path, result);
+    TXNoteFailedFile(path.empty() ? TXOpenFilePath(ncid) : path, result);
     return -1;
 }
 
@@ -136,7 +126,7 @@ int TXOpenFile(const char* path, int mode) {
 // calls give the system's reason where the version-2 ones keep only that there was one.
 int TXCloseFile(int ncid) {
     TXQuietHDF5();
-    const std::string path = filePath(ncid);
+    const std::string path = TXOpenFilePath(ncid);
     const int closed = writingCall("ncclose", nc_close(ncid), ncid, path);
     // Closed or not, netCDF has let the handle go.
     TXForgetFailedWrite(ncid);
@@ -164,21 +154,6 @@ int TXDefineToggle(int flag, int ncid) {
     if (result != NC_EINDEFINE && result != NC_EPERM && result != NC_EBADID)
         TXNoteFailedWrite(ncid);
     return -1;
-}
-int TXDiscardFile(int ncid) {
-    TXQuietHDF5();
-    TXForgetFailedWrite(ncid);
-    // Entering define mode reads the header of a file opened to share anew, and leaving it
-    // without ending it drops that copy and closes the file unwritten.  netCDF first compares
-    // where it believes it stands in the file with where the file stands: after a write cut
-    // short they differ, and it prints the leftover errno on the standard output and fails; with
-    // none it reads from the header's place.
-    errno = 0;
-    const int entered = nc_redef(ncid);
-    if (entered != NC_NOERR && entered != NC_EINDEFINE)
-        return -1;
-    nc_abort(ncid);
-    return 0;
 }
 int TXFileInq(int ncid, int* ndims, int* nvars, int* ngatts, int* recdim) {
     TXQuietHDF5();

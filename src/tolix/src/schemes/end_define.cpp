@@ -61,9 +61,11 @@ int TXScheme::EndDefine() {
         }
         defineState = -11;
     }
-    if (TXFileFlush(baseFileID) == -1)
-        return ErrorHandler("Unable to Sync Definitions to Disk", "scheme1", __LINE__,
-                            TXNetCDFWriteError);
+    if (TXFileFlush(baseFileID) == -1) {
+        ErrorHandler("Unable to Sync Definitions to Disk", "scheme1", __LINE__, TXNetCDFWriteError);
+        ReOpenFailedFile(baseFileID);
+        return -1;
+    }
     if (maxMinMode == 0)
         maxMinMode = 4;
     if (maxMinMode == 4 && maxMinFileID < 0) {

@@ -18,6 +18,7 @@
 #include "data_set/header_io.h"
 #include "data_set/native_path.h"
 #include "netcdf/classic_header.h"
+#include "netcdf/discarded_file.h"
 #include "tolix/coordinate_limit.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
@@ -368,6 +369,53 @@ int TXScheme::ReOpenFile(int n) {
     if (writing)
         writeFileID = id;
     return 1;
+}
+
+bool TXScheme::ReOpenAfterFailedWrite(int n, int32_t record) {
+    // netCDF's last error, which the report of the failure takes, stays as it was.
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    const int before = n >= 0 && n < totalFiles ? OpenFile(n) : -1;
+    if (before < 0 || (n == 0 && sharedBaseFile == 1))
+        return record < 0;
+    const bool reading = readFileID == before;
+    const bool writing = writeFileID == before;
+    // The values of the open frame that netCDF held go too: the frame is not to be published.
+    if (writing)
+        NoteFailedFrameWrite(before);
+    const std::string path = TXOpenFilePath(before);
+    TXDiscardFile(before);
+    fileIDs[static_cast<size_t>(n)] = -1;
+    if (n == 0)
+        baseFileID = -1;
+    if (reading)
+        readFileID = -1;
+    if (writing)
+        writeFileID = -1;
+    bool counted = true;
+    if (record >= 0) {
+        const std::string reason = path.empty() ? std::string("its path is not known")
+                                                : TXLimitClassicRecordCount(path, record);
+        counted = reason.empty();
+        uncountedRecord = counted ? UncountedRecord{} : UncountedRecord{n, record, path, reason};
+    }
+    const int id = OpenFile(n);
+    if (id >= 0) {
+        if (reading)
+            readFileID = id;
+        if (writing)
+            writeFileID = id;
+    }
+    return counted;
+}
+
+void TXScheme::ReOpenFailedFile(int ncid) {
+    if (ncid < 0)
+        return;
+    for (size_t n = 0; n < fileIDs.size(); ++n)
+        if (fileIDs[n] == ncid) {
+            ReOpenAfterFailedWrite(static_cast<int>(n), -1);
+            return;
+        }
 }
 
 int TXScheme::TXCLOSE(int n) {

@@ -308,6 +308,14 @@ int TXVar_c::WriteData(int32_t frame, int fileId, int32_t fromX, int32_t toX, in
         if (NetCDFWriteVar(fileId, netcdfID, 0, start, count, values) == -1)
             return -1;
         writeState |= 0x1;
+        // Values written outside a frame (locations, a scalar that does not vary in time) are in
+        // the file when the write returns: a write of a frame that fails later takes back what
+        // netCDF holds of the file.
+        if (scheme != nullptr && scheme->writeFrame < 0 && TXFileFlush(fileId) == -1) {
+            Report(__LINE__, TXGeneralError, "Write Failed for Var:%s", name);
+            scheme->ReOpenFailedFile(fileId);
+            return -1;
+        }
         return 1;
     }
     if (scheme == nullptr)
@@ -347,6 +355,7 @@ int TXVar_c::NetCDFWriteVar(int fileId, int netcdfId, int recordFlag, const long
             // frame does not hold what its writer gave it.
             if (recordFlag == 0)
                 scheme->NoteFailedFrameWrite(fileId);
+            scheme->ReOpenFailedFile(fileId);
             return -1;
         }
         return scheme->ErrorHandler(message, "mvar", __LINE__, TXGeneralError);
