@@ -103,15 +103,18 @@ bool Refused(ssRegularFileOpening& opening, const struct stat& status, bool ownO
 // descriptor, so that what is looked at is what is read or written; a regular file is then read
 // and written as any other, its reads and writes waiting for the disk as usual. With `ownOnly`
 // the last name is not followed, what stands there is looked at before it is opened too (so
-// that another user's file or FIFO is not even opened), and a file is emptied only once taken.
+// that another user's file or FIFO is not even opened), and a file is emptied only once it is
+// known to be the user's own.
 ssRegularFileOpening OpenWithoutWaiting(int folder, const char* name, int flags, mode_t mode,
                                         bool ownOnly) {
     ssRegularFileOpening opening;
     if (name == nullptr)
         name = "";
     struct stat status = {};
+    // A link is refused by the open itself, which does not follow it, also where one took the
+    // name since it was looked at.
     if (ownOnly && ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-        Refused(opening, status, ownOnly))
+        !S_ISLNK(status.st_mode) && Refused(opening, status, ownOnly))
         return opening;
     const int opened =
         (flags & ~O_TRUNC) | (ownOnly ? O_NOFOLLOW : 0) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
