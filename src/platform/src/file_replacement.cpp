@@ -8,6 +8,7 @@
 #include "path_resolution.h"
 #include "platform/signal_cleanup.h"
 #include "proc_folder.h"
+#include "ssclib/regular_file.h"
 #include "temporary_folder.h"
 #include "tolerated_errors.h"
 
@@ -615,11 +616,12 @@ bool FileReplacement::Write(const void* data, size_t size) {
 bool FileReplacement::TakeFinishedFile(int folder, const std::string& name) {
     if (!stream_)
         return false;
-    Descriptor finished(::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Only a regular file of this user's, of one name, and not through a link in its place.
+    const ssRegularFileOpening opening = ssOpenOwnFile(folder, name.c_str(), O_RDONLY);
+    Descriptor finished(opening.descriptor);
     struct stat info {};
-    if (!finished || ::fstat(finished.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        info.st_uid != ::geteuid() || info.st_nlink != 1) {
-        Fail(finished ? EINVAL : errno);
+    if (!finished || ::fstat(finished.get(), &info) != 0) {
+        Fail(finished ? errno : opening.error != 0 ? opening.error : EINVAL);
         return false;
     }
     if (strategy_ == SaveStrategy::ReplacedByRename && std::ftell(stream_) == 0) {

@@ -1,8 +1,16 @@
 #include "ssclib/debug_log.h"
 
+#include "ssclib/regular_file.h"
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 std::FILE* Debug_c::default_file = nullptr;
 int Debug_c::default_instance = 0;
@@ -31,6 +39,34 @@ const char* SourceName(const char* file) {
         if (*c == '/' || *c == '\\')
             name = c + 1;
     return name;
+}
+
+// Opens a log to be added to, or emptied first, only where it is a regular file of the user's own
+// (or a new one): a log is often written in a folder that others may write into too, where
+// another user's link, file or FIFO at its name would lead the log into a file of that user's
+// choice, let that user read it, or hold the program for good. What stands there instead is
+// refused and told once on the standard error, and the program goes on without that log.
+std::FILE* OpenLog(const char* name, Debug_c::OpenState state) {
+    const int flags = O_WRONLY | O_CREAT | (state == Debug_c::Write ? O_TRUNC : O_APPEND);
+    const ssRegularFileOpening opening = ssOpenOwnFile(AT_FDCWD, name, flags);
+    if (!opening.Opened()) {
+        // Told once for each log, however often the program opens it again: a log is known by
+        // its name and the folder it is named in. The set outlives every log, which may be
+        // opened as late as the program ends.
+        static auto* told = new std::set<std::string>;
+        std::string place = name;
+        char folder[4096];
+        if (name[0] != '/' && ::getcwd(folder, sizeof folder) != nullptr)
+            place = std::string(folder) + "/" + name;
+        if (!opening.Kind().empty() && told->insert(place).second)
+            std::fprintf(stderr, "%s: the log %s is not written: %s.\n",
+                         program_invocation_short_name, name, opening.Reason().c_str());
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(opening.descriptor, state == Debug_c::Write ? "w" : "a");
+    if (stream == nullptr)
+        ::close(opening.descriptor);
+    return stream;
 }
 
 Debug_c& Channel() {
@@ -64,7 +100,7 @@ void Debug_c::open(std::FILE* stream) {
 }
 
 void Debug_c::open(const char* fileName, OpenState state) {
-    std::FILE* stream = fileName ? std::fopen(fileName, state == Write ? "w" : "a") : nullptr;
+    std::FILE* stream = fileName ? OpenLog(fileName, state) : nullptr;
     if (stream == nullptr)
         return;
     open(stream);
@@ -72,7 +108,7 @@ void Debug_c::open(const char* fileName, OpenState state) {
 
 void Debug_c::open(OpenState) {
     if (default_file == nullptr) {
-        std::FILE* stream = std::fopen(kSharedFileName, "a");
+        std::FILE* stream = OpenLog(kSharedFileName, Append);
         if (stream == nullptr)
             return;
         default_file = stream;

@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +27,20 @@ std::string ssNotRegularFileText(mode_t mode, const char* noun) {
     return text;
 }
 
+namespace {
+
+// The user's name as the system's user database gives it, else the number.
+std::string UserName(uid_t user) {
+    std::vector<char> buffer(4096);
+    struct passwd entry = {};
+    struct passwd* found = nullptr;
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user " + std::to_string(user);
+}
+
+} // namespace
+
 std::string ssLinkLoopText(const char* noun) {
     std::string text = "is a loop of symbolic links";
     if (noun != nullptr)
@@ -35,9 +51,22 @@ std::string ssLinkLoopText(const char* noun) {
 std::string ssRegularFileOpening::Kind(const char* noun) const {
     if (Opened())
         return {};
-    if (error == ELOOP)
+    std::string text;
+    if (link)
+        text = "is a symbolic link";
+    else if (error == ELOOP)
         return ssLinkLoopText(noun);
-    return error != 0 ? std::string() : ssNotRegularFileText(mode, noun);
+    else if (error != 0)
+        return {};
+    else if (othersFile)
+        text = "is another user's file (" + UserName(owner) + ")";
+    else if (names > 1)
+        text = "is a file of " + std::to_string(names) + " names";
+    else
+        return ssNotRegularFileText(mode, noun);
+    if (noun != nullptr)
+        text += std::string(", not ") + noun;
+    return text;
 }
 
 std::string ssRegularFileOpening::Reason() const {
@@ -47,19 +76,63 @@ std::string ssRegularFileOpening::Reason() const {
     return kind.empty() ? std::string(std::strerror(error)) : "it " + kind;
 }
 
-ssRegularFileOpening ssOpenRegularFile(const char* path) {
+namespace {
+
+// Whether what stands at a name, of the status `status`, is refused: a kind other than a regular
+// file, and, where only the user's own files are taken, a link, another user's file or a file of
+// several names. Why is set in `opening`.
+bool Refused(ssRegularFileOpening& opening, const struct stat& status, bool ownOnly) {
+    if (ownOnly && S_ISLNK(status.st_mode)) {
+        opening.link = true;
+        opening.error = ELOOP;
+    } else if (!S_ISREG(status.st_mode)) {
+        opening.mode = status.st_mode;
+    } else if (ownOnly && status.st_uid != ::geteuid()) {
+        opening.othersFile = true;
+        opening.owner = status.st_uid;
+    } else if (ownOnly && status.st_nlink > 1) {
+        opening.names = status.st_nlink;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Opens the name as `flags` asks without waiting on whatever stands there (an open of a FIFO
+// that nobody reads or writes would wait for good), then looks at what it opened through the
+// descriptor, so that what is looked at is what is read or written; a regular file is then read
+// and written as any other, its reads and writes waiting for the disk as usual. With `ownOnly`
+// the last name is not followed, what stands there is looked at before it is opened too (so
+// that another user's file or FIFO is not even opened), and a file is emptied only once it is
+// known to be the user's own.
+ssRegularFileOpening OpenWithoutWaiting(int folder, const char* name, int flags, mode_t mode,
+                                        bool ownOnly) {
     ssRegularFileOpening opening;
-    if (path == nullptr)
-        path = "";
-    const int descriptor = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (name == nullptr)
+        name = "";
     struct stat status = {};
+    // A link is refused by the open itself, which does not follow it, also where one took the
+    // name since it was looked at.
+    if (ownOnly && ::fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISLNK(status.st_mode) && Refused(opening, status, ownOnly))
+        return opening;
+    const int opened =
+        (flags & ~O_TRUNC) | (ownOnly ? O_NOFOLLOW : 0) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    const int descriptor = ::openat(folder, name, opened, mode);
     if (descriptor < 0) {
         const int reason = errno;
-        // A socket cannot be opened at all: it is told as what it is.
-        if (reason == ENXIO && ::stat(path, &status) == 0 && !S_ISREG(status.st_mode))
-            opening.mode = status.st_mode;
-        else
-            opening.error = reason;
+        // What cannot be opened for what it is is told as that: a socket (which no open takes),
+        // and, for the user's own files, a link (not followed), a FIFO nobody reads (written to),
+        // another user's file the kernel keeps in a shared folder, or what took the name since
+        // it was looked at.
+        if ((ownOnly || reason == ENXIO) &&
+            ::fstatat(folder, name, &status, ownOnly ? AT_SYMLINK_NOFOLLOW : 0) == 0 &&
+            Refused(opening, status, ownOnly)) {
+            errno = reason;
+            return opening;
+        }
+        opening = ssRegularFileOpening();
+        opening.error = reason;
         errno = reason;
         return opening;
     }
@@ -69,17 +142,31 @@ ssRegularFileOpening ssOpenRegularFile(const char* path) {
         errno = opening.error;
         return opening;
     }
-    if (!S_ISREG(status.st_mode)) {
-        opening.mode = status.st_mode;
+    if (Refused(opening, status, ownOnly)) {
         ::close(descriptor);
         return opening;
     }
-    // A regular file is read as any other: its reads wait for the disk as usual.
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
+    if ((flags & O_TRUNC) != 0 && ::ftruncate(descriptor, 0) != 0) {
+        opening.error = errno;
+        ::close(descriptor);
+        errno = opening.error;
+        return opening;
+    }
+    const int kept = ::fcntl(descriptor, F_GETFL);
+    if (kept >= 0)
+        ::fcntl(descriptor, F_SETFL, kept & ~O_NONBLOCK);
     opening.descriptor = descriptor;
     return opening;
+}
+
+} // namespace
+
+ssRegularFileOpening ssOpenRegularFile(const char* path) {
+    return OpenWithoutWaiting(AT_FDCWD, path, O_RDONLY, 0, false);
+}
+
+ssRegularFileOpening ssOpenOwnFile(int folder, const char* name, int flags, mode_t mode) {
+    return OpenWithoutWaiting(folder, name, flags, mode, true);
 }
 
 std::FILE* ssOpenRegularFileStream(const char* path, ssRegularFileOpening& opening) {

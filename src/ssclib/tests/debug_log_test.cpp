@@ -4,11 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +206,105 @@ TEST_F(DebugLog, StreamLogWritesStampsAndClosesTheStream) {
         log.dprintf("one");
     }
     EXPECT_TRUE(Matches(ReadFile("stream.log"), kStarted + "one\n" + kEnded));
+}
+
+// A log is written only into a regular file of the user's own, or a new one, as logs lie in
+// folders that others may write into too: another user's link, file or FIFO at its name is told
+// once on the standard error and left as it was, and the program goes on without that log. The
+// shared "DEBUG.OUT" is held to the same rule.
+TEST_F(DebugLog, ALogIsWrittenOnlyIntoAFileOfTheUsersOwn) {
+    struct Row {
+        const char* name;
+        // Puts what stands at the log's name; a FIFO's reader, else -1.
+        std::function<int(const char* log)> put;
+        const char* told;
+        bool rootOnly = false;
+    };
+    const Row rows[] = {
+        {"a link to a private file",
+         [](const char* log) { return ::symlink("private.txt", log) - 1; },
+         "it is a symbolic link"},
+        {"a second name of a private file",
+         [](const char* log) { return ::link("private.txt", log) - 1; }, "it is a file of 2 names"},
+        {"a FIFO that is read",
+         [](const char* log) {
+             return ::mkfifo(log, 0666) == 0 ? ::open(log, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+         },
+         "it is a FIFO"},
+        {"a FIFO nobody reads", [](const char* log) { return ::mkfifo(log, 0666) - 1; },
+         "it is a FIFO"},
+        {"another user's file",
+         [](const char* log) {
+             std::ofstream(log) << "";
+             return ::chown(log, 65533, 65533) - 1;
+         },
+         "it is another user's file (", true},
+    };
+    // Each opening of the log: the shared file as the first message opens it, a named one added
+    // to or emptied.
+    const struct {
+        const char* log;
+        std::function<void()> open;
+    } openings[] = {
+        {"DEBUG.OUT", [] { (ssDebugPrintf)("into the shared file"); }},
+        {"program.log", [] { ssDebugAppendTo("program.log"); }},
+        {"program.log", [] { ssDebugWriteTo("program.log"); }},
+    };
+    int place = 0;
+    for (const Row& row : rows) {
+        if (row.rootOnly && ::geteuid() != 0)
+            continue; // only root makes another user's file
+        for (const auto& opening : openings) {
+            SCOPED_TRACE(std::string(row.name) + " at " + opening.log);
+            // Each case in a folder of its own, whose log has not been told yet.
+            const std::filesystem::path folder = scratch_.path() / std::to_string(++place);
+            std::filesystem::create_directory(folder);
+            std::filesystem::current_path(folder);
+            std::ofstream("private.txt") << "private";
+            const int reader = row.put(opening.log);
+            struct stat before = {};
+            ASSERT_EQ(::lstat(opening.log, &before), 0);
+            testing::internal::CaptureStderr();
+            // An alarm ends the test program should the log be waited on. Opened twice, as a
+            // program may: told once.
+            alarm(30);
+            for (int time = 1; time <= 2; ++time) {
+                opening.open();
+                (ssDebugPrintf)("secret %d", time);
+                ssDebugClose();
+            }
+            alarm(0);
+            const std::string told = testing::internal::GetCapturedStderr();
+            const std::string words = std::string(program_invocation_short_name) + ": the log " +
+                                      opening.log + " is not written: " + row.told;
+            EXPECT_EQ(told.rfind(words, 0), 0u) << told;
+            EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+            struct stat after = {};
+            ASSERT_EQ(::lstat(opening.log, &after), 0);
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_size, before.st_size);
+            EXPECT_EQ(ReadFile("private.txt"), "private");
+            if (reader >= 0) {
+                char got[64];
+                EXPECT_LE(::read(reader, got, sizeof got), 0) << "the FIFO's reader got the log";
+                ::close(reader);
+            }
+            EXPECT_EQ(Debug_c::default_file, nullptr);
+            EXPECT_EQ(Debug_c::default_instance, 0);
+            // Only what the case put is there: no other log was made beside it.
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                                    std::filesystem::directory_iterator{}),
+                      2);
+            std::filesystem::current_path(scratch_.path());
+        }
+    }
+    // The user's own log is written as ever.
+    ssDebugAppendTo("program.log");
+    (ssDebugPrintf)("own");
+    ssDebugClose();
+    EXPECT_TRUE(Matches(ReadFile("program.log"), kStarted + "own\n" + kEnded))
+        << ReadFile("program.log");
 }
 
 } // namespace

@@ -99,6 +99,8 @@ TEST(UnwritablePictureNames, APictureTheUserMayNotWriteIsToldAndKept) {
     const ServerRun first = folder.Run("Dump gif " + picture + "\n");
     ASSERT_EQ(first.status, 0) << Describe(first);
     const std::string older = ReadFile(picture);
+    // The other user's run writes a log of its own: one of root's would be refused, and told.
+    fs::remove(folder.file("quorWIN.log"));
     fs::permissions(picture, fs::perms(0444));
     fs::permissions(protectedFolder.path(), fs::perms(0555));
     std::string user;
@@ -142,6 +144,8 @@ TEST(UnwritablePictureNames, AWritablePictureInAFolderTheUserMayNotWriteIsWritte
     const ServerRun first = folder.Run("Dump gif " + picture + "\n", "", {}, "80x60");
     ASSERT_EQ(first.status, 0) << Describe(first);
     ASSERT_EQ(PictureSize(picture), "(80, 60)\n");
+    // The other user's run writes a log of its own: one of root's would be refused, and told.
+    fs::remove(folder.file("quorWIN.log"));
     fs::permissions(picture, fs::perms(0666));
     fs::permissions(protectedFolder.path(), fs::perms(0555));
     struct stat before {};

@@ -4,7 +4,12 @@
 
 // A plain-text diagnostic log: time-stamped start and end lines and one record
 // per message, each record beginning with a newline. Log objects that name no
-// file share one stream on "DEBUG.OUT" in the working folder.
+// file share one stream on "DEBUG.OUT" in the working folder. A log is written
+// only into a regular file of the user's own of one name, or a new one
+// (ssOpenOwnFile): a link, another user's file, a FIFO or anything else at its
+// name is left as it is, never waited on, and told once on the standard error
+// ("quorWIN: the log quorWIN.log is not written: it is a symbolic link."); the
+// log then writes nothing.
 class Debug_c {
 public:
     // How a named file is opened: appended to, or written from empty.
@@ -14,8 +19,8 @@ public:
     explicit Debug_c(OpenState state = Append);
     // On a stream the caller opened; it is closed with the log.
     explicit Debug_c(std::FILE* stream);
-    // On a named file; one that cannot be opened leaves a log that writes
-    // nothing.
+    // On a named file; one that cannot be opened, or is refused, leaves a log
+    // that writes nothing.
     Debug_c(const char* fileName, OpenState state);
     ~Debug_c();
 
