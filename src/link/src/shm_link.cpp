@@ -80,12 +80,16 @@ ShmComm_c::~ShmComm_c() {
     Close();
 }
 
+void ShowLinkFailure(const char* text) {
+    if (popupHandler != nullptr)
+        popupHandler(text);
+    else
+        ssDebugPrintf("%s", text);
+}
+
 void ShmComm_c::Fail(const char* logText, const char* popupText) {
     ssDebugPrintf("%s", logText);
-    if (popupHandler != nullptr)
-        popupHandler(popupText);
-    else
-        ssDebugPrintf("%s", popupText);
+    ShowLinkFailure(popupText);
     Close();
     std::exit(kShmLinkFailureExitCode);
 }
@@ -125,6 +129,10 @@ void ShmComm_c::Open(int mode) {
                      kNotComplete);
             base_ = static_cast<unsigned char*>(block_.Data());
         } else {
+            if (error == EPERM)
+                ssDebugPrintf("The communications buffer %s is not this user's own, or others "
+                              "may use it: it is not opened",
+                              name.c_str());
             if (error != ENOENT)
                 Fail("Unable to map communications buffer!", kNotMapped);
             // No front end has made the block: run on a fresh block of our

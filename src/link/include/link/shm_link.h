@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The shared-memory block between the front end and the graphics server: two
 // one-way ring queues behind two headers of four 32-bit words each.
@@ -31,15 +32,28 @@ inline constexpr int kShmLinkFailureExitCode = 12;
 inline constexpr int32_t kShmMaxRecord = 3096;
 
 // System names of the block ("/MMFSharedData") and of the link event
-// ("/quorCommEventSem"). The environment variable QUOR_LINK_SUFFIX, when set,
-// is appended to both so that several links can run side by side.
+// ("/quorCommEventSem"), both followed by the link's suffix: the value of the
+// environment variable QUOR_LINK_SUFFIX when it is set (a '/' taken as '_', at
+// most 100 characters), else the suffix ChooseLinkSuffix gave this run, else
+// none.
 std::string LinkBlockName();
 std::string LinkEventName();
+// The front end, before it makes the link: where QUOR_LINK_SUFFIX is not set,
+// gives the link names of this run's own, made of the user's id and digits
+// nobody can foresee (platform::RunOwnNamePart), so that no other user's run
+// meets them and no other user can make them first.
+void ChooseLinkSuffix();
+// The environment of the server the front end starts ("NAME=value" texts):
+// this process's, with QUOR_LINK_SUFFIX set to the link's suffix, so that the
+// server opens the names made here.
+std::vector<std::string> LinkServerEnvironment();
 
 // Where the long failure texts of the link go (the front end's pop-up). Without
 // a handler they are written to the debug log.
 using LinkPopupHandler = void (*)(const char* text);
 void ShmCommSetPopupHandler(LinkPopupHandler handler);
+// Tells such a text: through the handler, else in the debug log.
+void ShowLinkFailure(const char* text);
 
 struct ShmRingHeader {
     int32_t start;
