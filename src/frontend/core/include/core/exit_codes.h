@@ -24,9 +24,11 @@ enum FrontEndExitCode : int {
     // a Wayland session, the Wayland display cannot be reached either); the standard error stream
     // says which, and nothing is started
     kExitNoDisplay = 3,
-    // the link's shared memory cannot be created or mapped (another front end holds it)
+    // the link's shared memory cannot be created or mapped (another front end holds it, or
+    // another user's object has its name)
     kExitLinkMemoryFailure = 12,
-    // the link event cannot be made
+    // the link event cannot be made (another user's or program's object has its name, told in a
+    // pop-up)
     kExitLinkEvent = 13,
 };
 
