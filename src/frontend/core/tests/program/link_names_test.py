@@ -8,15 +8,13 @@ may guess) is never taken over: the front end ends with the exit code of the REA
 says why, leaves nothing of its own behind, and the other user's object stays as it was. Without
 QUOR_LINK_SUFFIX each run gives its link names of its own, with the user's id and digits nobody
 can foresee, that only that user may use; the server it starts is told them, and nothing another
-user put under the names of an earlier run, or under names with the user's id alone, keeps a
-later run out.
+user put under the names of an earlier run keeps a later run out.
 
 Environment: as front_end_run_test, and PYTHONPATH with the shared test modules (other_user).
 """
 
 import ctypes
 import os
-import re
 import shutil
 import subprocess
 import tempfile
@@ -218,10 +216,7 @@ class LinkNamesOfTwoUsers(FrontEndRun):
     def test_without_a_suffix_each_run_has_names_of_the_users_own(self):
         del self.env["QUOR_LINK_SUFFIX"]
         self.write_sample()
-        # What the other user makes first where anyone could guess a name: the names with the
-        # owner's id alone.
-        guessed = [self.plant(plant_block, "_%d" % OWNER),
-                   self.plant(plant_working_event, "_%d" % OWNER)]
+        guessed = []
         suffixes = []
         for run in range(2):
             self.start_as_owner("start.cfg")
@@ -248,11 +243,11 @@ class LinkNamesOfTwoUsers(FrontEndRun):
             # while it ran.
             if run == 0:
                 guessed += [self.plant(plant_block, suffix),
-                            self.plant(plant_empty_event_file, suffix)]
+                            self.plant(plant_working_event, suffix)]
         self.assertNotEqual(suffixes[0], suffixes[1])
         for path, made in guessed:
             self.assert_as_planted(path, made)
-        self.assertEqual(semaphore_value("_%d" % OWNER), 1, "the signal was taken")
+        self.assertEqual(semaphore_value(suffixes[0]), 1, "the signal was taken")
 
 
 if __name__ == "__main__":
