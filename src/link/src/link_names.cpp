@@ -47,6 +47,10 @@ void ChooseLinkSuffix() {
         RunOwnSuffix() = platform::RunOwnNamePart();
 }
 
+bool LinkSuffixGiven() {
+    return std::getenv(kSuffixVariable) != nullptr;
+}
+
 std::vector<std::string> LinkServerEnvironment() {
     const std::string prefix = std::string(kSuffixVariable) + "=";
     std::vector<std::string> environment = platform::ProcessEnvironment();

@@ -31,6 +31,10 @@ constexpr const char* kNotMapped =
 constexpr const char* kExists = " Communications buffer already exsists.\n"
                                 " Make sure another copy of quor3D or quorWIN is not executing.\n"
                                 " Program exitting";
+// The name of the lock that one front end of a user holds where the link's names are the run's
+// own.
+constexpr const char* kInstanceLockName = "quor-link";
+
 constexpr const char* kNotComplete =
     " Unable to complete shared memory mapping of communications buffer.\n"
     " Make sure another copy of quor3D or quorWIN is not executing.\n"
@@ -94,6 +98,22 @@ void ShmComm_c::Fail(const char* logText, const char* popupText) {
     std::exit(kShmLinkFailureExitCode);
 }
 
+void ShmComm_c::HoldInstanceLock() {
+    using State = platform::InstanceLock::State;
+    const State state = instance_.Take(kInstanceLockName);
+    if (state == State::HeldElsewhere) {
+        ssDebugPrintf("Another copy of the front end holds %s", instance_.Path().c_str());
+        Fail("Communications buffer already exsists!", kExists);
+    }
+    if (state == State::NoPlace)
+        ssDebugPrintf("No lock keeps a second copy of the front end out (%s): it may run beside "
+                      "this one, on link names of its own",
+                      instance_.Error().c_str());
+    else if (!instance_.Error().empty())
+        ssDebugPrintf("Front end lock %s (%s)", instance_.Path().c_str(),
+                      instance_.Error().c_str());
+}
+
 void ShmComm_c::InitHeaders() {
     auto* headers = reinterpret_cast<ShmRingHeader*>(base_);
     headers[0] = kRingA;
@@ -105,6 +125,10 @@ void ShmComm_c::Open(int mode) {
         return;
     const std::string name = LinkBlockName();
     if (mode == 1) {
+        // Names of the run's own are always free, so they cannot tell that another front end
+        // of this user's runs: the lock tells it, as a name given to both does.
+        if (!LinkSuffixGiven())
+            HoldInstanceLock();
         // The block stays held by this process, which tells a later front end
         // that it is in use.
         int error = block_.Create(name, kShmBlockSize);

@@ -2,7 +2,8 @@
 // and its event new, never taking over what another user made first under their names, and ends
 // with the exit code of what it could not make (never by a signal); the server opens only what
 // its own user made for the link; a front end without QUOR_LINK_SUFFIX gives its link names of
-// its run's own, which the server it starts is told.
+// its run's own, which the server it starts is told, and a second such front end of the same user
+// ends as a second one under one given suffix does.
 #include "link_test_fixture.h"
 
 #include "link/link_event.h"
@@ -12,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <grp.h>
 #include <regex>
 #include <semaphore.h>
@@ -232,6 +235,139 @@ TEST_F(LinkNames, WithoutASuffixEachRunHasNamesOfItsOwnAndTellsItsServer) {
         if (text.starts_with("QUOR_LINK_SUFFIX"))
             settings.push_back(text);
     EXPECT_EQ(settings, std::vector<std::string>{"QUOR_LINK_SUFFIX=" + suffix_});
+}
+
+// A front end without QUOR_LINK_SUFFIX, in a child process as front ends are: it tells its
+// block's name, then opens the link; once it is open it says so and holds the link until `hold`
+// is closed (without `hold` it ends at once, closing the link). Its standard error stream (where
+// the link's pop-up texts go) is read from `output`.
+struct FrontEndChild {
+    pid_t pid = -1;
+    int output = -1;
+};
+
+FrontEndChild StartFrontEnd(const int hold[2]) {
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(output[1], 2);
+        if (hold != nullptr)
+            ::close(hold[1]);
+        ::unsetenv("QUOR_LINK_SUFFIX");
+        ShmCommSetPopupHandler(PopupToStderr);
+        ChooseLinkSuffix();
+        std::fprintf(stderr, "block %s\n", LinkBlockName().c_str());
+        {
+            ShmComm_c front;
+            front.Open(1);
+            std::fputs("open\n", stderr);
+            char byte = 0;
+            while (hold != nullptr && ::read(hold[0], &byte, 1) > 0) {
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(output[1]);
+    return {child, output[0]};
+}
+
+// What the front end wrote up to a line `last` (all it wrote, where it ended before).
+std::string ReadThrough(int fd, const std::string& last) {
+    std::string text;
+    char byte = 0;
+    while (text.find(last) == std::string::npos && ::read(fd, &byte, 1) == 1)
+        text += byte;
+    return text;
+}
+
+// The name of the block a front end told.
+std::string BlockOf(const std::string& told) {
+    const size_t start = told.find("block ");
+    if (start == std::string::npos)
+        return {};
+    return told.substr(start + 6, told.find('\n', start) - start - 6);
+}
+
+// Without QUOR_LINK_SUFFIX the names tell no two front ends of one user apart: a second one
+// finds the first's lock held and ends with 12 and the texts of a block that exists, having made
+// nothing; a first one killed outright keeps no later one out.
+TEST_F(LinkNames, WithoutASuffixASecondFrontEndOfTheUserEndsWith12) {
+    // The user's runtime folder, of the test's own.
+    const std::filesystem::path runtime = scratch_.path() / "run";
+    std::filesystem::create_directory(runtime);
+    ::chmod(runtime.c_str(), 0700);
+    const quor_test::ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", runtime.c_str());
+
+    int hold[2];
+    ASSERT_EQ(::pipe2(hold, O_CLOEXEC), 0);
+    const FrontEndChild first = StartFrontEnd(hold);
+    ::close(hold[0]);
+    ASSERT_GT(first.pid, 0);
+    const std::string firstTold = ReadThrough(first.output, "open\n");
+    const std::string firstBlock = BlockOf(firstTold);
+    ASSERT_TRUE(firstTold.ends_with("open\n")) << firstTold;
+    EXPECT_TRUE(std::filesystem::exists("/dev/shm" + firstBlock));
+
+    const FrontEndChild second = StartFrontEnd(nullptr);
+    ASSERT_GT(second.pid, 0);
+    const std::string secondTold = quor_test::ReadUntilClosed(second.output);
+    ::close(second.output);
+    int status = 0;
+    ASSERT_EQ(::waitpid(second.pid, &status, 0), second.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kShmLinkFailureExitCode) << status;
+    EXPECT_NE(secondTold.find(" Communications buffer already exsists.\n Make sure another copy "
+                              "of quor3D or quorWIN is not executing.\n Program exitting"),
+              std::string::npos)
+        << secondTold;
+    EXPECT_EQ(secondTold.find("open\n"), std::string::npos) << secondTold;
+    const std::string secondBlock = BlockOf(secondTold);
+    ASSERT_FALSE(secondBlock.empty()) << secondTold;
+    EXPECT_NE(secondBlock, firstBlock);
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + secondBlock)) << "the second made its block";
+    EXPECT_NE(Log().find("Communications buffer already exsists!"), std::string::npos) << Log();
+
+    // The first, killed outright, leaves its block behind, and nothing that keeps the next out.
+    ::kill(first.pid, SIGKILL);
+    ASSERT_EQ(::waitpid(first.pid, nullptr, 0), first.pid);
+    ::close(first.output);
+    ::close(hold[1]);
+    const FrontEndChild next = StartFrontEnd(nullptr);
+    ASSERT_GT(next.pid, 0);
+    const std::string nextTold = quor_test::ReadUntilClosed(next.output);
+    ::close(next.output);
+    ASSERT_EQ(::waitpid(next.pid, &status, 0), next.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << nextTold;
+    EXPECT_TRUE(nextTold.ends_with("open\n")) << nextTold;
+    EXPECT_FALSE(std::filesystem::exists("/dev/shm" + BlockOf(nextTold)));
+    ::shm_unlink(firstBlock.c_str());
+}
+
+// Where no lock can be had (no folder of the user's alone for it: here a home in which another
+// user made the lock's folder), the front end is kept out by nothing: it says so in its log and
+// goes on.
+TEST_F(LinkNames, WithoutAPlaceForTheLockAFrontEndGoesOnAndSaysSo) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a folder of another user's can only be made as root";
+    const std::filesystem::path home = scratch_.path() / "home";
+    std::filesystem::create_directories(home / ".quor");
+    ASSERT_EQ(::chown((home / ".quor").c_str(), kOther, kOther), 0);
+    const quor_test::ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", nullptr);
+    const quor_test::ScopedVariable homeVariable("HOME", home.c_str());
+    const FrontEndChild front = StartFrontEnd(nullptr);
+    ASSERT_GT(front.pid, 0);
+    const std::string told = quor_test::ReadUntilClosed(front.output);
+    ::close(front.output);
+    int status = 0;
+    ASSERT_EQ(::waitpid(front.pid, &status, 0), front.pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << told;
+    EXPECT_TRUE(told.ends_with("open\n")) << told;
+    EXPECT_NE(Log().find("No lock keeps a second copy of the front end out (" + home.string() +
+                         "/.quor: it is another user's): it may run beside this one, on link "
+                         "names of its own"),
+              std::string::npos)
+        << Log();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/instance_lock.h"
 #include "platform/shared_memory.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ std::string LinkEventName();
 // nobody can foresee (platform::RunOwnNamePart), so that no other user's run
 // meets them and no other user can make them first.
 void ChooseLinkSuffix();
+// Whether QUOR_LINK_SUFFIX gives the link's suffix (else the names are the
+// run's own, or have none).
+bool LinkSuffixGiven();
 // The environment of the server the front end starts ("NAME=value" texts):
 // this process's, with QUOR_LINK_SUFFIX set to the link's suffix, so that the
 // server opens the names made here.
@@ -76,8 +80,14 @@ public:
     // Maps the block. Ends the program with kShmLinkFailureExitCode when the block
     // cannot be created or mapped, or, in mode 1, when it already exists and
     // some process still holds it (a block left by processes that have all
-    // ended is replaced). In mode 2 with no block to attach to, the rings are
-    // laid out in a block of this process's own, which leaves nothing behind.
+    // ended is replaced). In mode 1 without QUOR_LINK_SUFFIX, whose names tell
+    // no two runs of a user apart, the front end first takes its user's
+    // instance lock (platform::InstanceLock "quor-link"), held for the object's
+    // life: where another front end of the user holds it, the program ends as
+    // where the block exists, before anything is made; where no lock can be
+    // had (no private folder for it), that is logged and the link goes on. In
+    // mode 2 with no block to attach to, the rings are laid out in a block of
+    // this process's own, which leaves nothing behind.
     void Open(int mode);
     // Unmaps the block; the process that created it also removes its name.
     void Close();
@@ -124,6 +134,9 @@ private:
     static void StoreOffset(int32_t* word, int32_t value);
     void InitHeaders();
     [[noreturn]] void Fail(const char* logText, const char* popupText);
+    // Mode 1 without QUOR_LINK_SUFFIX: takes the instance lock, or ends the
+    // program where another front end of the user holds it.
+    void HoldInstanceLock();
 
     unsigned char* base_ = nullptr;
     int32_t capacity_ = kShmRingCapacity;
@@ -137,4 +150,5 @@ private:
     ShmRingHeader readLayout_{};
     ShmRingHeader writeLayout_{};
     platform::SharedMemory block_;
+    platform::InstanceLock instance_;
 };

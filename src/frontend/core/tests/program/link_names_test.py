@@ -8,12 +8,16 @@ may guess) is never taken over: the front end ends with the exit code of the REA
 says why, leaves nothing of its own behind, and the other user's object stays as it was. Without
 QUOR_LINK_SUFFIX each run gives its link names of its own, with the user's id and digits nobody
 can foresee, that only that user may use; the server it starts is told them, and nothing another
-user put under the names of an earlier run keeps a later run out.
+user put under the names of an earlier run keeps a later run out. Such runs of one user do not run
+at once: a second one ends with 12 as a second run under one given suffix does, kept out by a lock
+in the user's runtime folder that a killed run lets go of and that nothing another user makes (in
+/tmp or /dev/shm, where all may write) takes.
 
 Environment: as front_end_run_test, and PYTHONPATH with the shared test modules (other_user).
 """
 
 import ctypes
+import fcntl
 import os
 import shutil
 import subprocess
@@ -21,7 +25,8 @@ import tempfile
 import unittest
 
 import other_user
-from front_end_run_test import QUOR3D, ROOT, FrontEndRun, keys, screen_size, windows
+from front_end_run_test import (PATIENCE, QUOR3D, ROOT, FrontEndRun, command_line, keys,
+                                screen_size, windows)
 
 # The user who runs the programs (the one other_user runs commands as), and another user.
 OWNER = other_user.NOBODY
@@ -61,6 +66,55 @@ def as_other_user(action):
             os._exit(code)
     _, status = os.waitpid(pid, 0)
     return os.waitstatus_to_exitcode(status) == 0
+
+
+class HeldByOtherUser:
+    """Files that the other user makes (or opens, where they are there already) in folders where
+    every user may make a name, each locked until `release` by a child that has become the other
+    user (a shared lock: copies of the test may hold the same file side by side, and any lock
+    keeps an exclusive one out)."""
+
+    def __init__(self, paths):
+        self.paths = paths
+        ready, told = os.pipe()
+        held, go = os.pipe()
+        self._pid = os.fork()
+        if self._pid == 0:
+            code = 1
+            try:
+                os.close(ready)
+                os.close(go)
+                os.setgroups([])
+                os.setresgid(OTHER, OTHER, OTHER)
+                os.setresuid(OTHER, OTHER, OTHER)
+                os.umask(0)
+                for path in paths:
+                    fd = os.open(path, os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW, 0o666)
+                    fcntl.flock(fd, fcntl.LOCK_SH | fcntl.LOCK_NB)
+                os.write(told, b"y")
+                # Held until the test lets go.
+                os.read(held, 1)
+                code = 0
+            finally:
+                os._exit(code)
+        os.close(told)
+        os.close(held)
+        self._go = go
+        self.holding = os.read(ready, 1) == b"y"
+        os.close(ready)
+
+    def release(self):
+        if self._pid is None:
+            return
+        os.close(self._go)
+        os.waitpid(self._pid, 0)
+        self._pid = None
+        for path in self.paths:
+            try:
+                if os.lstat(path).st_uid == OTHER:
+                    os.remove(path)
+            except OSError:
+                pass
 
 
 def plant_empty_event_file(suffix):
@@ -248,6 +302,66 @@ class LinkNamesOfTwoUsers(FrontEndRun):
         for path, made in guessed:
             self.assert_as_planted(path, made)
         self.assertEqual(semaphore_value(suffixes[0]), 1, "the signal was taken")
+
+    def test_without_a_suffix_a_second_front_end_of_the_user_ends_with_12(self):
+        del self.env["QUOR_LINK_SUFFIX"]
+        self.write_sample()
+        # The other user makes files under the lock's names where all may make names, and holds
+        # them locked: none of them keeps the owner out.
+        host = os.uname().nodename.replace("/", "_")
+        holder = HeldByOtherUser([os.path.join(folder, name)
+                                  for folder in ("/tmp", "/dev/shm")
+                                  for name in ("quor-link.lock", "quor-link-%s.lock" % host)])
+        self.addCleanup(holder.release)
+        self.assertTrue(holder.holding, "the other user holds nothing")
+
+        first = self.start_as_owner("start.cfg")
+        self.window("^ZEL : quor3D$")
+        server = self.server_process()
+        self.own_suffixes.append(link_suffix_of(server))
+        self.window("^Graphics Window$")
+        # The lock is the owner's own, in the owner's runtime folder.
+        lock = os.lstat(os.path.join(self.env["XDG_RUNTIME_DIR"], "quor-link.lock"))
+        self.assertEqual((oct(lock.st_mode), lock.st_uid), (oct(0o100600), OWNER))
+
+        # A second front end of the owner's, with the same settings, tells that another copy runs
+        # and ends with 12, having made nothing: no link names, no server.
+        earlier = len(self.log())
+        second = subprocess.Popen(self.as_owner + [QUOR3D, "start.cfg"], cwd=self.scratch,
+                                  env=self.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
+        try:
+            box = self.window("^quor3D Message$")
+            self.assertEqual(held_suffixes(second.pid), set())
+            self.assertTrue(self.screenshot("second_front_end_of_the_user"))
+            keys(box, "Return")
+            self.assertEqual(second.wait(PATIENCE), 12)
+        finally:
+            if second.poll() is None:
+                second.kill()
+                second.wait()
+        told = " ".join(self.log()[earlier:].split())
+        self.assertIn("Communications buffer already exsists!", told)
+        self.assertIn("Communications buffer already exsists. Make sure another copy of quor3D "
+                      "or quorWIN is not executing. Program exitting", told)
+        self.assertFalse([pid for pid in map(int, filter(str.isdigit, os.listdir("/proc")))
+                          if command_line(pid)[4:5] == [str(second.pid)]],
+                         "the second front end started a server")
+        self.assertIsNone(first.poll(), "the first front end ended")
+
+        # A front end killed outright leaves nothing that keeps the next one out.
+        first.kill()
+        first.wait()
+        self.process = None
+        self.assertEqual(self.server_exit_code(server, PATIENCE), 13)
+        self.wait_for("the killed front end's windows to go",
+                      lambda: not any(name == "ZEL : quor3D" for _, name in windows()))
+        self.start_as_owner("start.cfg")
+        main = self.window("^ZEL : quor3D$")
+        self.own_suffixes.append(link_suffix_of(self.server_process()))
+        self.window("^Graphics Window$")
+        self.close_and_answer_yes(main)
+        self.assertEqual(self.ended(), 0)
 
 
 if __name__ == "__main__":
