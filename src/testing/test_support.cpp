@@ -166,6 +166,22 @@ std::optional<std::string> OtherUserWords(const std::vector<std::string>& paths,
     return words;
 }
 
+ScopedVariable::ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name))
+        saved_ = old;
+    if (value != nullptr)
+        ::setenv(name, value, 1);
+    else
+        ::unsetenv(name);
+}
+
+ScopedVariable::~ScopedVariable() {
+    if (saved_)
+        ::setenv(name_.c_str(), saved_->c_str(), 1);
+    else
+        ::unsetenv(name_.c_str());
+}
+
 ScopedTimeZone::ScopedTimeZone() {
     const char* previous = std::getenv("TZ");
     hadZone_ = previous != nullptr;

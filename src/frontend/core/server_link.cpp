@@ -128,6 +128,8 @@ void WatchServer(bool report) {
 
 int OpenCommLink() {
     ShmCommSetPopupHandler(LinkPopup);
+    // Names of this run's own, unless QUOR_LINK_SUFFIX gives them.
+    ChooseLinkSuffix();
     comm.Open(1);
     if (!comm.Installed()) {
         ssDebugPrintf("Error attempting to create message queue");
@@ -188,7 +190,9 @@ void InitChildConn() {
     ssDebugPrintf("InitChildConn() ParamV is %s", line.c_str());
 
     int child = 0;
-    const int error = platform::StartProgram(program, arguments, child, true);
+    // The server is told the link's names through its environment.
+    const std::vector<std::string> environment = LinkServerEnvironment();
+    const int error = platform::StartProgram(program, arguments, child, true, &environment);
     if (error != 0) {
         ssDebugPrintf("Unable to Start Session '%s' reason = %ld\n",
                       serverLabel == "vyt" ? "vyt" : serverPath.c_str(), static_cast<long>(error));

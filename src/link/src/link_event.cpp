@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace {
@@ -21,9 +24,20 @@ constexpr int kWakeUpSliceMs = 5;
 } // namespace
 
 void CreateCommEvent(LinkEvent_c& event) {
-    int error = event.Create(LinkEventName());
+    const std::string name = LinkEventName();
+    int error = event.Create(name);
+    if (error == EEXIST && LinkEvent_c::RemoveOwnLeftover(name) == 0) {
+        ssDebugPrintf("Removed the link event of a link that has ended");
+        error = event.Create(name);
+    }
     if (error != 0) {
         ssDebugPrintf("Unable to Create Comm Sem errno = %d", error);
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      " Unable to create the link event %s: %s.\n%s Program exitting", name.c_str(),
+                      std::strerror(error),
+                      error == EEXIST ? " Another user's or program's object has its name.\n" : "");
+        ShowLinkFailure(text);
         std::exit(kLinkEventFailureExitCode);
     }
 }
@@ -33,10 +47,15 @@ CommEvent_c::CommEvent_c() {
     int error = 0;
     for (int attempt = 1; attempt <= kOpenAttempts; ++attempt) {
         error = link_.Open(name);
-        if (error == 0)
+        // Only a front end yet to make the event is waited for.
+        if (error != ENOENT)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kOpenPauseMs));
     }
+    if (error == EPERM)
+        ssDebugPrintf("The link event %s is not this user's own, or others may use it: it is "
+                      "not opened",
+                      name.c_str());
     if (error != 0) {
         ssDebugPrintf("Unable to get Comm Semaphore Exiting errno= %d ", error);
         std::exit(kLinkEventFailureExitCode);

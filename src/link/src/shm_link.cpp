@@ -31,6 +31,10 @@ constexpr const char* kNotMapped =
 constexpr const char* kExists = " Communications buffer already exsists.\n"
                                 " Make sure another copy of quor3D or quorWIN is not executing.\n"
                                 " Program exitting";
+// The name of the lock that one front end of a user holds where the link's names are the run's
+// own.
+constexpr const char* kInstanceLockName = "quor-link";
+
 constexpr const char* kNotComplete =
     " Unable to complete shared memory mapping of communications buffer.\n"
     " Make sure another copy of quor3D or quorWIN is not executing.\n"
@@ -80,14 +84,34 @@ ShmComm_c::~ShmComm_c() {
     Close();
 }
 
+void ShowLinkFailure(const char* text) {
+    if (popupHandler != nullptr)
+        popupHandler(text);
+    else
+        ssDebugPrintf("%s", text);
+}
+
 void ShmComm_c::Fail(const char* logText, const char* popupText) {
     ssDebugPrintf("%s", logText);
-    if (popupHandler != nullptr)
-        popupHandler(popupText);
-    else
-        ssDebugPrintf("%s", popupText);
+    ShowLinkFailure(popupText);
     Close();
     std::exit(kShmLinkFailureExitCode);
+}
+
+void ShmComm_c::HoldInstanceLock() {
+    using State = platform::InstanceLock::State;
+    const State state = instance_.Take(kInstanceLockName);
+    if (state == State::HeldElsewhere) {
+        ssDebugPrintf("Another copy of the front end holds %s", instance_.Path().c_str());
+        Fail("Communications buffer already exsists!", kExists);
+    }
+    if (state == State::NoPlace)
+        ssDebugPrintf("No lock keeps a second copy of the front end out (%s): it may run beside "
+                      "this one, on link names of its own",
+                      instance_.Error().c_str());
+    else if (!instance_.Error().empty())
+        ssDebugPrintf("Front end lock %s (%s)", instance_.Path().c_str(),
+                      instance_.Error().c_str());
 }
 
 void ShmComm_c::InitHeaders() {
@@ -101,6 +125,10 @@ void ShmComm_c::Open(int mode) {
         return;
     const std::string name = LinkBlockName();
     if (mode == 1) {
+        // Names of the run's own are always free, so they cannot tell that another front end
+        // of this user's runs: the lock tells it, as a name given to both does.
+        if (!LinkSuffixGiven())
+            HoldInstanceLock();
         // The block stays held by this process, which tells a later front end
         // that it is in use.
         int error = block_.Create(name, kShmBlockSize);
@@ -125,6 +153,10 @@ void ShmComm_c::Open(int mode) {
                      kNotComplete);
             base_ = static_cast<unsigned char*>(block_.Data());
         } else {
+            if (error == EPERM)
+                ssDebugPrintf("The communications buffer %s is not this user's own, or others "
+                              "may use it: it is not opened",
+                              name.c_str());
             if (error != ENOENT)
                 Fail("Unable to map communications buffer!", kNotMapped);
             // No front end has made the block: run on a fresh block of our

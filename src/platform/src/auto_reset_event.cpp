@@ -2,11 +2,13 @@
 
 #include "owned_names.h"
 #include "platform/signal_cleanup.h"
+#include "shared_names.h"
 
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
 #include <semaphore.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -34,7 +36,10 @@ int AutoResetEvent::Create(const std::string& name) {
     {
         // Made and handed to the cleanup in one step: no signal leaves the name behind.
         const SignalsHeld held;
-        sem_t* handle = sem_open(name.c_str(), O_CREAT, 0600, 0);
+        // Made new, or not at all: whatever stands under the name (another user's
+        // semaphore, which that user could set and wait on, or a file too short to
+        // hold one) is left alone.
+        sem_t* handle = sem_open(name.c_str(), O_CREAT | O_EXCL, 0600, 0);
         if (handle == SEM_FAILED)
             return errno;
         semaphore_ = std::make_unique<Semaphore>();
@@ -43,12 +48,20 @@ int AutoResetEvent::Create(const std::string& name) {
         owner_ = getpid();
         RemoveAtExit(sem_unlink, name_);
     }
-    Drain();
     return 0;
 }
 
 int AutoResetEvent::Open(const std::string& name) {
     Close();
+    // Only a semaphore of this user's that nobody else may reach, and one that holds a whole
+    // semaphore: a shorter file would end this process with SIGBUS at its first use. Another
+    // user cannot put anything else under the name of a file of this user's in /dev/shm, whose
+    // sticky bit lets only a file's owner remove or rename it.
+    struct stat status {};
+    if (const int error = SemaphoreStatus(name, status); error != 0)
+        return error == ENOENT ? ENOENT : EPERM;
+    if (!IsOwnPrivateObject(status) || status.st_size < static_cast<off_t>(sizeof(sem_t)))
+        return EPERM;
     sem_t* handle = sem_open(name.c_str(), 0);
     if (handle == SEM_FAILED)
         return errno;
@@ -86,6 +99,16 @@ void AutoResetEvent::Close() {
 
 int AutoResetEvent::Remove(const std::string& name) {
     return sem_unlink(name.c_str()) == 0 ? 0 : errno;
+}
+
+int AutoResetEvent::RemoveOwnLeftover(const std::string& name) {
+    struct stat status {};
+    if (const int error = SemaphoreStatus(name, status); error != 0)
+        return error == ENOENT ? ENOENT : EPERM;
+    // Between the look and the removal only this user could put another file under the name.
+    if (!S_ISREG(status.st_mode) || status.st_uid != geteuid())
+        return EPERM;
+    return Remove(name);
 }
 
 int AutoResetEvent::Set() {

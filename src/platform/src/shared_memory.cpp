@@ -2,6 +2,7 @@
 
 #include "owned_names.h"
 #include "platform/signal_cleanup.h"
+#include "shared_names.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +55,13 @@ int SharedMemory::Open(const std::string& name) {
     int fd = shm_open(name.c_str(), O_RDWR, 0);
     if (fd < 0)
         return errno;
+    // Only a block of this user's that nobody else may reach: another user's could be
+    // written, read or cut short under this process by that user.
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !IsOwnPrivateObject(status)) {
+        close(fd);
+        return EPERM;
+    }
     fd_ = fd;
     name_ = name;
     // An exclusive lock is had only when no other process holds the block;
@@ -157,7 +165,7 @@ SharedMemory::Leftover SharedMemory::RemoveAbandoned(const std::string& name, si
     // Every process with the block open holds a shared lock on it, so an
     // exclusive lock is had only when none is left.
     struct stat status {};
-    bool abandoned = fstat(fd, &status) == 0 && status.st_size >= 0 &&
+    bool abandoned = fstat(fd, &status) == 0 && status.st_uid == geteuid() && status.st_size >= 0 &&
                      static_cast<size_t>(status.st_size) == size &&
                      flock(fd, LOCK_EX | LOCK_NB) == 0;
     if (abandoned)

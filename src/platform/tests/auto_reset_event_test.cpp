@@ -96,12 +96,20 @@ TEST_F(AutoResetEventTest, SignalCrossesProcesses) {
     EXPECT_EQ(event.Wait(0), 0);
 }
 
-TEST_F(AutoResetEventTest, CreateTakesOverANameLeftSignalled) {
+// A name that exists is never taken over, not even one left signalled by a process of this
+// user's that has ended: its maker removes it first, and makes the event anew, not signalled.
+TEST_F(AutoResetEventTest, CreateRefusesANameLeftSignalledUntilItIsRemoved) {
     const std::string name = NewName();
     sem_t* left = sem_open(name.c_str(), O_CREAT, 0600, 3);
     ASSERT_NE(left, SEM_FAILED);
-    sem_close(left);
     AutoResetEvent event;
+    EXPECT_EQ(event.Create(name), EEXIST);
+    EXPECT_FALSE(event.IsOpen());
+    int value = 0;
+    EXPECT_EQ(sem_getvalue(left, &value), 0);
+    EXPECT_EQ(value, 3) << "the signals left were taken";
+    sem_close(left);
+    ASSERT_EQ(AutoResetEvent::RemoveOwnLeftover(name), 0);
     ASSERT_EQ(event.Create(name), 0);
     EXPECT_EQ(event.Wait(0), 0);
     AutoResetEvent opener;

@@ -9,8 +9,13 @@ using LinkEvent_c = platform::AutoResetEvent;
 // cannot be made or opened; each program's table of exit codes names it.
 inline constexpr int kLinkEventFailureExitCode = 13;
 
-// The front end's link event "quorCommEventSem". Ends the program with
-// kLinkEventFailureExitCode when it cannot be made.
+// The front end's link event "quorCommEventSem", made new under its name after
+// the block (never one that exists taken over). The front end holds the block
+// of the same suffix, so that no other front end of this user's uses the name:
+// an event of this user's left under it by a run that ended is removed and made
+// anew. Ends the program with kLinkEventFailureExitCode, told as the link's
+// failures are (ShowLinkFailure), when it cannot be made: another user's object
+// under the name among them.
 void CreateCommEvent(LinkEvent_c& event);
 
 // The server's pair of events: the link event, which the front end sets after
@@ -18,9 +23,10 @@ void CreateCommEvent(LinkEvent_c& event);
 // window thread.
 class CommEvent_c {
 public:
-    // Opens the link event, retrying 12 times 500 ms apart, and makes the
-    // wake-up event. Ends the program with kLinkEventFailureExitCode when
-    // either fails.
+    // Opens the link event, retrying 12 times 500 ms apart while there is
+    // none, and makes the wake-up event. Only an event of this user's that no
+    // other user may use is opened. Ends the program with
+    // kLinkEventFailureExitCode when either fails.
     CommEvent_c();
     ~CommEvent_c() = default;
     CommEvent_c(const CommEvent_c&) = delete;

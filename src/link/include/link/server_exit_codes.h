@@ -62,10 +62,12 @@ enum ServerExitCode : int {
     // the graphics window lost its connection to the X display: the X server ended, or it killed
     // the connection (as `xkill` does); the reason is in the messages window and the log
     kExitDisplayLost = 8,
-    // the link's shared memory cannot be created or mapped
+    // the link's shared memory cannot be created or mapped, or is not its user's alone (another
+    // user's, or open to others)
     kExitLinkMemoryFailure = 12,
-    // the link event cannot be opened (no front end made it within about 6 s), or the wake-up
-    // event cannot be made; no front end holds the link's shared memory (names left by one that
+    // the link event cannot be opened (no front end made it within about 6 s, or it is not its
+    // user's alone), or the wake-up event cannot be made; no front end holds the link's shared
+    // memory (names left by one that
     // has ended); the front end, whose process id is the third word after `-guimode`, has ended
     kExitNoFrontEnd = 13,
     // memory use passed the hard limit and the grace beyond it (a tenth of the limit)

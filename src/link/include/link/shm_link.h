@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/instance_lock.h"
 #include "platform/shared_memory.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The shared-memory block between the front end and the graphics server: two
 // one-way ring queues behind two headers of four 32-bit words each.
@@ -31,15 +33,31 @@ inline constexpr int kShmLinkFailureExitCode = 12;
 inline constexpr int32_t kShmMaxRecord = 3096;
 
 // System names of the block ("/MMFSharedData") and of the link event
-// ("/quorCommEventSem"). The environment variable QUOR_LINK_SUFFIX, when set,
-// is appended to both so that several links can run side by side.
+// ("/quorCommEventSem"), both followed by the link's suffix: the value of the
+// environment variable QUOR_LINK_SUFFIX when it is set (a '/' taken as '_', at
+// most 100 characters), else the suffix ChooseLinkSuffix gave this run, else
+// none.
 std::string LinkBlockName();
 std::string LinkEventName();
+// The front end, before it makes the link: where QUOR_LINK_SUFFIX is not set,
+// gives the link names of this run's own, made of the user's id and digits
+// nobody can foresee (platform::RunOwnNamePart), so that no other user's run
+// meets them and no other user can make them first.
+void ChooseLinkSuffix();
+// Whether QUOR_LINK_SUFFIX gives the link's suffix (else the names are the
+// run's own, or have none).
+bool LinkSuffixGiven();
+// The environment of the server the front end starts ("NAME=value" texts):
+// this process's, with QUOR_LINK_SUFFIX set to the link's suffix, so that the
+// server opens the names made here.
+std::vector<std::string> LinkServerEnvironment();
 
 // Where the long failure texts of the link go (the front end's pop-up). Without
 // a handler they are written to the debug log.
 using LinkPopupHandler = void (*)(const char* text);
 void ShmCommSetPopupHandler(LinkPopupHandler handler);
+// Tells such a text: through the handler, else in the debug log.
+void ShowLinkFailure(const char* text);
 
 struct ShmRingHeader {
     int32_t start;
@@ -62,8 +80,14 @@ public:
     // Maps the block. Ends the program with kShmLinkFailureExitCode when the block
     // cannot be created or mapped, or, in mode 1, when it already exists and
     // some process still holds it (a block left by processes that have all
-    // ended is replaced). In mode 2 with no block to attach to, the rings are
-    // laid out in a block of this process's own, which leaves nothing behind.
+    // ended is replaced). In mode 1 without QUOR_LINK_SUFFIX, whose names tell
+    // no two runs of a user apart, the front end first takes its user's
+    // instance lock (platform::InstanceLock "quor-link"), held for the object's
+    // life: where another front end of the user holds it, the program ends as
+    // where the block exists, before anything is made; where no lock can be
+    // had (no private folder for it), that is logged and the link goes on. In
+    // mode 2 with no block to attach to, the rings are laid out in a block of
+    // this process's own, which leaves nothing behind.
     void Open(int mode);
     // Unmaps the block; the process that created it also removes its name.
     void Close();
@@ -110,6 +134,9 @@ private:
     static void StoreOffset(int32_t* word, int32_t value);
     void InitHeaders();
     [[noreturn]] void Fail(const char* logText, const char* popupText);
+    // Mode 1 without QUOR_LINK_SUFFIX: takes the instance lock, or ends the
+    // program where another front end of the user holds it.
+    void HoldInstanceLock();
 
     unsigned char* base_ = nullptr;
     int32_t capacity_ = kShmRingCapacity;
@@ -123,4 +150,5 @@ private:
     ShmRingHeader readLayout_{};
     ShmRingHeader writeLayout_{};
     platform::SharedMemory block_;
+    platform::InstanceLock instance_;
 };

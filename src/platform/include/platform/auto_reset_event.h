@@ -19,11 +19,15 @@ public:
     AutoResetEvent(const AutoResetEvent&) = delete;
     AutoResetEvent& operator=(const AutoResetEvent&) = delete;
 
-    // Makes the named event, not signalled (a name left by a process that has
-    // ended is taken over and cleared). Returns 0 or the system's error number.
+    // Makes the named event, not signalled, this user's alone (mode 0600),
+    // under a name that must be free: a name that exists already is never
+    // taken over. Returns 0 or the system's error number (EEXIST when the
+    // name is taken).
     int Create(const std::string& name);
-    // Opens an existing named event. Returns 0 or the system's error number
-    // (ENOENT when there is none).
+    // Opens an existing named event, when it is this user's own and no other
+    // user may use it, as Create makes it. Returns 0 or the system's error
+    // number: ENOENT when there is none, EPERM when it is another user's,
+    // others may use it, or it is no semaphore.
     int Open(const std::string& name);
     // Makes an event private to this process. Returns 0 or the error number.
     int CreatePrivate();
@@ -43,6 +47,12 @@ public:
     // Removes a name; processes that have the event open keep it until they
     // close it. Returns 0 or the system's error number.
     static int Remove(const std::string& name);
+    // Removes a name that holds an event of this user's own: one left by a
+    // process of this user's that ended without removing it, which the caller
+    // knows that no process of this user's uses any more. Another user's name,
+    // or one that is no regular file, is kept (EPERM). Returns 0 or the
+    // system's error number.
+    static int RemoveOwnLeftover(const std::string& name);
 
 private:
     struct Semaphore;

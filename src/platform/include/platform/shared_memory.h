@@ -22,11 +22,15 @@ public:
     SharedMemory(const SharedMemory&) = delete;
     SharedMemory& operator=(const SharedMemory&) = delete;
 
-    // Makes a zero-filled block of size bytes under a name that must be free.
-    // Returns 0 or the system's error number (EEXIST when the name is taken).
+    // Makes a zero-filled block of size bytes, this user's alone (mode 0600),
+    // under a name that must be free: a name that exists already is never
+    // taken over. Returns 0 or the system's error number (EEXIST when the
+    // name is taken).
     int Create(const std::string& name, size_t size);
-    // Opens the block of an existing name. Returns 0 or the system's error
-    // number (ENOENT when there is none).
+    // Opens the block of an existing name, when it is this user's own and no
+    // other user may read or write it, as Create makes it. Returns 0 or the
+    // system's error number: ENOENT when there is none, EPERM when it is
+    // another user's, others may use it, or it is no regular file.
     int Open(const std::string& name);
     // True when the block that Open found was held by no other process: one
     // left behind by processes that have all ended.
@@ -64,11 +68,11 @@ public:
     enum class Leftover {
         Absent,  // there is no block of that name
         Removed, // the block was abandoned and its name is removed
-        Kept,    // a process holds the block, or it is not one of that size
+        Kept,    // a process holds it, it is another user's, or not of that size
     };
-    // Removes the block of a name when it is exactly size bytes long and no
-    // process holds it any more: one left by processes that ended without
-    // removing it.
+    // Removes the block of a name when it is this user's own, exactly size
+    // bytes long and no process holds it any more: one left by processes
+    // that ended without removing it. Another user's block is kept.
     static Leftover RemoveAbandoned(const std::string& name, size_t size);
 
 private:
@@ -79,5 +83,10 @@ private:
     int owner_ = 0; // process that created the name
     bool openedAbandoned_ = false;
 };
+
+// A part that makes a system name (of a block, of an event) this user's and this run's own:
+// "_<user id>_<16 hexadecimal digits>", the digits drawn from the system's random source, so
+// that no other user can foresee the name and make it first.
+std::string RunOwnNamePart();
 
 } // namespace platform

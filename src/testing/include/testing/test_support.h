@@ -148,6 +148,20 @@ private:
     std::string previous_;
 };
 
+// Sets an environment variable (or unsets it, for a null value) and puts back what it was when it
+// goes out of scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value);
+    ~ScopedVariable();
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> saved_;
+};
+
 // The text as one word of a shell's command line: in single quotes, a single quote inside
 // becoming '\''.
 std::string ShellQuoted(const std::string& text);

@@ -24,9 +24,13 @@ enum FrontEndExitCode : int {
     // a Wayland session, the Wayland display cannot be reached either); the standard error stream
     // says which, and nothing is started
     kExitNoDisplay = 3,
-    // the link's shared memory cannot be created or mapped (another front end holds it)
+    // the link's shared memory cannot be created or mapped: another front end of the same user
+    // runs (it holds the user's lock, or the block of the same `QUOR_LINK_SUFFIX`), told in a
+    // pop-up ("Communications buffer already exsists"), or another user's object has the block's
+    // name
     kExitLinkMemoryFailure = 12,
-    // the link event cannot be made
+    // the link event cannot be made (another user's or program's object has its name, told in a
+    // pop-up)
     kExitLinkEvent = 13,
 };
 
