@@ -665,6 +665,13 @@ int TXWriterLock::TakeAnew(int folder, const std::string& name, bool create, TXW
             created = false;
             continue;
         }
+        // A header of several names would have a writer's file beside each:
+        // none would keep out a writer through another name.
+        if (::fstat(fd, &opened) != 0 || opened.st_nlink != 1) {
+            holder = txLockHolder(fd);
+            Release();
+            return 0;
+        }
         const int held = TakeWriterFile(folder, name, kept);
         if (held != 1) {
             if (held == -1 && holder.empty() && obstacle.empty())
