@@ -405,6 +405,9 @@ TEST_F(WriterLock, ReadersLocksKeepNoPathOfASecondWriterOut) {
     const pid_t reader = ::fork();
     ASSERT_GE(reader, 0);
     if (reader == 0) {
+        // Ends when the test does, also one that fails.
+        ::close(ready[0]);
+        ::close(release[1]);
         const int fd = ::open(path("held.TLX").c_str(), O_RDONLY);
         struct flock lock = {};
         lock.l_type = F_RDLCK;
