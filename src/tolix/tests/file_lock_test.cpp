@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "data_file_fixture.h"
 #include "header_io_probe.h"
@@ -384,6 +388,85 @@ TEST_F(WriterLock, MakingADataFileThatAnotherProcessWritesIsRefused) {
         ::close(fd);
     EXPECT_EQ(mCreateDataFile(path("other").c_str(), "Me", 1, &id), 1) << mGetError();
     EXPECT_EQ(mCloseDataFile(id), 1);
+}
+
+// Where readers' locks keep the header from being locked (a process that only reads the data
+// file holds one from before the writer came), the writer holds its data file all the same:
+// another writer is refused and told who writes it, however it names the data file (relative,
+// absolute, through a linked folder or a bound one, from another thread); one through another
+// hard link of the header is refused too.  Readers are let in; the writer's file goes with the
+// writer.
+TEST_F(WriterLock, ReadersLocksKeepNoPathOfASecondWriterOut) {
+    const std::string folder = path("");
+    { TXDataSet made(path("held").c_str(), nullptr, "First", 0); }
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t reader = ::fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        // Ends when the test does, also one that fails.
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int fd = ::open(path("held.TLX").c_str(), O_RDONLY);
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        char byte = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
+        (void)!::write(ready[1], &byte, 1);
+        (void)!::read(release[0], &byte, 1);
+        ::_exit(0);
+    }
+    char byte = 'n';
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 'y');
+
+    const std::string refusal =
+        "held.TLX is being written by process " + std::to_string(::getpid()) + " (tolix_tests)";
+    auto writer = std::make_unique<TXDataSet>(path("held").c_str(), 1);
+    ASSERT_EQ(writer->Is_Valid(), 1) << latestMessage(writer->err);
+    EXPECT_TRUE(std::filesystem::exists(path("held.TLX.WRITER")));
+    std::filesystem::create_directory_symlink(folder, path("linked"));
+    std::filesystem::create_directory(path("bound"));
+    const bool bound = ::geteuid() == 0 && ::mount(folder.c_str(), path("bound").c_str(), nullptr,
+                                                   MS_BIND, nullptr) == 0;
+    const auto refused = [&](const std::string& name) {
+        SCOPED_TRACE(name);
+        TXDataSet second(name.c_str(), 1);
+        EXPECT_EQ(second.Is_Valid(), -1);
+        EXPECT_EQ(latestMessage(second.err), refusal);
+        TXDataSet reader(name.c_str(), 0);
+        EXPECT_EQ(reader.Is_Valid(), 1) << latestMessage(reader.err);
+    };
+    refused(path("held"));
+    refused(path("linked/held"));
+    if (bound)
+        refused(path("bound/held"));
+    char* before = ::getcwd(nullptr, 0);
+    ASSERT_EQ(::chdir(folder.c_str()), 0);
+    refused("held");
+    ASSERT_EQ(::chdir(before), 0);
+    std::free(before);
+    std::thread([&] { refused(path("held")); }).join();
+    // A name linked to the header while it is held.
+    ASSERT_EQ(::link(path("held.TLX").c_str(), path("alias.TLX").c_str()), 0);
+    {
+        TXDataSet second(path("alias").c_str(), 1);
+        EXPECT_EQ(second.Is_Valid(), -1);
+        EXPECT_EQ(latestMessage(second.err).find("alias.TLX is being written by "), 0u)
+            << latestMessage(second.err);
+    }
+    writer.reset();
+    if (bound)
+        ::umount2(path("bound").c_str(), MNT_DETACH);
+    EXPECT_FALSE(std::filesystem::exists(path("held.TLX.WRITER")));
+    (void)!::write(release[1], &byte, 1);
+    ::waitpid(reader, nullptr, 0);
+    for (int fd : {ready[0], ready[1], release[0], release[1]})
+        ::close(fd);
+    ASSERT_EQ(::unlink(path("alias.TLX").c_str()), 0);
+    TXDataSet next(path("held").c_str(), 1);
+    EXPECT_EQ(next.Is_Valid(), 1) << latestMessage(next.err);
 }
 
 } // namespace

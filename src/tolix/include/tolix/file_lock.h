@@ -9,9 +9,16 @@
 // apart at once and taken over.  Within a process the data set counts the
 // locks it holds, so nested locks create and remove the file once.
 //
+// Something at the lock file's name that no process of the library made (a
+// FIFO, a device, a symbolic link, a folder) holds no lock: it is removed where
+// the process may, or the lock is refused at once saying what is there.
+//
 // TXWriterLock: a process that writes a data file holds an operating-system
 // lock on its header file for as long as it has the data set open for
-// writing, so that one process at a time writes a data file.
+// writing, so that one process at a time writes a data file.  Where readers'
+// locks keep the header from being locked (any user who may read it may take
+// one), the writer holds a file beside the header instead ("Run.TLX.WRITER"),
+// which only those who may write the header may open.
 
 #include <string>
 
@@ -46,6 +53,10 @@ public:
 
     // Path of the lock file.
     const std::string& LockFileName() const { return lockFileName; }
+    // What stands at the lock file's name in place of a lock file, where it
+    // could not be removed ("run.TLX.LOCK is a FIFO of user bob, not a lock
+    // file"); empty otherwise.
+    const std::string& Obstacle() const { return obstacle; }
 
     // When the latest entry on `from`, pushed since it held `before` entries,
     // is such a refusal, pushes it on `to` too, the latest error text again,
@@ -66,6 +77,7 @@ private:
     // last found held.
     std::string lockedName;
     std::string holder;
+    std::string obstacle;
 };
 
 // Takes a data set's lock for one operation and releases it at the end of the
@@ -85,9 +97,12 @@ private:
 
 // An operating-system lock held on a data file's header file (or on any file)
 // while the object holds it: a write lock where the file can be opened for
-// writing, else a read lock, which keeps writers out all the same.  The lock
-// goes when the object releases it or is destroyed, and when the process
-// ends.
+// writing, else a read lock, which keeps writers out all the same.  Where only
+// readers' locks keep the write lock off, the writer's file beside the header
+// (its name and ".WRITER") is held instead: made empty by the writer, locked
+// before it takes its name, open to the classes of users who may write the
+// header and to no other, and removed as the lock goes.  The lock goes when the
+// object releases it or is destroyed, and when the process ends.
 class TXWriterLock {
 public:
     TXWriterLock() = default;
@@ -100,20 +115,36 @@ public:
     // Takes the lock on the file `name` in the folder open as `folder`
     // (AT_FDCWD: `name` is a path), made empty first when missing and
     // `create` is set.  A lock already held on the file that `name` names is
-    // kept; one held on another file is released first.  1 when held; 0 when
-    // another holds a lock on the file (`Holder` names it); -1 when the file
-    // cannot be opened (missing, no regular file, not to be read).
+    // kept; one held on another file is let go once the new one is held.  1
+    // when held; 0 when another writer holds it (`Holder` names it), or a file
+    // at the writer's file's name keeps it (`Obstacle` says what); -1 when the
+    // file cannot be opened (missing, no regular file, not to be read).
     int Take(int folder, const std::string& name, bool create = false);
     void Release();
     bool Held() const { return fd >= 0; }
     // Who holds the file after Take gave 0: "process 1234 (model)", or
     // "another process".
     const std::string& Holder() const { return holder; }
+    // What keeps the writer's file from being made after Take gave 0, where no
+    // writer holds it: "Run.TLX.WRITER is a FIFO of user bob, not a lock file".
+    const std::string& Obstacle() const { return obstacle; }
     // Whether Take made the file.
     bool Created() const { return created; }
 
 private:
+    int TakeAnew(int folder, const std::string& name, bool create, TXWriterLock& kept);
+    int WriterFileFree(int folder, const std::string& name, const TXWriterLock& kept);
+    int TakeWriterFile(int folder, const std::string& name, TXWriterLock& kept);
+    bool HoldsWriterFileOf(int folder, const std::string& name) const;
+
+    // The header, open (and locked unless the writer's file is held).
     int fd = -1;
+    bool headerLocked = false;
+    // The writer's file, held, and the folder it lies in with its name there.
+    int writerFile = -1;
+    int writerFolder = -1;
+    std::string writerName;
     bool created = false;
     std::string holder;
+    std::string obstacle;
 };

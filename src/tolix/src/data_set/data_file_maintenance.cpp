@@ -148,6 +148,9 @@ int TXDataSet::RestoreBackup() {
     const bool restored = ::rename(backup.c_str(), txNativePath(path).c_str()) == 0;
     if (restored && restoredLock.Held())
         writerLock = std::move(restoredLock);
+    // A writer's file held goes beside the header's name.
+    if (restored && writerLock.Held())
+        writerLock.Take(AT_FDCWD, txNativePath(path));
     if (!restored)
         TX_FAIL(TXGeneralError, "Unable restore Backup DataSet");
     const int id = ReOpenDS(-3);
@@ -331,6 +334,9 @@ int TXDataSet::RenameDataSetFile(const char* newName) {
         ReOpenDS(-3);
         return -1;
     }
+    // A writer's file held beside the old name goes to the new one.
+    if (writerLock.Held())
+        writerLock.Take(AT_FDCWD, to);
     if (ReOpenDS(-3) == -1) {
         std::snprintf(fileName, sizeof fileName, "%s", oldFile.c_str());
         if (ReOpenDS(-3) == -1)

@@ -121,8 +121,12 @@ void TXDataSet::ReleaseLockFile() {
 int TXDataSet::HoldForWriting(const std::string& nativePath, bool creating) {
     if (writerLock.Take(AT_FDCWD, nativePath, creating) != 0)
         return 1;
-    const std::string refusal =
-        std::string(fileName) + " is being written by " + writerLock.Holder();
+    // A file at the writer's file's name that no writer made, and may not be removed, is said
+    // as what it is.
+    const std::string refusal = !writerLock.Obstacle().empty()
+                                    ? writerLock.Obstacle()
+                                    : std::string(fileName) + " is being written by " +
+                                          writerLock.Holder();
     TX_FAIL(creating ? TXConstructorFailed : TXCannotOpenFile, "%s", refusal.c_str());
     // The latest error text of the process (at most 80 characters) is the
     // refusal itself, so that the writer is named whole.

@@ -146,6 +146,8 @@ int TXDataSet::FailReading(const std::string& what, const HeaderRead& read) {
 }
 
 std::string TXDataSet::BeingWrittenReason(const HeaderRead& read) {
+    if (read.lockHeld && read.keptBy != nullptr && !read.keptBy->Obstacle().empty())
+        return read.keptBy->Obstacle();
     if (read.lockHeld)
         return "another process is writing the data file and holds its lock file " +
                std::filesystem::path(read.lockFile).lexically_normal().string();

@@ -252,6 +252,9 @@ int TXDataSet::RemoveScheme(int schemeNumber) {
     }
     if (rebuiltLock.Held())
         writerLock = std::move(rebuiltLock);
+    // A writer's file held goes beside the header's name.
+    if (writerLock.Held())
+        writerLock.Take(AT_FDCWD, txNativePath(headerPath));
     {
         TXQuietNetcdf quiet;
         headerID = TXOpenFile(txNativePath(headerPath).c_str(), NC_WRITE | NC_SHARE);
