@@ -48,10 +48,6 @@ std::string BlockFile() {
 // What the other user makes first under the link's names, open to every user (mode 0666).
 enum class Planted { EmptyEventFile, WorkingEvent, Block };
 
-void PopupToStderr(const char* text) {
-    std::fputs(text, stderr);
-}
-
 // The death test's child goes on as the owner.
 void BecomeOwner() {
     if (::setgroups(0, nullptr) != 0 || ::setresgid(kOwner, kOwner, kOwner) != 0 ||

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -58,3 +59,8 @@ protected:
     std::string suffix_;
     std::string logPath_;
 };
+
+// The link's pop-ups written to the standard error, where a death test looks for them.
+inline void PopupToStderr(const char* text) {
+    std::fputs(text, stderr);
+}

@@ -62,10 +62,6 @@ void PokeRingB(ShmComm_c& comm, int32_t offset, int32_t value) {
     }
 }
 
-void PopupToStderr(const char* text) {
-    std::fputs(text, stderr);
-}
-
 // Whether a process's main thread has ended (it shows as a zombie), as a
 // server's watch on its front end sees it, though other threads may run on.
 bool MainThreadEnded(pid_t pid) {

@@ -31,7 +31,7 @@ using NamesTakenFirst = SystemNameTest;
 
 // The user whose programs make the names, and another user of the machine.
 constexpr uid_t kOwner = 65534;
-constexpr uid_t kOther = 65533;
+constexpr uid_t kOtherUser = 65533;
 constexpr size_t kBlockSize = 65536;
 
 std::string EventFile(const std::string& name) {
@@ -97,7 +97,7 @@ std::string TryTheName(const std::string& name) {
     return outcome;
 }
 
-std::string ReadAll(const std::string& path) {
+std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -145,7 +145,7 @@ TEST_F(NamesTakenFirst, AnotherUsersObjectUnderANameIsNeitherTakenOverNorOpenedN
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string name = NewName();
-        const ActingUser other(kOther, {},
+        const ActingUser other(kOtherUser, {},
                                [&](char) { return Plant(c.planted, name, ownersFile); });
         ASSERT_TRUE(other.Ask('p')) << "the other user could not make the object";
         const auto event = Status(EventFile(name));
@@ -167,7 +167,7 @@ TEST_F(NamesTakenFirst, AnotherUsersObjectUnderANameIsNeitherTakenOverNorOpenedN
             EXPECT_EQ(after.has_value(), before.has_value()) << path << " came or went";
             if (after && before) {
                 EXPECT_EQ(after->st_ino, before->st_ino) << path;
-                EXPECT_EQ(after->st_uid, kOther) << path;
+                EXPECT_EQ(after->st_uid, kOtherUser) << path;
                 EXPECT_EQ(after->st_mode, before->st_mode) << path;
                 EXPECT_EQ(after->st_size, before->st_size) << path;
             }
@@ -180,7 +180,7 @@ TEST_F(NamesTakenFirst, AnotherUsersObjectUnderANameIsNeitherTakenOverNorOpenedN
             if (planted != SEM_FAILED)
                 ::sem_close(planted);
         }
-        EXPECT_EQ(ReadAll(ownersFile), "private");
+        EXPECT_EQ(FileText(ownersFile), "private");
         ::unlink(EventFile(name).c_str());
         ::unlink(BlockFile(name).c_str());
         EXPECT_TRUE(owner.LeftInTemporaryFolder().empty());
@@ -195,7 +195,7 @@ TEST_F(NamesTakenFirst, OnlyTheOwnersOwnLeftoverEventIsRemoved) {
         GTEST_SKIP() << "objects of two other users can only be made as root";
     const std::string left = NewName();
     const std::string others = NewName();
-    const ActingUser other(kOther, {},
+    const ActingUser other(kOtherUser, {},
                            [&](char) { return Plant(Planted::WorkingEvent, others, ""); });
     ASSERT_TRUE(other.Ask('p'));
     const std::optional<std::string> outcome = owner.Run([&] {
@@ -217,7 +217,7 @@ TEST_F(NamesTakenFirst, OnlyTheOwnersOwnLeftoverEventIsRemoved) {
     EXPECT_EQ(AutoResetEvent::RemoveOwnLeftover(others), EPERM) << "as root";
     const auto planted = Status(EventFile(others));
     ASSERT_TRUE(planted) << "the other user's event was removed";
-    EXPECT_EQ(planted->st_uid, kOther);
+    EXPECT_EQ(planted->st_uid, kOtherUser);
     ::unlink(EventFile(others).c_str());
 }
 
