@@ -222,8 +222,10 @@ inline void ExpectPublished(const Model& model, int frames, const std::vector<in
 
 // What a reader of the data file of `model` finds in its max/min file: the extremes of the values
 // of the frames whose values are those of frames `sources`, each scalar's over all its points and
-// at each point, through the library and through Python's netCDF4.
-inline void ExpectExtremes(const Model& model, const std::vector<int>& sources) {
+// at each point, through the library and (unless `throughNetCDF4` is false) through Python's
+// netCDF4.
+inline void ExpectExtremes(const Model& model, const std::vector<int>& sources,
+                           bool throughNetCDF4 = true) {
     ASSERT_FALSE(sources.empty());
     const auto [low, high] = std::minmax_element(sources.begin(), sources.end());
     const size_t n = static_cast<size_t>(model.size.Points());
@@ -255,6 +257,8 @@ inline void ExpectExtremes(const Model& model, const std::vector<int>& sources) 
     }
     EXPECT_EQ(mCloseScheme(grid), 1);
     EXPECT_EQ(mCloseDataFile(set), 1);
+    if (!throughNetCDF4)
+        return;
     const std::string script = R"(
 import sys, netCDF4, numpy
 path, nx, ny, high, low = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
