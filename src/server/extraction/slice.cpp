@@ -191,6 +191,9 @@ int SliceFrameId(DataSet* dataSet) {
     FrameList_c* frames = dataSet ? dataSet->GetFrameList() : nullptr;
     if (frames == nullptr)
         return 0;
+    // A data set whose model has not written its first frame yet has no frame to give.
+    if (frames->GetNumFrames() == 0)
+        return -1;
     FrameId id = -1;
     frames->GetFrameId(&id, frames->GetCurrentIndex());
     return id;
@@ -525,6 +528,12 @@ SliceOutline_t* Slice_c::LockOutline(unsigned* number) {
 }
 
 void Slice_c::DrawOutline() {
+    // A data set whose model has not written its first frame yet has no locations to outline:
+    // the outline waits for that frame, as the operators do.
+    DataGrid* grid = Grid();
+    FrameList_c* frames = grid != nullptr ? grid->GetFrameList() : nullptr;
+    if (frames != nullptr && frames->GetNumFrames() == 0)
+        return;
     SGLSetColor(ViewSettings::Current().referenceColors[6]);
     unsigned number = 0;
     SliceOutline_t* outline = LockOutline(&number);

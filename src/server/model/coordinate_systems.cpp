@@ -77,9 +77,13 @@ Coord_c::~Coord_c() {
         registry.user = nullptr;
 }
 
-bool Coord_c::SetsSharedState() const {
-    const Registry& registry = List();
-    return registry.systems.size() == 1 && registry.systems.front() == this;
+bool Coord_c::SetsSharedState(bool placed) const {
+    Registry& registry = List();
+    const bool only = registry.systems.size() == 1 && registry.systems.front() == this;
+    if (!only && !(placed && !registry.placedExtents))
+        return false;
+    registry.placedExtents = placed;
+    return true;
 }
 
 void Coord_c::GetOffsets(double& x, double& y, double& z) const {
@@ -213,7 +217,9 @@ CoordCart_c::CoordCart_c(double xmin, double xmax, double ymin, double ymax, dou
 void CoordCart_c::Set(double xmin, double xmax, double ymin, double ymax, double zmin,
                       double zmax) {
     Registry& registry = List();
-    const bool first = SetsSharedState();
+    // The fill value and its negative, as the extremes of a data set without locations yet,
+    // give a range that runs backwards.
+    const bool first = SetsSharedState(xmin <= xmax && ymin <= ymax && zmin <= zmax);
     if (first) {
         // One scale on all three axes: each axis gets the largest span about
         // its own centre.
@@ -273,7 +279,8 @@ void CoordCart_c::GetRange(double& xmax, double& xmin, double& ymax, double& ymi
 CoordGeo_c::CoordGeo_c(double lat1, double lat2, double lon1, double lon2, double h1, double h2)
     : Coord_c(kCoordGeographic, "Degrees Longitude", "Degrees Latitude", "Meters") {
     Registry& registry = List();
-    const bool first = SetsSharedState();
+    // A data set without locations yet has ranges that run backwards from the fill value.
+    const bool first = SetsSharedState(!(lat1 > lat2 && lon1 > lon2));
     double hLow, hHigh;
     Sorted(h1, h2, hLow, hHigh);
     if (first) {
@@ -304,6 +311,21 @@ CoordGeo_c::CoordGeo_c(double lat1, double lat2, double lon1, double lon2, doubl
         }
     }
 
+    TakeSharedExtents();
+    if (first) {
+        // The systems made before take the projection of the new extents.
+        for (Coord_c* system : registry.systems)
+            if (auto* geographic = dynamic_cast<CoordGeo_c*>(system);
+                geographic != nullptr && geographic != this)
+                geographic->TakeSharedExtents();
+        // Built here, while this is still the plain geographic system: the frame
+        // is in world coordinates whatever origin a derived kind adds.
+        BuildFrame(hHigh, hLow);
+    }
+}
+
+void CoordGeo_c::TakeSharedExtents() {
+    const Registry& registry = List();
     lat0_ = (registry.latMin + registry.latMax) / 2.0;
     lon0_ = (registry.lonMin + registry.lonMax) / 2.0;
     cosLat0_ = std::cos(lat0_);
@@ -315,11 +337,6 @@ CoordGeo_c::CoordGeo_c(double lat1, double lat2, double lon1, double lon2, doubl
     scale_ = std::min(invPx_, invPy_);
     heightK_ = kHalfCircumference / (1.55 * scale_);
     invHeightK_ = 1.0 / heightK_;
-
-    // Built here, while this is still the plain geographic system: the frame
-    // is in world coordinates whatever origin a derived kind adds.
-    if (first)
-        BuildFrame(hHigh, hLow);
 }
 
 void CoordGeo_c::Project(double lat, double lon, double& px, double& py) const {

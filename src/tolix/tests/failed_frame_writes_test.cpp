@@ -385,6 +385,58 @@ TEST_F(FailedFrameWrites, FramesWrittenAgainAfterAWriteFailedAtAnyStepHoldTheirO
     }
 }
 
+// The max/min file lies with the data files. A frame end whose writes into it are refused from
+// any of them on, the first taking part of its bytes, fails the frame with the file and the
+// reason; the model writes the frame again, and the max/min file holds the extremes of the frames
+// published alone: none of the values of the attempts that failed, each beyond those of every
+// frame published (above them all, or below).
+TEST_F(FailedFrameWrites, MaxMinFileHoldsThePublishedFramesExtremesAfterAWriteFailedAtAnyStep) {
+    // The writes fail until the model is told, or once (another program frees room at once).
+    for (const int failures : {-1, 1}) {
+        SCOPED_TRACE(failures < 0 ? "failing on" : "failing once");
+        model.Create(path("Model"), 0.0f, {100, 100});
+        ASSERT_EQ(model.WriteFrame(0), "") << mGetError();
+        // The frames whose values each published frame holds.
+        std::vector<int> sources = {0};
+        for (int step = 0;; ++step) {
+            const int frame = static_cast<int>(sources.size());
+            SCOPED_TRACE("refused from write " + std::to_string(step) + ", frame " +
+                         std::to_string(frame));
+            ASSERT_LT(step, 200) << "the frame's writes never end";
+            ASSERT_EQ(mStartFrameW(model.grid), 1) << mGetError();
+            const int attempt = step % 2 == 0 ? 200 - frame : -100 + frame;
+            ASSERT_EQ(model.WriteValues(attempt), "") << mGetError();
+            ASSERT_EQ(mSetTimeStamp(model.grid, model_frames::Time(frame)), 1);
+            RefuseWrites("/Model.1.MXM", step, 4096, failures);
+            const int ended = mEndCurrentFrameW(model.grid);
+            const int refused = refusedWrites;
+            RefuseWrites("");
+            if (ended == 1) {
+                sources.push_back(attempt);
+                if (refused == 0)
+                    break;
+                continue;
+            }
+            EXPECT_GT(refused, 0);
+            EXPECT_EQ(mGetNumFrames(model.grid), frame);
+            const std::string why = latestMessage(Scheme()->err);
+            EXPECT_EQ(why.rfind("Frame " + std::to_string(frame) + " not published: ", 0), 0u)
+                << why;
+            EXPECT_TRUE(why.ends_with("/Model.1.MXM: No space left on device)")) << why;
+            Scheme()->err.KillErr(TXAllErrors);
+            // Taken back: written again, it is published.
+            ASSERT_EQ(model.WriteFrame(frame), "") << mGetError();
+            sources.push_back(frame);
+        }
+        const int frames = static_cast<int>(sources.size());
+        model.Close();
+        // The frames' times are their own; their values those of the attempts published.
+        model_frames::ExpectPublished(model, frames, sources);
+        model_frames::ExpectExtremes(model, sources);
+        Remove();
+    }
+}
+
 // An earlier frame written again whose writes into its data file are refused from any of them
 // on keeps its time and its place; of its values each is the one it was published with or the new
 // one, and the frames beside it keep theirs. Written again whole, it holds the new values.

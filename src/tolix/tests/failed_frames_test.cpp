@@ -70,17 +70,33 @@ TEST_F(FailedFrames, FramesWrittenAgainAfterTheDiskFilledUpHoldTheirOwnValues) {
     model_frames::Model model;
     // 40,000 bytes of each scalar: a frame's values lie across netCDF's pages of the file.
     model.Create(path("Model"), 0.0f, {100, 100}, small.file("Model"));
-    int frames = 0;
+    // The frames whose values each published frame holds: a frame that may meet the full disk
+    // is given values beyond those of every frame published before it, so that the max/min file
+    // (with the data files) shows whether any of a frame taken back went into it.
+    std::vector<int> sources;
+    auto writeFrame = [&](int values) {
+        const int frame = static_cast<int>(sources.size());
+        if (mStartFrameW(model.grid) != 1)
+            return std::string("mStartFrameW");
+        if (std::string failed = model.WriteValues(values); !failed.empty())
+            return failed;
+        if (mSetTimeStamp(model.grid, model_frames::Time(frame)) != 1)
+            return std::string("mSetTimeStamp");
+        if (mEndCurrentFrameW(model.grid) != 1)
+            return std::string("mEndCurrentFrameW");
+        sources.push_back(values);
+        return std::string();
+    };
     // From no room to a frame and a half, a page at a time: the disk fills up at every place of a
     // frame.
     for (size_t room = 0; room <= 30 * 4096; room += 4096) {
         SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
         small.LeaveRoom(room);
         std::string failed;
-        for (int written = 0; (failed = model.WriteFrame(frames)).empty(); ++written) {
+        for (int written = 0; (failed = writeFrame(500 + static_cast<int>(sources.size()))).empty();
+             ++written)
             ASSERT_LT(written, 3) << "the disk never filled up";
-            ++frames;
-        }
+        const int frames = static_cast<int>(sources.size());
         EXPECT_TRUE(failed == "mWriteScalarArray" || failed == "mEndCurrentFrameW") << failed;
         EXPECT_EQ(mGetNumFrames(model.grid), frames);
         const std::string why = latestMessage(model.Scheme()->err);
@@ -93,14 +109,16 @@ TEST_F(FailedFrames, FramesWrittenAgainAfterTheDiskFilledUpHoldTheirOwnValues) {
         }
         // The model keeps the error stack short, as a reader of its latest entry does.
         model.Scheme()->err.KillErr(TXAllErrors);
+        if (frames > 0)
+            model_frames::ExpectExtremes(model, sources, false);
         small.MakeWritable();
-        ASSERT_EQ(model.WriteFrame(frames), "") << mGetError();
-        ++frames;
-        EXPECT_EQ(mGetNumFrames(model.grid), frames);
+        ASSERT_EQ(writeFrame(frames), "") << mGetError();
+        EXPECT_EQ(mGetNumFrames(model.grid), frames + 1);
     }
     EXPECT_EQ(mEndModelling(model.grid), 1) << mGetError();
     model.Close();
-    model_frames::ExpectPublished(model, frames);
+    model_frames::ExpectPublished(model, static_cast<int>(sources.size()), sources);
+    model_frames::ExpectExtremes(model, sources);
 }
 
 // While a new frame is written, the count is that of the frames a reader is given, and the time

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,65 @@ inline void ExpectPublished(const Model& model, int frames, const std::vector<in
     EXPECT_EQ(read.output,
               std::to_string(frames) + " " + std::to_string(frames) + " [" + times + "]\n");
     ExpectValuesThroughNetCDF4(model, frames, valuesOf);
+}
+
+// What a reader of the data file of `model` finds in its max/min file: the extremes of the values
+// of the frames whose values are those of frames `sources`, each scalar's over all its points and
+// at each point, through the library and (unless `throughNetCDF4` is false) through Python's
+// netCDF4.
+inline void ExpectExtremes(const Model& model, const std::vector<int>& sources,
+                           bool throughNetCDF4 = true) {
+    ASSERT_FALSE(sources.empty());
+    const auto [low, high] = std::minmax_element(sources.begin(), sources.end());
+    const size_t n = static_cast<size_t>(model.size.Points());
+    int set = -1, grid = -1;
+    ASSERT_EQ(mOpenDataFile(model.header.c_str(), 0, &set), 1) << Error();
+    ASSERT_EQ(mOpenScheme(set, "Weather", &grid), 1) << Error();
+    std::string expected;
+    for (int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(kScalars[s]);
+        const std::vector<float> maxima = Values(s, *high, model.size);
+        const std::vector<float> minima = Values(s, *low, model.size);
+        float max = 0.0f, min = 0.0f;
+        ASSERT_EQ(mGetScGlobalMaxMin(grid, kScalars[s], &max, &min), 1) << Error();
+        EXPECT_EQ(max, *std::max_element(maxima.begin(), maxima.end()));
+        EXPECT_EQ(min, *std::min_element(minima.begin(), minima.end()));
+        std::vector<float> got(n);
+        ASSERT_EQ(mGetScalarMax(grid, kScalars[s], 0, model.size.nx - 1, 0, model.size.ny - 1, 0, 0,
+                                got.data()),
+                  1)
+            << Error();
+        EXPECT_EQ(got, maxima);
+        ASSERT_EQ(mGetScalarMin(grid, kScalars[s], 0, model.size.nx - 1, 0, model.size.ny - 1, 0, 0,
+                                got.data()),
+                  1)
+            << Error();
+        EXPECT_EQ(got, minima);
+        expected += std::string(kScalars[s]) + " " + std::to_string(max) + " " +
+                    std::to_string(min) + " True True\n";
+    }
+    EXPECT_EQ(mCloseScheme(grid), 1);
+    EXPECT_EQ(mCloseDataFile(set), 1);
+    if (!throughNetCDF4)
+        return;
+    const std::string script = R"(
+import sys, netCDF4, numpy
+path, nx, ny, high, low = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
+d = netCDF4.Dataset(path)
+d.set_auto_mask(False)
+points = numpy.arange(nx * ny) % 64
+for s, name in enumerate(('Temperature', 'Pressure')):
+    records = [numpy.asarray(d.variables[name + which][:]).ravel() for which in ('-max', '-min')]
+    want = [(1000 * s + 10 * frame + 0.25 * points).astype(numpy.float32) for frame in (high, low)]
+    print(name, '%f' % d.getncattr('Global-%s-max' % name), '%f' % d.getncattr('Global-%s-min' % name),
+          numpy.array_equal(records[0], want[0]), numpy.array_equal(records[1], want[1]))
+)";
+    const auto read =
+        quor_test::runCommand(quor_test::python() + " - '" + model.dataFiles + ".1.MXM' " +
+                              std::to_string(model.size.nx) + " " + std::to_string(model.size.ny) +
+                              " " + std::to_string(*high) + " " + std::to_string(*low) +
+                              " 2>&1 <<'END_OF_SCRIPT'\n" + script + "END_OF_SCRIPT\n");
+    EXPECT_EQ(read.output, expected);
 }
 
 } // namespace model_frames

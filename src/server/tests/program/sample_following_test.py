@@ -152,6 +152,34 @@ class SampleFollowing(FollowingRun):
         self.assertEqual(pictures, [(0, None, None), (0, None, None), (1, None, None),
                                     (2, None, None), (3, 3, 3), (4, 4, 4)])
 
+    def test_a_first_data_set_without_frames_draws_from_its_first_frame_and_the_others_at_once(
+            self):
+        # "Anomaly", the data file's first data set, gets its first frame three steps after
+        # "Plume" and "Winds".  The scene is placed by the data sets that have locations, not by
+        # the references' first data set, so the pictures are judged among themselves: what
+        # each shows of each data set, and whether it changes from one step to the next.
+        self.model = SampleModel(self.scratch.file("Model"), 1, "late-anomaly", "3")
+        write_scene(self.scratch, self.header())
+        code, err = self.step_beside(None, [0, 1, 1, 1, 1], SIZE)
+        self.model.end()
+        self.assertEqual(code, 0, err)
+        self.assertEqual(err, "quorWIN: Data set 'Anomaly' of %s has no frames yet: it is drawn "
+                              "from the first frame its model writes\n" % self.header())
+        shown = [parts(self.scratch.file("p%d.gif" % n)) for n in range(6)]
+        # The plume and the arrows draw from the first picture on, the ground temperature's
+        # contours from its first frame, step 3 (the fifth picture), on.
+        for n, picture in enumerate(shown):
+            self.assertGreater(sum(picture["Plume"]), 300, n)
+            self.assertGreater(sum(picture["Winds"]), 300, n)
+            self.assertEqual(sum(picture["Anomaly"]) > 300, n >= 4, n)
+        # The first step shows the only frame again; each later step a new frame of the plume
+        # and of the wind, and of the ground temperature once it has two.
+        for name in ("Plume", "Winds"):
+            self.assertEqual(shown[0][name], shown[1][name], name)
+            for n in range(1, 5):
+                self.assertNotEqual(shown[n][name], shown[n + 1][name], (name, n))
+        self.assertNotEqual(shown[4]["Anomaly"], shown[5]["Anomaly"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -5,9 +5,10 @@
  * more step, and the end of the input ends the run.  Once the schemes are defined "defined" goes
  * to the standard output, and after each step "frame <f>".  Given "late <n>", "Plume" and "Winds"
  * get no frame of the first n steps, as the schemes of a model that reaches them later: their
- * first frame is that of step n, at its time.
+ * first frame is that of step n, at its time.  Given "late-anomaly <n>", "Anomaly", the data
+ * file's first scheme, is the one that gets no frame of the first n steps.
  *
- * Usage: sample_model <data file path> <first frames> [late <n>] */
+ * Usage: sample_model <data file path> <first frames> [late|late-anomaly <n>] */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -143,10 +144,14 @@ static int write_winds(int f, double time) {
            mSetTimeStamp(winds, time) == 1 && mEndCurrentFrameW(winds) == 1;
 }
 
+/* The first step with a frame of "Anomaly", and of "Plume" and "Winds". */
+static int anomaly_from = 0, others_from = 0;
+
 /* Step f: the frame of every scheme the model has reached. */
-static int step(int f, int late) {
+static int step(int f) {
     const double time = SAMPLE_FIRST_FRAME_TIME + SAMPLE_FRAME_STEP * f;
-    if (!write_anomaly(f, time) || (f >= late && (!write_plume(f, time) || !write_winds(f, time))))
+    if ((f >= anomaly_from && !write_anomaly(f, time)) ||
+        (f >= others_from && (!write_plume(f, time) || !write_winds(f, time))))
         return 0;
     printf("frame %d\n", f);
     fflush(stdout);
@@ -154,12 +159,15 @@ static int step(int f, int late) {
 }
 
 int main(int argc, char** argv) {
-    int file = -1, f, first, late = 0;
+    int file = -1, f, first;
     char line[64];
     if (argc == 5 && strcmp(argv[3], "late") == 0)
-        late = atoi(argv[4]);
+        others_from = atoi(argv[4]);
+    else if (argc == 5 && strcmp(argv[3], "late-anomaly") == 0)
+        anomaly_from = atoi(argv[4]);
     else if (argc != 3) {
-        fprintf(stderr, "usage: sample_model <data file path> <first frames> [late <n>]\n");
+        fprintf(stderr,
+                "usage: sample_model <data file path> <first frames> [late|late-anomaly <n>]\n");
         return 2;
     }
     first = atoi(argv[2]);
@@ -172,13 +180,14 @@ int main(int argc, char** argv) {
     printf("defined\n");
     fflush(stdout);
     for (f = 0; f < first; ++f)
-        if (!step(f, late))
+        if (!step(f))
             return failed("cannot write a frame");
     while (fgets(line, sizeof line, stdin) != NULL)
-        if (!step(f++, late))
+        if (!step(f++))
             return failed("cannot write a frame");
-    if (mEndModelling(anomaly) != 1 || (f > late && mEndModelling(plume) != 1) ||
-        (f > late && mEndModelling(winds) != 1) || mCloseDataFile(file) != 1)
+    if ((f > anomaly_from && mEndModelling(anomaly) != 1) ||
+        (f > others_from && mEndModelling(plume) != 1) ||
+        (f > others_from && mEndModelling(winds) != 1) || mCloseDataFile(file) != 1)
         return failed("cannot end the run");
     return 0;
 }

@@ -1200,7 +1200,9 @@ protected:
     int GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, int32_t toX,
                           int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, float* values);
     // The max/min file and its updates in the current (0) or older (1) layout.
-    int CreateMaxMinFileLayout(int olderLayout);
+    // A renewal makes the file anew where it lay, the header's note of its place and the space
+    // booked for it kept.
+    int CreateMaxMinFileLayout(int olderLayout, bool renewal = false);
     int DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout);
     // Sets "MaxMinFlag" on a scalar of the base file that has records.
     void MarkMaxMinFlag(TXVar_c* record);
@@ -1236,6 +1238,20 @@ protected:
     // with it, and the header's handle is opened anew where the failed write left netCDF's copy
     // unsure.
     int HeaderUpdateFailed();
+    // Folds the open frame into the max/min file and syncs the file, after making it hold the
+    // published frames' extremes again where a failure left it unsure; 1, or -1 with the failure
+    // pushed.
+    int UpdateMaxMinFile();
+    // Lets netCDF's handle of the max/min file go unwritten and makes the file hold the extremes
+    // of the published frames alone: opened anew (made anew where it cannot be opened), emptied
+    // of its extremes and every published frame folded in again.  -1 (pushed) when that fails:
+    // the file is then renewed before the next frame's extremes go in.
+    int RenewMaxMinFile();
+    // Whether the max/min file may hold extremes of a frame that was not published: set as an open
+    // frame's extremes go in, and until a renewal of the file succeeds.
+    bool maxMinFileUnsure = false;
+    // Whether the open frame's extremes went into the max/min file.
+    bool maxMinsHoldOpenFrame = false;
     // Per variable id, the extremes of the new frame being written, folded
     // in as its values went into the file in one write of the frame's whole
     // extent, so that ending the frame reads nothing back; and the variable's

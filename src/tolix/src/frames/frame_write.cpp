@@ -381,12 +381,9 @@ int TXScheme::EndCurrentFrame() {
 
     if (maxMinMode == 0)
         maxMinMode = 4;
-    if (maxMinMode == 4) {
-        if (maxMinFileID < 0 &&
-            (CreateMaxMinFile() == -1 || CreateMaxMinRecord(TXAllVariables, 0) == -1))
-            return -1;
-        if (DoMaxMins(writeFrame, writeFrame) == -1)
-            return -1;
+    if (maxMinMode == 4 && UpdateMaxMinFile() == -1) {
+        NoteFrameFailure();
+        return DropFailedFrame();
     }
 
     if (!floating) {
@@ -409,25 +406,24 @@ int TXScheme::EndCurrentFrame() {
     lastFrameWritten = writeFrame;
     writeFrame = -1;
     unpublishedFrame = -1;
-    if (maxMinFileID >= 0)
-        TXFileFlush(maxMinFileID);
+    maxMinsHoldOpenFrame = false;
     if (!floating)
         DecrementRecLock();
 
-    // Last: the base file's count of complete frames, which readers follow.
+    // Last: the base file's count of complete frames, which readers follow. The frame is
+    // published: a count that does not reach the base file now goes in with the next frame's.
+    bool counted = true;
     {
         SuppressOptions_c quiet(&ncopts, nullptr);
         const int32_t frames = totalFrames;
-        if (TXWriteAttribute(baseFileID, NC_GLOBAL, "FramesAvailable", NC_INT, 1, &frames) == -1 ||
-            TXWriteAttribute(baseFileID, NC_GLOBAL, "TotalFiles", NC_SHORT, 1, &totalFiles) == -1 ||
+        counted =
+            TXWriteAttribute(baseFileID, NC_GLOBAL, "FramesAvailable", NC_INT, 1, &frames) != -1 &&
+            TXWriteAttribute(baseFileID, NC_GLOBAL, "TotalFiles", NC_SHORT, 1, &totalFiles) != -1 &&
             TXWriteAttribute(baseFileID, NC_GLOBAL, "LastUpdateTime", NC_DOUBLE, 1,
-                             &lastUpdateTime) == -1)
-            return UnableToUpdate();
+                             &lastUpdateTime) != -1;
     }
     ncerr = 0;
-    // The frame is published: a count that does not reach the base file now goes in with the
-    // next frame's.
-    if (TXFileFlush(baseFileID) == -1)
+    if (!counted || TXFileFlush(baseFileID) == -1)
         ReOpenFailedFile(baseFileID);
     return 1;
 }
@@ -601,6 +597,9 @@ int TXScheme::DropFailedFrame() {
     // Readers see the space and the file count as they were.
     if (isNew && dataSet != nullptr && dataSet->IsFloating() == 0)
         TXFileFlush(headerFileID);
+    // The frame's extremes go with it.
+    if (maxMinsHoldOpenFrame)
+        RenewMaxMinFile();
     const std::string reason = std::move(writeFrameFailure);
     writeFrameFailure.clear();
     std::snprintf(messageText, sizeof messageText,

@@ -9,6 +9,7 @@
 
 #include "data_set/native_path.h"
 #include "maxmin/maxmin_file.h"
+#include "netcdf/discarded_file.h"
 #include "tolix/data_set.h"
 #include "tolix/file_names.h"
 #include "tolix/index_markers.h"
@@ -32,11 +33,61 @@ int TXScheme::CreateMaxMinFile() {
     return CreateMaxMinFileLayout(0);
 }
 
+int TXScheme::UpdateMaxMinFile() {
+    if (maxMinFileUnsure) {
+        if (RenewMaxMinFile() == -1)
+            return -1;
+    } else if (maxMinFileID < 0 &&
+               (CreateMaxMinFile() == -1 || CreateMaxMinRecord(TXAllVariables, 0) == -1)) {
+        // A file made in part is made anew before the next frame's extremes go in.
+        if (maxMinFileID >= 0)
+            TXDiscardFile(maxMinFileID);
+        maxMinFileID = -1;
+        maxMinFileUnsure = true;
+        return -1;
+    }
+    maxMinsHoldOpenFrame = true;
+    if (DoMaxMins(writeFrame, writeFrame) == -1)
+        return -1;
+    if (TXFileFlush(maxMinFileID) == -1)
+        return ErrorHandler("Unable to sync file", "scheme1", __LINE__, TXNetCDFWriteError);
+    return 1;
+}
+
+int TXScheme::RenewMaxMinFile() {
+    maxMinFileUnsure = true;
+    maxMinsHoldOpenFrame = false;
+    // netCDF's copy of the file may hold what the failed writes did not put on the disk, or
+    // what the frame taken back put into it: none of it is written.
+    auto letGo = [this]() {
+        if (maxMinFileID >= 0)
+            TXDiscardFile(maxMinFileID);
+        maxMinFileID = -1;
+        return -1;
+    };
+    letGo();
+    for (KeptExtremes& kept : keptExtremes)
+        DropKeptExtremes(kept);
+    // Made anew at its place and filled from the frames readers are given.
+    if (CreateMaxMinFileLayout(0, true) == -1 || CreateMaxMinRecord(TXAllVariables, 0) == -1)
+        return letGo();
+    const int32_t published =
+        unpublishedFrame >= 0 && unpublishedFrame < totalFrames ? unpublishedFrame : totalFrames;
+    if (published > 0 && DoMaxMins(0, published - 1) == -1)
+        return letGo();
+    if (TXFileFlush(maxMinFileID) == -1) {
+        ErrorHandler("Unable to sync file", "scheme0", __LINE__, TXNetCDFWriteError);
+        return letGo();
+    }
+    maxMinFileUnsure = false;
+    return 1;
+}
+
 int TXScheme::CreateOldStyleMaxMinFile() {
     return CreateMaxMinFileLayout(1);
 }
 
-int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
+int TXScheme::CreateMaxMinFileLayout(int olderLayout, bool renewal) {
     float fixed = 0.0f;
     const float estimate = CalculateDataSize(0, &fixed, SizeOfMaxMinFile) + fixed;
     if (maxMinPath < 0 && totalFiles > 0 && !filePaths.empty())
@@ -61,8 +112,10 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
     }
     maxMinFileID = ncid;
     ++maxMinGeneration;
+    // A file made anew at its place keeps the header's note of the place and the space booked.
+    const bool samePlace = renewal && found == maxMinPath;
     maxMinPath = found;
-    if (dataSet != nullptr && dataSet->IsFloating() == 0 && entryID >= 0) {
+    if (!samePlace && dataSet != nullptr && dataSet->IsFloating() == 0 && entryID >= 0) {
         SuppressOptions_c quiet(&ncopts, nullptr);
         const bool written = txmaxmin::writePathId(headerFileID, entryID, &maxMinPath);
         ncerr = 0;
@@ -96,7 +149,7 @@ int TXScheme::CreateMaxMinFileLayout(int olderLayout) {
                       path.c_str());
         return ErrorHandler(messageText, "scheme0", __LINE__, TXConstructorFailed);
     }
-    return UpdatePathSize(found, estimate / 1024.0f) == -1 ? -1 : 1;
+    return !samePlace && UpdatePathSize(found, estimate / 1024.0f) == -1 ? -1 : 1;
 }
 
 int TXScheme::CreateMaxMinRecord(const char* varName) {

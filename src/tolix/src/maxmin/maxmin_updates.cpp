@@ -337,8 +337,11 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
                                      kept->maxima.data()) != -1 &&
             variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
                                      kept->minima.data()) != -1;
+        // A write that failed told why, naming the file.
         if (!written) {
             DropKeptExtremes(*kept);
+            if (variable->GetMaxID() >= 0 && variable->GetMinID() >= 0)
+                return -1;
             std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
                           variable->GetVarName());
             return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
@@ -376,14 +379,12 @@ int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
             return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
         }
         foldRecords(variable, values, n, fresh, maxima.data(), minima.data(), high, low);
+        // A write that failed told why, naming the file.
         if (variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
                                      maxima.data()) == -1 ||
             variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
-                                     minima.data()) == -1) {
-            std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
-                          variable->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
-        }
+                                     minima.data()) == -1)
+            return -1;
         // A writer holds the records it wrote, for the next frame to be
         // folded into as it is written.
         if (olderLayout == 0 && openedForWriting == 1 && variable->IsTimeVar() == 1 &&
@@ -540,12 +541,10 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
             if (v < low)
                 low = v;
         }
+        // A write that failed told why, naming the file.
         if (vector->NetCDFWriteVar(maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
-            vector->NetCDFWriteVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
-            std::snprintf(messageText, sizeof messageText, "Unable to Update Vector: %s",
-                          vector->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
-        }
+            vector->NetCDFWriteVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1)
+            return -1;
     } else {
         widen(vector, magnitudesOut, n, high, low);
     }

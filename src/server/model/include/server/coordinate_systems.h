@@ -57,6 +57,9 @@ struct CoordinateSystemList {
     float marker[kMarkerVertices][3] = {};
     float box[6] = {};
     bool frameBuilt = false;
+    // Whether the shared extents are those of a system placed by its data's range, not those of
+    // a data set without locations yet (whose range runs from the fill value to its negative).
+    bool placedExtents = false;
 
     Coord_c* user = nullptr;
 };
@@ -112,9 +115,11 @@ protected:
     // fixes the family; one of the other family raises ErrCoord_MissMatched
     // and is not registered.
     Coord_c(int family, const char* xUnits, const char* yUnits, const char* zUnits);
-    // True while this system is the only one alive: it sets the shared
-    // extents and builds the frame.
-    bool SetsSharedState() const;
+    // True where this system sets the shared extents and builds the frame: while it is the only
+    // one alive, and as the first system whose range places it (`placed`: a data set whose
+    // locations have been written), so that a data set without locations yet loaded first does
+    // not scale the scene; it takes its place in the scale of those that have them.
+    bool SetsSharedState(bool placed) const;
     // Builds the frame from this system's range, the ground level taken from
     // the two heights (a, b).
     void BuildFrame(double a, double b) const;
@@ -190,6 +195,9 @@ protected:
     void WorldToCube(double lat, double lon, double h, double& cx, double& cy, double& cz) const;
 
 private:
+    // Takes the projection from the shared extents.
+    void TakeSharedExtents();
+
     double invPy_ = 0.0, invPx_ = 0.0;
     double scale_ = 0.0;
     double lat0_ = 0.0, lon0_ = 0.0;
