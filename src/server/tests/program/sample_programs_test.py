@@ -129,6 +129,29 @@ class Usage(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(run.left(), ["Coast.map", "Sample.TLX", "scene.cfg"])
 
+    def test_a_data_file_is_looked_for_as_the_server_looks_for_it(self):
+        # Under its name in other letter case, and under its name alone beside the scene; a
+        # folder in its place is no data file.
+        for made, given, told in [("SAMPLE.TLX", "Sample.TLX", None),
+                                  ("Sample.TLX", "gone/Sample.TLX", None),
+                                  ("Sample.TLX/", "Sample.TLX",
+                                   "quor-sample-scene: the data file Sample.TLX is no regular "
+                                   "file\n")]:
+            with self.subTest(made=made, given=given):
+                run = SampleProgramRun(self)
+                if made.endswith("/"):
+                    os.mkdir(os.path.join(run.work, made))
+                else:
+                    with open(os.path.join(run.work, made), "w"):
+                        pass
+                done = run.run([QUOR_SAMPLE_SCENE, given, "scene.cfg"])
+                if told is None:
+                    self.assertEqual((done.returncode, done.stderr), (0, ""))
+                    self.assertEqual(run.left(), sorted(["Coast.map", made, "scene.cfg"]))
+                else:
+                    self.assertEqual((done.returncode, done.stderr), (2, told + SCENE_USAGE))
+                    self.assertEqual(run.left(), [made.rstrip("/")])
+
 
 class InterruptedSample(unittest.TestCase):
     def test_an_interrupt_while_the_server_draws_leaves_no_temporary_file(self):
