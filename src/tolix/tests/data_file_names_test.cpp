@@ -68,6 +68,11 @@ TEST_F(DataFileNames, ANameGivenAloneFindsItsOwnHeaderBeforeOtherFilesOfTheName)
          "SAMPLE.TLX",
          {{"sample", Beside::Program}},
          true},
+        // The name as given is a file there, but no header: the header in other case comes first.
+        {"the header in other case beside a program built as Sample",
+         "SAMPLE.TLX",
+         {{"Sample", Beside::Program}},
+         true},
         {"the header in other case beside an empty file of that case",
          "SAMPLE.TLX",
          {{"sample.tlx", Beside::Empty}, {"sample", Beside::Empty}},

@@ -63,12 +63,12 @@ bool isDataFileHeader(const std::string& hostPath) {
     return isHeader == 1;
 }
 
-// Finds the data file that a data set's name gives.  The names looked for are the header-file
-// forms of the name, in both name forms for the current and the oldest format, and then the name
-// as given: a name given alone ("Sample") finds its own header (Sample.TLX) before any other file
-// of that name (a program built as "Sample").  Each is looked for as it is written first; only
-// where none is there is each looked for in other letter case (SAMPLE.TLX), and then only a data
-// file's header is taken, never another file whose name differs only in case.
+// Finds the data file that a data set's name gives.  Its header is looked for under the
+// header-file forms of the name, in both name forms for the current and the oldest format: each
+// as it is written first, and only where none is there in other letter case (SAMPLE.TLX), and
+// then only a data file's header is taken, never another file whose name differs only in case.
+// Only then is the name taken as given, so that a name given alone ("Sample") finds its own
+// header before any other file of that name (a program built as "Sample").
 bool findNameForm(const char* given, int longNames, std::string& found) {
     const struct {
         int longNames;
@@ -77,26 +77,28 @@ bool findNameForm(const char* given, int longNames, std::string& found) {
                  {!longNames, TXLibraryFormatVersion},
                  {longNames, 1},
                  {!longNames, 1}};
-    std::vector<std::string> names;
+    std::vector<std::string> formedNames;
     char formed[TX_HEADER_NAME_SIZE];
     for (const auto& form : forms)
         if (FormatTolixFileName(formed, form.longNames, given, form.version) == 1)
-            names.emplace_back(formed);
-    names.emplace_back(given);
-    for (const std::string& name : names)
-        if (isRegularFileAsWritten(name)) {
-            found = name;
-            return true;
+            formedNames.emplace_back(formed);
+    const auto findAmong = [&found](const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            if (isRegularFileAsWritten(name)) {
+                found = name;
+                return true;
+            }
+        for (const std::string& name : names) {
+            const std::string asWritten = HostPath(name.c_str());
+            const std::string other = PathInOtherCase(asWritten, isDataFileHeader);
+            if (other != asWritten && isDataFileHeader(other)) {
+                found = other;
+                return true;
+            }
         }
-    for (const std::string& name : names) {
-        const std::string asWritten = HostPath(name.c_str());
-        const std::string other = PathInOtherCase(asWritten, isDataFileHeader);
-        if (other != asWritten && isDataFileHeader(other)) {
-            found = other;
-            return true;
-        }
-    }
-    return false;
+        return false;
+    };
+    return findAmong(formedNames) || findAmong({given});
 }
 
 } // namespace
