@@ -11,7 +11,9 @@
 //        distance stretch [x y]]]
 #include "scene_records.h"
 
+#include "link/configured_files.h"
 #include "link/field_range.h"
+#include "link/path_names.h"
 #include "link/record_file.h"
 
 #include <cerrno>
@@ -209,23 +211,20 @@ std::string CountRefusal(int numbers) {
     return {};
 }
 
-// Why the data file cannot be found where the graphics server will look for it: an absolute path
-// as it stands, a relative one in the scene's folder and then in the current folder. Empty when
-// it is there, a regular file.
+// Why the data file cannot be found where the graphics server will look for it, found as the
+// server finds a file its configuration names (a relative path in the scene's folder, then under
+// its name alone there, then in the current folder; under its name in other letter case where it
+// is nowhere as written). Empty when it is there, a regular file.
 std::string DataFileRefusal(const std::string& dataFile, const std::string& scenePath) {
     namespace fs = std::filesystem;
-    std::vector<fs::path> places{fs::path(dataFile)};
-    if (fs::path(dataFile).is_relative())
-        places.insert(places.begin(), fs::path(scenePath).parent_path() / dataFile);
-    for (const fs::path& place : places) {
-        std::error_code error;
-        const fs::file_status status = fs::status(place, error);
-        if (fs::is_regular_file(status))
-            return {};
-        if (fs::exists(status))
-            return "the data file " + dataFile + " is no regular file";
-    }
-    return "the data file " + dataFile + " does not exist";
+    const std::string folder = fs::path(scenePath).parent_path().string();
+    const ConfiguredFile found = FindConfiguredFile(dataFile.c_str(), folder.c_str());
+    if (!found.Found())
+        return "the data file " + dataFile + " does not exist";
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(HostPath(found.path.c_str()), error)))
+        return "the data file " + dataFile + " is no regular file";
+    return {};
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "link/configured_files.h"
 
 #include "link/path_names.h"
+#include "ssclib/path_forms.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,14 +29,26 @@ ConfiguredFile FindConfiguredFile(const char* stored, const char* configurationF
     char name[kPathSize];
     PathSplit(stored, nullptr, 0, name, sizeof name);
     const std::string besideByName = JoinedPath(configurationFolder, name);
+    const std::string candidates[] = {JoinedPath(configurationFolder, stored), besideByName,
+                                      std::string(stored)};
     ConfiguredFile found;
-    for (const std::string& candidate :
-         {JoinedPath(configurationFolder, stored), besideByName, std::string(stored)}) {
+    for (const std::string& candidate : candidates) {
         if (Exists(candidate)) {
             found.path = candidate;
-            found.lookedIn.clear();
             return found;
         }
+    }
+    // None is there as written: the places again, each for the file under its name in other
+    // letter case (SAMPLE.TLX for Sample.TLX), as the data library finds a data file's own files.
+    for (const std::string& candidate : candidates) {
+        const std::string host = HostPath(candidate.c_str());
+        const std::string other = PathInOtherCase(host);
+        if (other != host && Exists(other)) {
+            found.path = other;
+            return found;
+        }
+    }
+    for (const std::string& candidate : candidates) {
         std::error_code error;
         const std::filesystem::path place =
             std::filesystem::absolute(HostPath(candidate.c_str()), error);

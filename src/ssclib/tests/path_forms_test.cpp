@@ -2,6 +2,12 @@
 
 #include "ssclib/path_forms.h"
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "testing/test_support.h"
+
 namespace {
 
 TEST(PathForms, HostPathTurnsBackslashesIntoSlashes) {
@@ -27,6 +33,47 @@ TEST(PathForms, EitherSeparatorSeparatesFolders) {
                  {'.', false}, {'a', false}, {'\0', false}};
     for (const auto& c : cases)
         EXPECT_EQ(IsPathSeparator(c.c), c.separator) << static_cast<int>(c.c);
+}
+
+// A path that is not there as written finds the entry whose names differ only in letter case,
+// folders and file alike; a path that is there, or that nothing matches, stays as written; of
+// several entries that match the last name, the first that the caller accepts is taken.
+TEST(PathForms, APathInOtherCaseFindsTheEntryThatDiffersOnlyInCase) {
+    quor_test::ScratchDir dir;
+    const std::string top = dir.path().string();
+    std::filesystem::create_directories(top + "/Data");
+    std::ofstream(top + "/Data/SAMPLE.TLX") << "header";
+    std::ofstream(top + "/Data/Plain.txt") << "plain";
+    const struct {
+        std::string given;
+        std::string found;
+    } cases[] = {
+        {top + "/data/Sample.TLX", top + "/Data/SAMPLE.TLX"},
+        {top + "/Data/sample.tlx", top + "/Data/SAMPLE.TLX"},
+        {top + "/DATA/", top + "/Data/"},
+        {top + "/Data/Plain.txt", top + "/Data/Plain.txt"},
+        {top + "/Data/Gone.txt", top + "/Data/Gone.txt"},
+        {top + "/Gone/Sample.TLX", top + "/Gone/Sample.TLX"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PathInOtherCase(c.given), c.found) << c.given;
+
+    std::ofstream(top + "/Data/sample.tlx") << "other";
+    const auto holds = [](const std::string& bytes) {
+        return [bytes](const std::string& path) {
+            std::string text;
+            std::getline(std::ifstream(path), text);
+            return text == bytes;
+        };
+    };
+    for (const char* bytes : {"header", "other"})
+        EXPECT_EQ(std::string(
+                      std::filesystem::path(PathInOtherCase(top + "/Data/Sample.Tlx", holds(bytes)))
+                          .filename()),
+                  std::string(bytes) == "header" ? "SAMPLE.TLX" : "sample.tlx");
+    EXPECT_EQ(PathInOtherCase(top + "/data/Sample.Tlx", holds("neither")),
+              top + "/data/Sample.Tlx");
 }
 
 } // namespace

@@ -145,7 +145,10 @@ class FortranExample(unittest.TestCase):
         folder = Folder(self)
         make_sample(self, folder)
         lines = example("fortran-text")
-        self.assertEqual(self.compile_and_run(folder, "text", lines).split(),
+        # Built as `sample` beside the sample, the program opens the data set by its name alone:
+        # its own header, not the program; nor an empty file of the name in other letter case.
+        folder.file("SAMPLE", "")
+        self.assertEqual(self.compile_and_run(folder, "sample", lines).split(),
                          ["first", "scheme:", "Anomaly"])
         # Without the lines that blank the field from its NUL on, the name does not compare, as
         # the README says: the field holds blanks and a NUL after the text.

@@ -219,7 +219,10 @@ TEST_F(CreateDataSet, BadNamesAreRefused) {
 
     TXDataSet noFolder(path("missing/run").c_str(), nullptr, nullptr, 0);
     EXPECT_EQ(noFolder.Is_Valid(), -1);
-    EXPECT_EQ(latestMessage(noFolder.err), "Unable to Create DataSet, file create failed");
+    // The file and the system's reason.
+    EXPECT_EQ(latestMessage(noFolder.err), "Unable to Create DataSet, file create failed (" +
+                                               path("missing/run.TLX") +
+                                               ": No such file or directory)");
 }
 
 TEST_F(CreateDataSet, DataFileWrapperCreatesTheSameHeader) {

@@ -220,6 +220,9 @@ TEST_F(StartupConfig, DataFilesAreFoundAsTheServerFindsThemOrToldWithThePlacesLo
     std::filesystem::create_directories(Folder() + "/data");
     Write("data/Sample.TLX", "");
     Write("set/Beside.TLX", "");
+    Write("data/OTHER.TLX", "");
+    Write("data/BOTH.TLX", "");
+    Write("set/Both.TLX", "");
     const std::string scratch = std::filesystem::canonical(Folder()).string();
     const std::string set = scratch + "/set";
     // The current folder, where a relative path is looked for last.
@@ -244,6 +247,11 @@ TEST_F(StartupConfig, DataFilesAreFoundAsTheServerFindsThemOrToldWithThePlacesLo
         {"txfile = " + scratch + "\\data\\Sample.TLX", scratch + "/data/Sample.TLX", ""},
         // Not where the path says, but beside the configuration under its name.
         {"datafile = elsewhere\\Beside.TLX", set + "/Beside.TLX", ""},
+        // Nowhere under its name, but where the path says under its name in other letter case.
+        {"datafile = ..\\data\\Other.TLX", set + "/../data/OTHER.TLX", ""},
+        {"datafile = ../DATA/other.tlx", set + "/../data/OTHER.TLX", ""},
+        // Its name in other letter case only where its name is nowhere.
+        {"datafile = ..\\data\\Both.TLX", set + "/Both.TLX", ""},
         {"map = Nomap.map", "", notFound("Nomap.map", {set + "/Nomap.map", working("Nomap.map")})},
         {"datafile = ..\\nodata\\Sample.TLX", "",
          notFound("../nodata/Sample.TLX", {scratch + "/nodata/Sample.TLX", set + "/Sample.TLX",

@@ -24,6 +24,8 @@ struct ConfiguredFile {
 // name alone in that folder, then the path as it stands (a relative one the current folder's).
 // The first that exists is taken, so that a folder of another run's files of the same names is
 // never read in its place, and a scene moved with its files into one folder still finds them.
+// Where none exists as written, the same places are looked in for the file under its name in
+// other letter case (`SAMPLE.TLX` for `Sample.TLX`), whose path is then the one found.
 ConfiguredFile FindConfiguredFile(const char* stored, const char* configurationFolder);
 
 // The places looked in, as a message lists them after its words: each on a line of its own,

@@ -728,6 +728,50 @@ class SchemeLeftOut(SampleSceneTest):
         self.assertEqual(self.server.wait().code, 0)
 
 
+class HeaderInOtherCase(SampleSceneTest):
+    """The sample's header renamed SAMPLE.TLX, its scenes naming Sample.TLX by its absolute path
+    or by its name alone: the header is found under its name in other letter case, as its scheme
+    files are, and the scene is drawn as it was before the header was renamed; the front end's
+    load makes every object of it."""
+
+    def setUp(self):
+        super().setUp()
+        done = subprocess.run([QUOR_SAMPLE_SCENE, "Sample.TLX", "named.cfg"],
+                              cwd=self.scratch.path, capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        result = self.run_frames([0])
+        self.assertEqual(result.code, 0, result)
+        with Image.open(self.scratch.file("frame-00.gif")) as picture:
+            self.before = picture.convert("RGB").tobytes()
+        os.rename(self.header, self.scratch.file("SAMPLE.TLX"))
+
+    def test_a_stand_alone_run_draws_the_scene_as_before(self):
+        for config in ("scene.cfg", "named.cfg"):
+            with self.subTest(config=config):
+                result = self.run_frames([0], config=config)
+                self.assertEqual(result.code, 0, result)
+                self.assertNotIn("Unable to open Datafile", result.stderr)
+                self.assertNotIn("left out", result.stderr)
+                with Image.open(self.scratch.file("frame-00.gif")) as picture:
+                    self.assertTrue(picture.convert("RGB").tobytes() == self.before,
+                                    "the picture differs from the one before the rename")
+
+    def test_the_front_end_loads_every_data_set_and_object(self):
+        loaded = self.linked_scene()
+        popups = [f["text"] for f in loaded if f["type"] == 30]
+        self.assertEqual(popups, [])
+        self.assertEqual([f["name"] for f in loaded if f["type"] == 9],
+                         ["Anomaly", "Plume", "Winds", "Coast.map"])
+        # The objects of the data sets and of the scene: its map, isosurface and coloured field.
+        self.assertEqual([f["name"] for f in loaded if f["type"] == 19],
+                         ["Anomaly Slice", "Winds Slice", "Map", "Plume surface",
+                          "Ground temperature"])
+        self.assertEqual([(f["file_id"], f["loaded"]) for f in loaded if f["type"] == 11],
+                         [(10001, 1), (10002, 1)])
+        self.server.send(57)
+        self.assertEqual(self.server.wait().code, 0)
+
+
 class MovedConfiguration(SampleSceneTest):
     """The scene moved into a folder of its own without its data set and map: the data set is named
     as the scene gave it and with each place it was looked for, once; the map's file in one

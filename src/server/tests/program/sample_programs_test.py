@@ -1,17 +1,21 @@
 """The sample's programs of the build's bin folder (quor-sample-data, quor-sample-scene and
 quor-sample) asked for their usage or called wrongly: the usage on the right stream, the exit
 code, and nothing written in the folder they run in nor in the temporary folder. quor-sample
-interrupted while the server draws leaves no temporary file.
+interrupted while the server draws leaves no temporary file. A user who may not write the output
+folder is told the data file and the system's reason; one whose current folder they may not even
+enter still gets the whole sample in the folder named by its full path.
 
 The programs' paths come from the environment (TOLIX_SAMPLE, QUOR_SAMPLE_SCENE, QUOR_SAMPLE),
 set by the test registration."""
 
+import glob
 import os
 import signal
 import subprocess
 import time
 import unittest
 
+from other_user import NOBODY, OutOfReach, user_prefix
 from server_process import RUN_TIMEOUT, Scratch, server_env
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
@@ -125,6 +129,29 @@ class Usage(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertEqual(run.left(), ["Coast.map", "Sample.TLX", "scene.cfg"])
 
+    def test_a_data_file_is_looked_for_as_the_server_looks_for_it(self):
+        # Under its name in other letter case, and under its name alone beside the scene; a
+        # folder in its place is no data file.
+        for made, given, told in [("SAMPLE.TLX", "Sample.TLX", None),
+                                  ("Sample.TLX", "gone/Sample.TLX", None),
+                                  ("Sample.TLX/", "Sample.TLX",
+                                   "quor-sample-scene: the data file Sample.TLX is no regular "
+                                   "file\n")]:
+            with self.subTest(made=made, given=given):
+                run = SampleProgramRun(self)
+                if made.endswith("/"):
+                    os.mkdir(os.path.join(run.work, made))
+                else:
+                    with open(os.path.join(run.work, made), "w"):
+                        pass
+                done = run.run([QUOR_SAMPLE_SCENE, given, "scene.cfg"])
+                if told is None:
+                    self.assertEqual((done.returncode, done.stderr), (0, ""))
+                    self.assertEqual(run.left(), sorted(["Coast.map", made, "scene.cfg"]))
+                else:
+                    self.assertEqual((done.returncode, done.stderr), (2, told + SCENE_USAGE))
+                    self.assertEqual(run.left(), [made.rstrip("/")])
+
 
 class InterruptedSample(unittest.TestCase):
     def test_an_interrupt_while_the_server_draws_leaves_no_temporary_file(self):
@@ -154,6 +181,84 @@ class InterruptedSample(unittest.TestCase):
         self.assertNotEqual(process.returncode, 0, stderr)
         self.assertNotIn("frames are drawn", stdout)
         self.assertEqual(os.listdir(run.temporary), [], "the temporary file is left")
+
+
+class OtherUsersFolders(unittest.TestCase):
+    """The sample made by a user who is not root (uid 65534 when the test runs as root) in
+    folders of another user's."""
+
+    def setUp(self):
+        self.scratch = Scratch()
+        self.addCleanup(self.scratch.remove)
+        # The user's own temporary folder.
+        self.temporary = self.scratch.file("tmp")
+        os.mkdir(self.temporary)
+        if os.geteuid() == 0:
+            # The user passes through the scratch folder to the folders in it.
+            os.chmod(self.scratch.path, 0o755)
+            os.chown(self.temporary, NOBODY, NOBODY)
+
+    def run_as_user(self, command, cwd, reach):
+        """Runs the command to its end as the user, in the folder given, such that it reaches
+        the paths `reach` and the sample's programs; skips the test where it cannot."""
+        env = server_env(TMPDIR=self.temporary)
+        prefix = []
+        if os.geteuid() == 0:
+            # A runtime folder given to the tests is root's alone.
+            env.pop("XDG_RUNTIME_DIR", None)
+            build = os.path.dirname(os.path.dirname(QUOR_SAMPLE))
+            try:
+                prefix = user_prefix([build, TOLIX_SAMPLE, QUOR_SAMPLE, self.temporary] + reach)
+            except OutOfReach as reason:
+                self.skipTest(str(reason))
+        return subprocess.run(prefix + command, cwd=cwd, env=env, capture_output=True,
+                              text=True, timeout=4 * RUN_TIMEOUT)
+
+    def test_a_folder_the_user_may_not_write_is_told_with_the_file_and_the_reason(self):
+        # An existing folder of another user's (as root: root's), or the user's own made
+        # read-only.
+        shared = self.scratch.file("shared")
+        os.mkdir(shared)
+        os.chmod(shared, 0o555)
+        self.addCleanup(os.chmod, shared, 0o755)
+        told = ("quor-sample-data: cannot create the data file: Unable to Create DataSet, file "
+                "create failed (%s/Sample.TLX: Permission denied)\n" % shared)
+        for command in ([TOLIX_SAMPLE, os.path.join(shared, "Sample")], [QUOR_SAMPLE, shared]):
+            with self.subTest(program=os.path.basename(command[0])):
+                done = self.run_as_user(command, self.temporary, [shared])
+                said = "exit %d\n--- stdout\n%s\n--- stderr\n%s" % (
+                    done.returncode, done.stdout, done.stderr)
+                self.assertEqual(done.returncode, 1, said)
+                self.assertEqual(done.stderr, told, said)
+                self.assertEqual(os.listdir(shared), [], said)
+        # A folder that quor-sample has to make there is told by mkdir, with the reason.
+        made = os.path.join(shared, "qs")
+        done = self.run_as_user([QUOR_SAMPLE, made], self.temporary, [shared])
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertRegex(done.stderr, r"^mkdir: cannot create directory .*qs.*: Permission "
+                                      r"denied\n$")
+
+    def test_a_folder_named_by_its_full_path_is_made_from_a_folder_the_user_may_not_enter(self):
+        if os.geteuid() != 0:
+            self.skipTest("a current folder that the user may not enter is another user's: it "
+                          "takes root to make one and to run as another user")
+        # The current folder is root's alone; the output folder is in the user's home.
+        private = self.scratch.file("private")
+        os.mkdir(private, 0o700)
+        home = self.scratch.file("home")
+        os.mkdir(home)
+        os.chown(home, NOBODY, NOBODY)
+        out = os.path.join(home, "qs")
+        done = self.run_as_user([QUOR_SAMPLE, out], private, [home])
+        said = "exit %d\n--- stdout\n%s\n--- stderr\n%s" % (done.returncode, done.stdout,
+                                                             done.stderr)
+        self.assertEqual(done.returncode, 0, said)
+        self.assertIn("12 frames in", done.stdout, said)
+        self.assertIn("frames are drawn in %s/frame-*.gif" % out, done.stdout, said)
+        for name in ["Sample.TLX", "Anomaly.1.1", "Anomaly.1.MXM", "Plume.2.1", "Winds.3.1",
+                     "scene.cfg", "start.cfg", "Coast.map", "demo.ctl"]:
+            self.assertTrue(os.path.isfile(os.path.join(out, name)), name)
+        self.assertEqual(len(glob.glob(os.path.join(out, "frame-*.gif"))), 12, os.listdir(out))
 
 
 if __name__ == "__main__":

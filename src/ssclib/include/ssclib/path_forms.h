@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The two forms of a path.  Paths are stored (in data files, settings and the
@@ -15,3 +16,11 @@ std::string StoredPath(std::string path);
 
 // Whether a character separates folders in either form: a slash or a backslash.
 bool IsPathSeparator(char c);
+
+// The host path of the entry that `path` (a host path) names but for the letter case of its
+// names: each name of the path that is not there as written becomes the entry of its folder that
+// matches it without regard to case, the first in the folder's order; for the last name, the
+// first such entry that `accept` takes (any, when `accept` is empty). The path as written when it
+// is there, or when a name of it matches no entry (or none that `accept` takes).
+std::string PathInOtherCase(const std::string& path,
+                            const std::function<bool(const std::string&)>& accept = {});

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "data_set/data_set_shared.h"
@@ -135,8 +136,13 @@ int TXDataSet::CreateDataSet(const char* dataSetName, const char* date,
 
     const int ncid = TXCreateFile(nativePath.c_str(), NC_CLOBBER | NC_SHARE);
     if (ncid == -1) {
+        // The file, as the file system names it, and the reason: the system's ("Permission
+        // denied" in a folder the user may not write), else netCDF's.
+        const std::string failed = "file create failed (" +
+                                   std::filesystem::path(nativePath).lexically_normal().string() +
+                                   ": " + nc_strerror(ncerr) + ")";
         unmake();
-        return UnableToCreate("file create failed");
+        return UnableToCreate(failed.c_str());
     }
 
     // A failed definition removes the half-written file.

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "data_set/data_set_defaults.h"
 #include "data_set/data_set_shared.h"
@@ -39,18 +40,36 @@ namespace {
 
 constexpr int LongestOpenName = 523;
 
-bool isRegularFile(const std::string& storedPath) {
+// Whether a regular file is at the stored path exactly as it is written.
+bool isRegularFileAsWritten(const std::string& storedPath) {
     struct stat status;
-    return ::stat(txNativePath(storedPath).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return ::stat(HostPath(storedPath.c_str()).c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-// The five names under which a data file is looked for: as given, then the
-// header-file forms in both name forms for the current and the oldest format.
+// Whether the file at the host path is a data file's header, looked at cheaply: a regular file
+// (never a FIFO that would be waited on) that netCDF opens, which checks its magic number, and
+// that carries the header's format tag (TXKA).
+bool isDataFileHeader(const std::string& hostPath) {
+    struct stat status;
+    if (::stat(hostPath.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    TXQuietNetcdf quiet;
+    const int ncid = TXOpenFile(hostPath.c_str(), NC_NOWRITE);
+    if (ncid == -1)
+        return false;
+    int isHeader = 0;
+    TXVerCheck(ncid, &isHeader, nullptr);
+    TXCloseFile(ncid);
+    return isHeader == 1;
+}
+
+// Finds the data file that a data set's name gives.  Its header is looked for under the
+// header-file forms of the name, in both name forms for the current and the oldest format: each
+// as it is written first, and only where none is there in other letter case (SAMPLE.TLX), and
+// then only a data file's header is taken, never another file whose name differs only in case.
+// Only then is the name taken as given, so that a name given alone ("Sample") finds its own
+// header before any other file of that name (a program built as "Sample").
 bool findNameForm(const char* given, int longNames, std::string& found) {
-    if (isRegularFile(given)) {
-        found = given;
-        return true;
-    }
     const struct {
         int longNames;
         int version;
@@ -58,15 +77,28 @@ bool findNameForm(const char* given, int longNames, std::string& found) {
                  {!longNames, TXLibraryFormatVersion},
                  {longNames, 1},
                  {!longNames, 1}};
+    std::vector<std::string> formedNames;
     char formed[TX_HEADER_NAME_SIZE];
-    for (const auto& form : forms) {
-        if (FormatTolixFileName(formed, form.longNames, given, form.version) == 1 &&
-            isRegularFile(formed)) {
-            found = formed;
-            return true;
+    for (const auto& form : forms)
+        if (FormatTolixFileName(formed, form.longNames, given, form.version) == 1)
+            formedNames.emplace_back(formed);
+    const auto findAmong = [&found](const std::vector<std::string>& names) {
+        for (const std::string& name : names)
+            if (isRegularFileAsWritten(name)) {
+                found = name;
+                return true;
+            }
+        for (const std::string& name : names) {
+            const std::string asWritten = HostPath(name.c_str());
+            const std::string other = PathInOtherCase(asWritten, isDataFileHeader);
+            if (other != asWritten && isDataFileHeader(other)) {
+                found = other;
+                return true;
+            }
         }
-    }
-    return false;
+        return false;
+    };
+    return findAmong(formedNames) || findAmong({given});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "data_set/data_set_shared.h"
 #include "data_set/header_io.h"
 #include "data_set/scheme_records.h"
 #include "errors/checked_index.h"
@@ -200,8 +201,11 @@ int TXDataSet::AddScheme(const char* schemeName, const char* type, char* schemeF
     }
     std::string chosen = " ";
     if (schemeFileName != nullptr) {
+        // The name is taken apart as it is written: a file name without a folder lies in the
+        // data file's own folder, whatever the current folder is (one the process may not even
+        // read).
         std::string file, dir;
-        ReadLinkParts(schemeFileName, TXLinkNewFile, 0, &file, &dir);
+        txdataset::splitPath(schemeFileName, dir, file);
         if (dir != ".\\") {
             int pathId = -1;
             if (AddPath(dir.c_str(), &pathId) < 0)
