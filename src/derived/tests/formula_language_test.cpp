@@ -172,7 +172,7 @@ const ErrorCase errorCases[] = {
     {"", "parse error"},
     {"x", "parse error"},
     {"x[I,J,K,T,I]", "parse error"},
-    {"x[]\r", "parse error"},
+    {"x[]\r", "parse error: a carriage return, which no definition takes"},
     {"{START_FILE}", "parse error"},
 };
 
