@@ -8,6 +8,8 @@
 #include "formula_parser.h"
 #include "messages.h"
 #include "ssclib/debug_log.h"
+#include "tolix/scheme.h"
+#include "tolix/variable.h"
 
 namespace {
 
@@ -20,6 +22,36 @@ void SkipRecord(const std::string& path, const DefinitionRecord& record, const c
     ReportMessage("Definition Error",
                   FormatText("Definition Error: the record at byte %zu of '%s' %s; it is skipped",
                              record.start, path.c_str(), why));
+}
+
+// A definition whose name no variable of a data file may take would fail the whole output as it
+// is defined there: it is refused as it is read, naming it, and the others are computed.
+bool RefuseUnallowableName(const std::string& path, const DefinitionRecord& record,
+                           const char* kind, const std::string& name) {
+    if (TXScheme::AllowableVariableName(name.c_str()))
+        return false;
+    const std::string why =
+        FormatText("names the %s '%s', which no variable of a data file may take (a name takes "
+                   "letters, digits, '_' and '-', and does not begin with '-')",
+                   kind, name.c_str());
+    SkipRecord(path, record, why.c_str());
+    return true;
+}
+
+// Units longer than a data file keeps are written cut: the run says so, and what is written.
+void TellLongUnits(const std::string& path, const DefinitionRecord& record,
+                   const std::string& name) {
+    const ScalarDef_c* definition = ScalarDefNamed(name);
+    constexpr size_t kept = TXVar_c::UnitsSize - 1;
+    if (definition == nullptr || definition->units.size() <= kept)
+        return;
+    ReportMessage("Definition Warning",
+                  FormatText("Definition Warning: the record at byte %zu of '%s' (scalar %s) "
+                             "gives units of %zu characters, \"%s\", longer than the %zu that a "
+                             "data file keeps: they are written as \"%s\"",
+                             record.start, path.c_str(), name.c_str(), definition->units.size(),
+                             definition->units.c_str(), kept,
+                             definition->units.substr(0, kept).c_str()));
 }
 
 std::string Listed(const std::vector<std::string>& names) {
@@ -138,7 +170,8 @@ void ReadBatchConfig(const std::string& path, BatchSelection& selection) {
     const std::vector<DefinitionRecord> records = SplitDefinitionRecords(text);
     if (records.empty()) {
         ReportMessage("Definition Error",
-                      FormatText("Definition Error: '%s' holds no definition; nothing is computed",
+                      FormatText("Definition Error: '%s' holds no definition (no record from "
+                                 "'!' to '@'); nothing is computed",
                                  path.c_str()));
         return;
     }
@@ -154,8 +187,10 @@ void ReadBatchConfig(const std::string& path, BatchSelection& selection) {
         return;
     }
     for (const DefinitionRecord& record : records) {
-        if (record.tooLong) {
-            SkipRecord(path, record, "is longer than 1023 characters");
+        if (!record.Readable()) {
+            ReportMessage("Definition Error",
+                          "Definition Error: " + UnreadableRecordText(path, record) +
+                              "; it is skipped");
             ++selection.skipped;
             continue;
         }
@@ -169,8 +204,14 @@ void ReadBatchConfig(const std::string& path, BatchSelection& selection) {
             ++selection.skipped;
             continue;
         }
-        if (scalar)
+        if (RefuseUnallowableName(path, record, scalar ? "scalar" : "vector", name)) {
+            ++selection.skipped;
+            continue;
+        }
+        if (scalar) {
             TellRequiredCount(path, record, name);
+            TellLongUnits(path, record, name);
+        }
         (scalar ? selection.scalars : selection.vectors).push_back(name);
     }
 }

@@ -82,8 +82,8 @@ std::string InOutputFolder(std::string text, const OutputStaging* staging,
     return text;
 }
 
-// Values of each derived scalar that came out NaN or infinite (missing base
-// data, x/0 and the like), told once the calculation is done.
+// Values of each derived scalar that are written as missing (NaN: missing base data, x/0,
+// results at or beyond the limit of valid data and the like), told once the calculation is done.
 class NonFiniteCounts {
 public:
     void Count(const std::string& name, const float* values, int64_t n) {
@@ -97,8 +97,9 @@ public:
         for (const auto& [name, tally] : tallies_)
             if (tally.nonFinite > 0)
                 ReportMessage("Non-finite Values",
-                              FormatText("%s: %lld of %lld values over %d frames are not finite "
-                                         "(missing data, x/0 and the like)",
+                              FormatText("%s: %lld of %lld values over %d frames are missing, "
+                                         "written as NaN (missing data, x/0, results at or "
+                                         "beyond the limit of valid data, 9.95e36, and the like)",
                                          name.c_str(), static_cast<long long>(tally.nonFinite),
                                          static_cast<long long>(tally.all), frames));
     }

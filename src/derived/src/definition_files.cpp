@@ -54,24 +54,23 @@ bool ReadRecords(const std::string& path, std::vector<DefinitionRecord>& records
     return true;
 }
 
-// Reports a record that is too long to be read.
-void ReportLongRecord(const std::string& path, const DefinitionRecord& record) {
+// Reports a record that cannot be read: too long, or without its "!".
+void ReportUnreadableRecord(const std::string& path, const DefinitionRecord& record) {
     ReportMessage("Definition Error",
-                  FormatText("Definition Error: the record at byte %zu of '%s' is longer than "
-                             "%zu characters; it is left out",
-                             record.start, path.c_str(), MaxRecordLength));
+                  "Definition Error: " + UnreadableRecordText(path, record) + "; it is left out");
 }
 
 // A record as it reads back from a file: from its "!" through its "@".
 std::string AsStored(const std::string& record) {
     const std::vector<DefinitionRecord> records = SplitDefinitionRecords(record);
-    return records.size() == 1 && !records[0].tooLong ? records[0].text : record;
+    return records.size() == 1 && records[0].Readable() ? records[0].text : record;
 }
 
-// A record of a file's text as it stands there. One too long to be read keeps the text before
-// it too (after the previous record), so that it stays as the readers found it.
+// A record of a file's text as it stands there. One that cannot be read (too long, or without
+// its "!") keeps the text before it too (after the previous record), so that it stays as the
+// readers found it.
 std::string StoredText(const std::string& text, const DefinitionRecord& record, size_t from) {
-    if (!record.tooLong)
+    if (record.Readable())
         return record.text;
     return text.substr(from, record.end - 1 - from) + "@";
 }
@@ -146,7 +145,7 @@ bool WriteDefinitionFile(const std::string& path, const std::string& sharedPath,
     for (const DefinitionRecord& record : records) {
         const std::string stored = StoredText(current, record, previousEnd);
         previousEnd = std::min(record.end, current.size());
-        if (!record.tooLong) {
+        if (record.Readable()) {
             if (const size_t i = claim(stored); i < definitions.size()) {
                 placed[i] = true;
                 text += definitions[i]->record;
@@ -184,12 +183,21 @@ std::vector<DefinitionRecord> SplitDefinitionRecords(const std::string& text) {
     while (position < text.size()) {
         const size_t at = text.find('@', position);
         const size_t chunkEnd = at == std::string::npos ? text.size() : at;
-        // Nothing before the next "@" ends the reading.
-        if (chunkEnd == position)
-            break;
         const size_t bang = text.find('!', position);
-        if (bang == std::string::npos || bang >= chunkEnd)
-            break;
+        if (bang == std::string::npos || bang >= chunkEnd) {
+            // Text after the last "@" without a "!" begins no record.
+            if (at == std::string::npos)
+                break;
+            // A piece up to an "@" without its "!" is told as what it is, and the records
+            // after it are read on.
+            DefinitionRecord record;
+            record.start = std::min(text.find_first_not_of(" \t\r\n", position), at);
+            record.end = at + 1;
+            record.noBegin = true;
+            records.push_back(std::move(record));
+            position = at + 1;
+            continue;
+        }
         DefinitionRecord record;
         record.start = bang;
         record.end = chunkEnd + 1;
@@ -204,6 +212,19 @@ std::vector<DefinitionRecord> SplitDefinitionRecords(const std::string& text) {
         position = at == std::string::npos ? text.size() : at + 1;
     }
     return records;
+}
+
+std::string UnreadableRecordText(const std::string& path, const DefinitionRecord& record) {
+    if (record.noBegin)
+        return record.start + 1 == record.end
+                   ? FormatText("the '@' at byte %zu of '%s' ends no record: no '!' begins one "
+                                "before it",
+                                record.start, path.c_str())
+                   : FormatText("the record at byte %zu of '%s' has no '!' to begin it (its '@' "
+                                "is at byte %zu)",
+                                record.start, path.c_str(), record.end - 1);
+    return FormatText("the record at byte %zu of '%s' is longer than %zu characters", record.start,
+                      path.c_str(), MaxRecordLength);
 }
 
 bool ReadTextFile(const std::string& path, std::string& text, std::string* why) {
@@ -283,8 +304,8 @@ void ReadScalarDefs() {
         return;
     knownScalarRecords.clear();
     for (const DefinitionRecord& record : records) {
-        if (record.tooLong)
-            ReportLongRecord(path, record);
+        if (!record.Readable())
+            ReportUnreadableRecord(path, record);
         else
             NoteStored(ScalarDefs, ReadScalarRecord(record.text), record.text, knownScalarRecords);
     }
@@ -300,8 +321,8 @@ void ReadVectorDefs() {
     for (const DefinitionRecord& record : records) {
         Log(FormatText("StartPos %zu, EndPos %zu Count %zu", record.start, record.end,
                        record.end - record.start));
-        if (record.tooLong) {
-            ReportLongRecord(path, record);
+        if (!record.Readable()) {
+            ReportUnreadableRecord(path, record);
             continue;
         }
         Log(FormatText("CurDef = '%s'", record.text.c_str()));

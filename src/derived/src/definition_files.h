@@ -30,11 +30,23 @@ struct DefinitionRecord {
     bool tooLong = false;
     // The text ends inside the record, before its "@": the file was cut short.
     bool cutShort = false;
+    // The piece up to this "@" holds no "!" (a record whose "!" is missing, or an "@" of its
+    // own): no record begins there, and text holds nothing. `start` is where its first
+    // character that is no blank or line end stands.
+    bool noBegin = false;
+
+    // Whether the record's text can be read as a definition.
+    bool Readable() const { return !tooLong && !noBegin; }
 };
 
-// The records of a definition file's text.  Reading stops at the end of the
-// text, or at the first piece up to an "@" that has no "!".
+// The records of a definition file's text, to its end: each piece up to an "@" is a record,
+// one without its "!" too (marked so, that the pieces after it are read on).  Text after the
+// last "@" is a record cut short where it holds a "!", else nothing.
 std::vector<DefinitionRecord> SplitDefinitionRecords(const std::string& text);
+
+// What makes a record that cannot be read so, naming it by its place in the file at `path`:
+// "the record at byte 86 of 'defs.drvd' is longer than 1023 characters".
+std::string UnreadableRecordText(const std::string& path, const DefinitionRecord& record);
 
 // Reads a whole file; false when it cannot be opened or read, or is a folder, and then `why`
 // (where given) says why: the system's reason, or "it is a folder".

@@ -18,6 +18,7 @@
 #include "formula_parser.h"
 #include "messages.h"
 #include "platform/signal_cleanup.h"
+#include "ssclib/nanq.h"
 
 std::vector<std::unique_ptr<ScalarDef_c>> ScalarDefs;
 std::vector<std::unique_ptr<VectorDef_c>> VectorDefs;
@@ -173,8 +174,12 @@ void EvaluateBlock(Program& program, BlockWorker& worker, int32_t frame, int64_t
     block.scratch = worker.coordinates.data();
     const double* results = EvaluateProgram(program, worker.stack, block);
     float* out = evaluation.values.data() + first;
+    // A result at or beyond the limit of valid data (an infinity among them) is one that every
+    // reader takes as missing: it is written as missing, NaN, as the results that cannot be
+    // computed are, so that the run counts it too. A result below the limit stays below it as a
+    // float.
     for (int p = 0; p < block.count; ++p)
-        out[p] = static_cast<float>(results[p]);
+        out[p] = NANQ_c::IsMissing(results[p]) ? NANQ_c::NaN.f : static_cast<float>(results[p]);
 }
 
 void DiscardMessages(const char*, const std::string&) {}

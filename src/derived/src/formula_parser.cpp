@@ -46,6 +46,12 @@ ParserState state;
 void SetCurrentLine(size_t from) {
     const size_t end = std::min(state.text.find('\n', from), state.text.size());
     state.currentLine = state.text.substr(from, std::min(end - from, LineSize - 1));
+    // A carriage return is told, not shown: it would send the rest of the line shown back over
+    // its start. One that ends the line (a Windows line end) goes; another stands as a blank, so
+    // that the caret keeps its column.
+    if (!state.currentLine.empty() && state.currentLine.back() == '\r')
+        state.currentLine.pop_back();
+    std::replace(state.currentLine.begin(), state.currentLine.end(), '\r', ' ');
 }
 
 void Append(std::unique_ptr<ExprNode_c> node) {
@@ -155,8 +161,21 @@ void FormulaKeepDigits(FormulaToken* value, const char* text, size_t length) {
 }
 
 void FormulaGrammarError(const char* message) {
-    DefinitionError(std::strcmp(message, "memory exhausted") == 0 ? "parser stack overflow"
-                                                                  : "parse error");
+    if (std::strcmp(message, "memory exhausted") == 0)
+        DefinitionError("parser stack overflow");
+    // The token the parse stopped at ends where the scan stands: a carriage return is no
+    // character of the language, and a file saved with Windows line ends has one before every
+    // line feed.
+    else if (state.position > 0 && state.text[state.position - 1] == '\r') {
+        // The caret goes under the carriage return, at the end of the line shown.
+        --state.column;
+        DefinitionError(state.position < state.text.size() && state.text[state.position] == '\n'
+                            ? "parse error: the line ends with a carriage return and a line feed "
+                              "(a Windows line end), where a definition's lines end with a line "
+                              "feed alone"
+                            : "parse error: a carriage return, which no definition takes");
+    } else
+        DefinitionError("parse error");
 }
 
 // ---- Semantic actions --------------------------------------------------------------------

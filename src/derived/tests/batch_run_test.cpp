@@ -322,13 +322,13 @@ TEST_F(BatchRunResults, SampleOutputEqualsNumpy) {
     const RunResult run =
         Run({"-f", "Sample", "-o", "out", "-c", "defs.drvd", "-i", "0", "-m", "1"});
     ASSERT_EQ(run.status, 1) << run.errors;
-    // The one thing said: how many values of each formula are not finite
+    // The one thing said: how many values of each formula are missing
     // (the first frame has no frame before it), with frames counted from 1.
     std::istringstream lines(run.errors);
     for (std::string line; std::getline(lines, line);)
         EXPECT_EQ(line.rfind("derived: Non-finite Values: ", 0), 0u) << line;
     EXPECT_NE(run.errors.find("Non-finite Values: Change: "), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find("values over 12 frames are not finite"), std::string::npos)
+    EXPECT_NE(run.errors.find("values over 12 frames are missing"), std::string::npos)
         << run.errors;
     EXPECT_EQ(FilesNamed("out"), (std::vector<std::string>{"out.1.1", "out.1.MXM", "out.TLX"}));
 
@@ -681,6 +681,58 @@ TEST_F(BatchRunResults, NonFiniteResultsAreCounted) {
     EXPECT_EQ(run.errors.find("Plain"), std::string::npos) << run.errors;
 }
 
+// A result at or beyond the limit of valid data (9.95e36), which every reader takes as missing,
+// is written as missing (NaN) and counted with the others; one just below it is written as it is.
+// Units longer than a data file keeps are told, and written cut.
+TEST_F(BatchRunResults, ResultsBeyondTheLimitOfValidDataAreWrittenAsMissingAndCounted) {
+    const float a[] = {1.0f, -2.0f, 1.0e30f, 9.9e29f, 0.0f};
+    derived_test::WriteGrid(scratch_.file("Small"), 5, 3, 2, 2,
+                            {{"a", [&a](int, int p) { return a[p % 5]; }}});
+    const std::string units(40, 'K');
+    const std::string computed =
+        ScalarRecord("Constant", "a[] * 0 + 2.0e37") + ScalarRecord("Scaled", "a[] * 1.0e7") +
+        ScalarRecord("Negated", "- a[] * 1.0e7") + ScalarRecord("AtLimit", "a[] * 0 + 9.95e36") +
+        ScalarRecord("BelowLimit", "a[] * 0 + 9.94e36");
+    WriteText("defs.drvd", computed + "!\n{NAME}=Units[\n{UNITS}=\"" + units +
+                               "\"\n{COMMENT}=\"\"\n{NUMRSCALARS}=0\n$a[]#\n@\n");
+    const RunResult run = Run({"-f", "Small", "-o", "out", "-c", "defs.drvd", "-i", "0"});
+    ASSERT_EQ(run.status, 1) << run.errors;
+    // 60 values over the two frames; a fifth of them 1e30, which times 1e7 is beyond the limit
+    // (9.9e29 times 1e7 is not).
+    const auto counted = [](const char* name, int missing) {
+        return std::string("derived: Non-finite Values: ") + name + ": " + std::to_string(missing) +
+               " of 60 values over 2 frames are missing, written as NaN (missing data, x/0, "
+               "results at or beyond the limit of valid data, 9.95e36, and the like)\n";
+    };
+    EXPECT_EQ(run.errors,
+              "derived: Definition Warning: the record at byte " + std::to_string(computed.size()) +
+                  " of 'defs.drvd' (scalar Units) gives units of 40 characters, \"" + units +
+                  "\", longer than the 30 that a data file keeps: they are "
+                  "written as \"" +
+                  units.substr(0, 30) + "\"\n" + counted("AtLimit", 60) + counted("Constant", 60) +
+                  counted("Negated", 12) + counted("Scaled", 12));
+    EXPECT_EQ(Python(R"(
+a = usable(frames('Grid.1', 'a'))
+ok = True
+with np.errstate(all='ignore'):
+    wanted = {'Constant': a * 0 + 2.0e37, 'Scaled': a * 1.0e7, 'Negated': -a * 1.0e7,
+              'AtLimit': a * 0 + 9.95e36, 'BelowLimit': a * 0 + 9.94e36}
+for name, want in wanted.items():
+    got = frames('out.1', name)
+    ok &= check(name, got, want)
+    # Nothing written is a value that readers take as missing but for NaN itself.
+    if np.any(np.abs(got[~np.isnan(got)]) >= 9.95e36):
+        print(name, 'holds values at or beyond the limit'); ok = False
+if np.count_nonzero(frames('out.1', 'BelowLimit') == np.float32(9.94e36)) != 60:
+    print('BelowLimit', frames('out.1', 'BelowLimit')); ok = False
+d = nc.Dataset('out.1.1')
+if d.variables['Units'].units != 'K' * 30:
+    print('units', repr(d.variables['Units'].units)); ok = False
+sys.exit(0 if ok else 1)
+)"),
+              "");
+}
+
 // A data file of the base that is gone, or cut short before the end of a frame (as a full disk
 // or a broken copy leaves it), ends the run at that frame, naming the file.
 TEST_F(BatchRunInputs, AnUnreadableFrameEndsTheRunWithoutOutput) {
@@ -919,7 +971,47 @@ TEST_F(BatchRunDefinitionNotes, EachProblemOfADefinitionFileIsToldAsWhatItIs) {
         bool output;
         std::string told; // the whole standard error stream
     };
+    // Names that no variable of a data file may take, beside a definition that can be computed.
+    const std::string windSpeed = ScalarRecord("Wind.speed", "U[] * 2");
+    const std::string leading = ScalarRecord("-Lead", "U[] * 2");
+    const std::string doubled = counted("1");
+    const std::string badNames = windSpeed + leading + doubled + VectorRecord("a.b", "U", "V", "U");
+    const auto refusedName = [](size_t at, const std::string& kind, const std::string& name) {
+        return "derived: Definition Error: the record at byte " + std::to_string(at) +
+               " of 'defs.drvd' names the " + kind + " '" + name +
+               "', which no variable of a data file may take (a name takes letters, digits, '_' "
+               "and '-', and does not begin with '-'); it is skipped\n";
+    };
+    // A record without its "!" (its text begins after the line end of the record before it).
+    const std::string lost = ScalarRecord("Lost", "U[] * 3").substr(2);
+    const auto noBegin = [](size_t at, size_t end) {
+        return "derived: Definition Error: the record at byte " + std::to_string(at) +
+               " of 'defs.drvd' has no '!' to begin it (its '@' is at byte " + std::to_string(end) +
+               "); it is skipped\n";
+    };
+    // The same file saved with Windows line ends.
+    std::string windows;
+    for (const char c : doubled)
+        windows += c == '\n' ? std::string("\r\n") : std::string(1, c);
     const Case cases[] = {
+        {"names no data file can hold", badNames, 1, true,
+         refusedName(0, "scalar", "Wind.speed") + refusedName(windSpeed.size(), "scalar", "-Lead") +
+             refusedName(windSpeed.size() + leading.size() + doubled.size(), "vector", "a.b")},
+        {"a record without its '!' between two that can be computed",
+         doubled + lost + ScalarRecord("Later", "1"), 1, true,
+         noBegin(doubled.size(), doubled.size() + lost.size() - 2)},
+        {"a file whose one record lacks its '!'", lost, 5, false,
+         noBegin(0, lost.size() - 2) +
+             "derived: Definition Error: none of the 1 definitions of 'defs.drvd' can be "
+             "computed; nothing is written\n"},
+        {"a file with Windows line ends", windows, 5, false,
+         "derived: Definition Error: parse error: the line ends with a carriage return and a "
+         "line feed (a Windows line end), where a definition's lines end with a line feed "
+         "alone:\n!\n ^\n"
+         "derived: Definition Error: the record at byte 0 of 'defs.drvd' is no scalar "
+         "definition that can be read; it is skipped\n"
+         "derived: Definition Error: none of the 1 definitions of 'defs.drvd' can be "
+         "computed; nothing is written\n"},
         {"two scalars that refer to each other",
          ScalarRecord("A", "B[] + 1") + ScalarRecord("B", "A[] * 2"), 5, false,
          cannot + "A as defined because the scalars A and B refer to each other (A -> B -> A)" +

@@ -229,10 +229,25 @@ TEST(DefinitionFileText, SplitsIntoRecords) {
     EXPECT_EQ(records[1].start, 6u);
     EXPECT_EQ(records[1].end, 10u);
 
-    // Reading stops at a piece without "!", and at an empty piece.
-    EXPECT_EQ(SplitDefinitionRecords("!a@\nno record@!b@").size(), 1u);
-    EXPECT_EQ(SplitDefinitionRecords("!a@@!b@").size(), 1u);
+    // A piece up to an "@" without its "!" is marked so, where its text begins, and the
+    // records after it are read on; so is an "@" of its own.
+    const std::vector<DefinitionRecord> unbegun = SplitDefinitionRecords("!a@\nno record@!b@");
+    ASSERT_EQ(unbegun.size(), 3u);
+    EXPECT_TRUE(unbegun[1].noBegin);
+    EXPECT_FALSE(unbegun[1].Readable());
+    EXPECT_EQ(unbegun[1].text, "");
+    EXPECT_EQ(unbegun[1].start, 4u);
+    EXPECT_EQ(unbegun[1].end, 14u);
+    EXPECT_EQ(unbegun[2].text, "!b@");
+    const std::vector<DefinitionRecord> lone = SplitDefinitionRecords("!a@ \n@!b@");
+    ASSERT_EQ(lone.size(), 3u);
+    EXPECT_TRUE(lone[1].noBegin);
+    EXPECT_EQ(lone[1].start, 5u);
+    EXPECT_EQ(lone[1].end, 6u);
+    EXPECT_EQ(lone[2].text, "!b@");
     EXPECT_TRUE(SplitDefinitionRecords("").empty());
+    // Text after the last "@" without a "!" is no record.
+    EXPECT_EQ(SplitDefinitionRecords("!a@\n  \n").size(), 1u);
     // The last record may lack its "@".
     ASSERT_EQ(SplitDefinitionRecords("!a@!b").size(), 2u);
     EXPECT_EQ(SplitDefinitionRecords("!a@!b")[1].text, "!b@");

@@ -196,7 +196,8 @@ def usable(x):
     return y
 
 def check(name, got, want):
-    want = want.astype(np.float32)
+    # A result at or beyond the limit of valid data is written as missing.
+    want = usable(want).astype(np.float32)
     if got.shape != want.shape:
         print(name, 'shape', got.shape, 'instead of', want.shape)
         return False

@@ -172,7 +172,7 @@ const ErrorCase errorCases[] = {
     {"", "parse error"},
     {"x", "parse error"},
     {"x[I,J,K,T,I]", "parse error"},
-    {"x[]\r", "parse error"},
+    {"x[]\r", "parse error: a carriage return, which no definition takes"},
     {"{START_FILE}", "parse error"},
 };
 
@@ -196,6 +196,15 @@ TEST_F(FormulaTest, ErrorShowsTheLineWithACaretAfterTheToken) {
     ASSERT_EQ(CaughtMessages().size(), 1u);
     EXPECT_EQ(CaughtMessages()[0].text,
               "Definition Error: parse error:\n$ a[] + * b[]#\n" + std::string(9, ' ') + "^");
+    // A carriage return inside the line stands as a blank, so that the line shown is whole and
+    // the caret stands under it.
+    CaughtMessages().clear();
+    EXPECT_FALSE(ParseDefinition(Record(" a[] +\r b[]"), false));
+    ASSERT_EQ(CaughtMessages().size(), 1u);
+    EXPECT_EQ(CaughtMessages()[0].text,
+              "Definition Error: parse error: a carriage return, which no definition takes:\n"
+              "$ a[] +  b[]#\n" +
+                  std::string(7, ' ') + "^");
 }
 
 TEST_F(FormulaTest, RecordFieldsReachTheParseResults) {

@@ -14,6 +14,7 @@
 #include "link/server_exit_codes.h"
 #include "link/shm_link.h"
 #include "platform/child_process.h"
+#include "platform/error_stream_capture.h"
 #include "platform/signal_cleanup.h"
 #include "ssclib/debug_log.h"
 
@@ -21,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -51,18 +53,80 @@ std::string serverLabel; // the program's name in messages
 int32_t graphicsWindowHandle = 0;
 std::unique_ptr<gui::Timer> commTimer;
 CommandObserver commandObserver;
+// What the server (and the programs it starts) write on their standard error stream: passed on to
+// this program's own as it comes, and its end kept, where the server's last error stands.
+std::unique_ptr<platform::ErrorStreamCapture> serverErrors;
+std::string serverErrorTail;
+constexpr size_t kErrorTailSize = 8192;
 
 // The link's own failure texts (the block exists already, cannot be mapped) as pop-ups.
 void LinkPopup(const char* text) {
     puprintf(0, 0, kPopupError, "%s", text);
 }
 
-// What a user needs to know of a server's end, by its exit code (the README's table).
+// Passes on what the server wrote on its standard error stream since the last look, and keeps
+// its end.
+void TakeServerErrors() {
+    if (!serverErrors)
+        return;
+    const std::string text = serverErrors->TakeNew();
+    if (text.empty())
+        return;
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+    serverErrorTail += text;
+    if (serverErrorTail.size() > kErrorTailSize)
+        serverErrorTail.erase(0, serverErrorTail.size() - kErrorTailSize);
+}
+
+// The server's last error as it wrote it on its standard error stream: its last report, from the
+// last line that begins at the line's start (the lines after it, indented, belong to it), its
+// lines joined and their runs of blanks made one; empty when it wrote none.
+std::string LastServerError() {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < serverErrorTail.size()) {
+        const size_t end = std::min(serverErrorTail.find('\n', from), serverErrorTail.size());
+        std::string line = serverErrorTail.substr(from, end - from);
+        from = end + 1;
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        if (line[0] != ' ' && line[0] != '\t')
+            lines.clear();
+        lines.push_back(std::move(line));
+    }
+    std::string error;
+    for (const std::string& line : lines) {
+        if (!error.empty())
+            error += "; ";
+        bool blank = false;
+        for (const char c : line.substr(line.find_first_not_of(" \t"))) {
+            const bool isBlank = c == ' ' || c == '\t' || c == '\r';
+            if (!isBlank)
+                error += c;
+            else if (!blank)
+                error += ' ';
+            blank = isBlank;
+        }
+        while (!error.empty() && error.back() == ' ')
+            error.pop_back();
+    }
+    constexpr size_t kShown = 600;
+    if (error.size() > kShown)
+        error = error.substr(0, kShown) + " ...";
+    return error;
+}
+
+// What a user needs to know of a server's end, by its exit code (the README's table). A server
+// that had started ends with exit code 1 for none of that code's causes, which all come at its
+// start: the code has no meaning of its own then (empty).
 std::string ExitCause(int code) {
     switch (code) {
     case server_exit::kExitNormal:
         return "it ended normally";
     case server_exit::kExitStartFailure:
+        if (serverReady)
+            return "";
         return "its command line was malformed or came from another build";
     case server_exit::kExitUnknownException:
         return "an error it could not recover from, or its graphics window could not be made";
@@ -84,10 +148,20 @@ std::string ExitCause(int code) {
 void ReportServerEnd(const platform::ChildStatus& status) {
     using State = platform::ChildStatus::State;
     std::string how;
-    if (status.state == State::Exited)
-        how = "has ended with exit code " + std::to_string(status.code) + " (" +
-              ExitCause(status.code) + ")";
-    else if (status.state == State::Signalled)
+    if (status.state == State::Exited) {
+        // What ended it in its own words, where it wrote them: the code alone may not tell (a
+        // library that ends the program on an error, as Xlib does on an error of the X server,
+        // ends it with 1).
+        const std::string cause = ExitCause(status.code);
+        const std::string error = status.code != server_exit::kExitNormal ? LastServerError() : "";
+        how = "has ended with exit code " + std::to_string(status.code);
+        if (!cause.empty())
+            how += " (" + cause + ")";
+        if (!error.empty())
+            how += ", after its last error: \"" + error + "\"";
+        else if (cause.empty())
+            how += " (not at its start, and it wrote no error)";
+    } else if (status.state == State::Signalled)
         how = "was ended by signal " + std::to_string(status.code) + " (killed, or it crashed)";
     else
         how = "is gone";
@@ -105,6 +179,7 @@ void WatchServer(bool report) {
         return;
     const platform::ChildStatus status = platform::PollChild(serverProcess);
     using State = platform::ChildStatus::State;
+    TakeServerErrors();
     if (status.state == State::Running)
         return;
     serverLost = true;
@@ -190,9 +265,13 @@ void InitChildConn() {
     ssDebugPrintf("InitChildConn() ParamV is %s", line.c_str());
 
     int child = 0;
-    // The server is told the link's names through its environment.
+    // The server is told the link's names through its environment; what it writes on its
+    // standard error is kept, so that its last report can be quoted if it ends.
     const std::vector<std::string> environment = LinkServerEnvironment();
-    const int error = platform::StartProgram(program, arguments, child, true, &environment);
+    serverErrors = std::make_unique<platform::ErrorStreamCapture>();
+    serverErrorTail.clear();
+    const int error = platform::StartProgram(program, arguments, child, true, &environment,
+                                             serverErrors->Descriptor());
     if (error != 0) {
         ssDebugPrintf("Unable to Start Session '%s' reason = %ld\n",
                       serverLabel == "vyt" ? "vyt" : serverPath.c_str(), static_cast<long>(error));
@@ -207,6 +286,9 @@ void CloseCommLink() {
     // A server that has ended is reaped (and its end logged); one still running is left to end
     // by itself.
     WatchServer(false);
+    TakeServerErrors();
+    serverErrors.reset();
+    serverErrorTail.clear();
     outgoing.Clear();
     serverReady = false;
     serverLost = false;
@@ -327,6 +409,7 @@ void StopCommTimer() {
 void CommTimerTick() {
     // Nothing thrown by a receiver leaves the timer.
     try {
+        TakeServerErrors();
         WatchServer(true);
         FlushMsgQueue();
         DispatchBackMsgs();

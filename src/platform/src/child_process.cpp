@@ -28,7 +28,8 @@ std::vector<char*> TextArray(const std::vector<std::string>& texts) {
 } // namespace
 
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 int& processId, bool ownSession, const std::vector<std::string>* environment) {
+                 int& processId, bool ownSession, const std::vector<std::string>* environment,
+                 int errorStream) {
     processId = 0;
     std::vector<char*> argv = TextArray(arguments);
     std::vector<char*> envp = environment ? TextArray(*environment) : std::vector<char*>();
@@ -55,9 +56,20 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
     if (ownSession)
         flags |= POSIX_SPAWN_SETSID;
     posix_spawnattr_setflags(&attributes, flags);
+    posix_spawn_file_actions_t actions;
+    const bool redirected = errorStream >= 0;
+    if (redirected) {
+        if (int error = posix_spawn_file_actions_init(&actions); error != 0) {
+            posix_spawnattr_destroy(&attributes);
+            return error;
+        }
+        posix_spawn_file_actions_adddup2(&actions, errorStream, STDERR_FILENO);
+    }
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, program.c_str(), nullptr, &attributes, argv.data(),
-                                  environment ? envp.data() : environ);
+    const int error = posix_spawn(&pid, program.c_str(), redirected ? &actions : nullptr,
+                                  &attributes, argv.data(), environment ? envp.data() : environ);
+    if (redirected)
+        posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return error;

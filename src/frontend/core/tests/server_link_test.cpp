@@ -233,6 +233,23 @@ TEST_F(LinkTest, AServerThatEndsIsToldOnceAndItsControlsAreDisabled) {
         {"exit 13", false,
          "has ended with exit code 13 (its link to quor3D could not be opened or was lost)"},
         {"exit 255", false, "has ended with exit code 255 (its memory use passed the hard limit)"},
+        // Ended after it had started with a code whose causes all come at a start (as Xlib ends
+        // a program on an error of the X server): told by its last error, the report it wrote
+        // last on its standard error stream, and not by a meaning the code does not have here.
+        {"printf 'an earlier note\\n' >&2; printf 'X Error of failed request:  BadDrawable "
+         "(invalid Pixmap or Window parameter)\\n  Major opcode of failed request:  72 "
+         "(X_PutImage)\\n' >&2; exit 1",
+         false,
+         "has ended with exit code 1, after its last error: \"X Error of failed request: "
+         "BadDrawable (invalid Pixmap or Window parameter); Major opcode of failed request: 72 "
+         "(X_PutImage)\""},
+        {"exit 1", false, "has ended with exit code 1 (not at its start, and it wrote no error)"},
+        {"echo 'quorWIN: The graphics window is gone: the connection to the X display :9 is "
+         "broken' >&2; exit 8",
+         false,
+         "has ended with exit code 8 (its graphics window lost its connection to the X display: "
+         "the X server ended, or it killed the connection), after its last error: \"quorWIN: "
+         "The graphics window is gone: the connection to the X display :9 is broken\""},
         {"exit 0", true, nullptr},
     };
     const std::string savedName = ProgramName;

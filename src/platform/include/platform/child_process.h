@@ -13,11 +13,13 @@ namespace platform {
 
 // Starts the program (a path) with the arguments (the first is the name it is
 // given), this process's folder and its environment, or the one given
-// ("NAME=value" texts); with ownSession in a session of its own. Returns 0
-// and the process identifier, or the system's error number.
+// ("NAME=value" texts); with ownSession in a session of its own; with an
+// errorStream (a descriptor) as its standard error stream, else this
+// process's. Returns 0 and the process identifier, or the system's error
+// number.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
                  int& processId, bool ownSession,
-                 const std::vector<std::string>* environment = nullptr);
+                 const std::vector<std::string>* environment = nullptr, int errorStream = -1);
 
 // This process's environment, as "NAME=value" texts: a start for the one a
 // program is given.

@@ -385,6 +385,10 @@ public:
     int ConfigureDynamicLocations();
     int GetLocConfig() const;
 
+    // Whether a variable may take the name, by its characters: letters, digits, '_' and '-', not
+    // beginning with '-' (netCDF's rule as this library keeps it). Every definition checks it,
+    // with the data set's length limit besides; a program may check a name before it defines.
+    static bool AllowableVariableName(const char* varName);
     // Variable definitions; each returns the new variable id, or -1.
     int DefineScalar(const char* varName, const char* longName, const char* units,
                      const char* comment, int timeVarying);

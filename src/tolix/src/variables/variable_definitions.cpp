@@ -44,15 +44,20 @@ std::string cut(const char* text, size_t limit) {
 
 } // namespace
 
+bool TXScheme::AllowableVariableName(const char* varName) {
+    const char* text = varName != nullptr ? varName : "";
+    bool allowed = text[0] != '\0' && text[0] != '-';
+    for (const char* c = text; allowed && *c != '\0'; ++c)
+        allowed = std::isalnum(static_cast<unsigned char>(*c)) != 0 || *c == '_' || *c == '-';
+    return allowed;
+}
+
 int TXScheme::CheckVariableName(const char* varName) {
     const char* text = varName != nullptr ? varName : "";
     const int limit = dataSet != nullptr && dataSet->GetMaxEntryLength() > 0
                           ? dataSet->GetMaxEntryLength()
                           : TXNameLength;
-    bool allowed = text[0] != '\0' && text[0] != '-';
-    for (const char* c = text; allowed && *c != '\0'; ++c)
-        allowed = std::isalnum(static_cast<unsigned char>(*c)) != 0 || *c == '_' || *c == '-';
-    if (!allowed) {
+    if (!AllowableVariableName(text)) {
         std::snprintf(messageText, sizeof messageText,
                       "VarName %s not an allowable netCDF variable name", text);
         return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);

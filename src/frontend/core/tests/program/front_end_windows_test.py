@@ -567,9 +567,12 @@ class WindowPlacement(FrontEndRun):
         self.wait_for_log("The graphics server quorWIN has ended with exit code 8")
         self.assertFalse(process_alive(server))
         box = self.shown("^quor3D Message$")
+        # The server's own reason, naming the display, follows the code's meaning.
         told = "The graphics server quorWIN has ended with exit code 8 (its graphics window " \
             "lost its connection to the X display: the X server ended, or it killed the " \
-            "connection)."
+            "connection), after its last error: \"quorWIN: The graphics window is gone: the " \
+            "connection to the X display %s is broken (the X server ended, or it killed the " \
+            "connection)\"." % os.environ["DISPLAY"]
         self.wait_for("the pop-up's text in the log",
                       lambda: told in self.log().replace("\n", " "), PATIENCE)
         self.screenshot("server_lost_its_display")
@@ -580,6 +583,30 @@ class WindowPlacement(FrontEndRun):
             "broken" % os.environ["DISPLAY"]
         self.assertIn(reason, self.log("quorWIN.log"))
         self.wait_for_log(reason)
+        self.assertIsNone(self.process.poll(), "the front end runs on")
+        self.quit()
+
+    def test_a_graphics_window_destroyed_from_outside_is_told_by_the_servers_last_error(self):
+        self.start_with_scene(placed=False)
+        server = self.servers[-1]
+        self.wait_for("the scene drawn", lambda: colours_in_window(self.graphics) > 2, PATIENCE)
+        # Another program destroys the graphics window; the step makes the server draw into it.
+        subprocess.run(["xdotool", "windowclose", str(self.graphics)], check=True)
+        self.click(self.panel, "ControlsDialog", "StepForwardButton")
+        # The X server refuses the drawing, and Xlib ends the server with exit code 1, which the
+        # server gives for its own causes only as it starts.
+        self.wait_for_log("The graphics server quorWIN has ended with exit code 1")
+        self.assertFalse(process_alive(server))
+        box = self.shown("^quor3D Message$")
+        told = re.compile(r'The graphics server quorWIN has ended with exit code 1, after its last '
+                          r'error: "X Error of failed request: Bad\w+ \([^)]*\); Major opcode '
+                          r'of failed request: \d+ \(X_\w+\);')
+        self.wait_for("the pop-up's text in the log",
+                      lambda: told.search(self.log().replace("\n", " ")), PATIENCE)
+        self.assertNotIn("its command line was malformed", self.log())
+        self.screenshot("server_ended_by_an_x_error")
+        self.press(box, "Return")
+        self.gone(box)
         self.assertIsNone(self.process.poll(), "the front end runs on")
         self.quit()
 
