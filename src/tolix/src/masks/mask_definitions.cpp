@@ -108,7 +108,7 @@ int TXScheme::ConfigureVarMask(int varId, int timeFlag) {
     TXVar_c* scalar = variables[static_cast<size_t>(varId)].get();
     if (scalar->IsScalar() == 0)
         return ErrorHandler("Var Masks only allowed for Scalars", unit, __LINE__, TXGeneralError);
-    char maskName[TXNameSize + 8];
+    char maskName[TXDerivedNameSize];
     std::snprintf(maskName, sizeof maskName, "%s-Mask", scalar->GetVarName());
     char longName[TXNameSize + 24];
     std::snprintf(longName, sizeof longName, "Mask Values for %s", scalar->GetVarName());
