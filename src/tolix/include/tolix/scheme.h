@@ -1034,7 +1034,10 @@ protected:
     struct BaseFileIdentity {
         uint64_t device = 0;
         uint64_t inode = 0;
-        bool operator==(const BaseFileIdentity&) const = default;
+        // Written out, not defaulted: the installed header compiles as C++17 too.
+        bool operator==(const BaseFileIdentity& other) const {
+            return device == other.device && inode == other.inode;
+        }
     };
     double followedRunStart = 0.0;
     BaseFileIdentity followedBaseFile;
