@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "ssclib/earth_models.h"
 
 namespace {
+
+// The installed headers write pi out for programs built as C++17: it is the standard library's.
+static_assert(kPi == std::numbers::pi);
 
 // Each figure keeps the numbers its computation is defined with, to the last bit: a change
 // would move every point placed with it.

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and builds a program outside the
 # build against the installed copy, using only what pkg-config tells about
-# "tolix".  Every installed header must compile on its own, and the programs
-# must print what outside_program/expected_output.txt and
+# "tolix".  Every installed header must compile on its own as C++17, and all
+# together as C++20; the C++ program is built by the README's own line, as
+# pasted (the compiler's default standard) and as C++20; and the programs must
+# print what outside_program/expected_output.txt and
 # outside_program/data_file_expected_output.txt hold.
 #
 # usage: outside_program_test.sh <build dir> <c++ compiler> <c compiler> [compile flags...]
@@ -45,12 +47,16 @@ for header in tolix/tolix.h ssclib/calendar_time.h; do
     fi
 done
 
-# Every installed header compiles alone; those with a C interface also as C.
+# Every installed header compiles alone as C++17, the default standard of many
+# compilers (a program may set its own), and all of them together as C++20;
+# those with a C interface also compile as C.
 cd "$prefix/include"
 for header in tolix/*.h ssclib/*.h; do
     printf '#include "%s"\n' "$header" >"$work/one_header.cpp"
-    if ! "$cxx" -std=c++20 -Wall -Wextra -fsyntax-only "${cflags[@]}" "$work/one_header.cpp"; then
-        echo "installed header $header does not compile on its own"
+    printf '#include "%s"\n' "$header" >>"$work/all_headers.cpp"
+    if ! "$cxx" -std=c++17 -Wall -Wextra -pedantic -fsyntax-only "${cflags[@]}" \
+        "$work/one_header.cpp"; then
+        echo "installed header $header does not compile on its own as C++17"
         exit 1
     fi
     if grep -q '__cplusplus' "$header"; then
@@ -61,22 +67,38 @@ for header in tolix/*.h ssclib/*.h; do
         fi
     fi
 done
+if ! "$cxx" -std=c++20 -Wall -Wextra -pedantic -fsyntax-only "${cflags[@]}" \
+    "$work/all_headers.cpp"; then
+    echo "the installed headers do not compile together as C++20"
+    exit 1
+fi
 cd "$work"
 
-"$cxx" -std=c++20 "${flags[@]}" "${cflags[@]}" "$here/outside_program/outside_program.cpp" \
-    -o "$work/outside_program" "${libs[@]}"
-
-# The program finds the installed library, not the one in the build.
-if ldd "$work/outside_program" | grep -q "$build"; then
-    echo "the outside program loads the library from the build folder"
+# The README's line for a C++ program, as it stands there (its compiler is the
+# one the library was built with, which is what "c++" names on Debian), with
+# the compiler's own default standard and with C++20 added.
+readme_line=$(sed -n 's/^    c++ \(myprog\.cpp .*\)$/\1/p' "$here/../../../README.md")
+if [ -z "$readme_line" ]; then
+    echo "the README has no line 'c++ myprog.cpp ...'"
     exit 1
 fi
-
-"$work/outside_program" >"$work/output.txt"
-if ! diff -u "$here/outside_program/expected_output.txt" "$work/output.txt"; then
-    echo "the outside program printed something else"
-    exit 1
-fi
+cp "$here/outside_program/outside_program.cpp" "$work/myprog.cpp"
+for standard in "" -std=c++20; do
+    if ! eval "\"\$cxx\" $readme_line $standard \"\${flags[@]}\" -o myprog"; then
+        echo "the README's line 'c++ $readme_line' fails with ${standard:-the default standard}"
+        exit 1
+    fi
+    # The program finds the installed library, not the one in the build.
+    if ldd "$work/myprog" | grep -q "$build"; then
+        echo "the outside program loads the library from the build folder"
+        exit 1
+    fi
+    "$work/myprog" >"$work/output.txt"
+    if ! diff -u "$here/outside_program/expected_output.txt" "$work/output.txt"; then
+        echo "the outside program built with ${standard:-the default standard} printed something else"
+        exit 1
+    fi
+done
 
 # A C program of the flat interface, compiled as C.
 "$cc" -std=c99 -Wall -Wextra "${flags[@]}" "${cflags[@]}" \

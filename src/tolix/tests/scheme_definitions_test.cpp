@@ -38,7 +38,7 @@ TEST_F(SchemeDefinitions, BadDefinitionsFailAndLeaveTheSchemeUsable) {
          "VarName a/b not an allowable netCDF variable name", 44},
         {"name too long",
          [&] { return grid->DefineScalar(longName.c_str(), nullptr, nullptr, nullptr, 1); },
-         "VaName " + longName + " exceeds netCDF size limit", 44},
+         "VarName longer than 64 characters, the data set's longest name: " + longName, 44},
         {"missing component",
          [&] { return grid->DefineVector("Flow", nullptr, "Speed", "Missing", nullptr); },
          "Var: Missing not found", 44},

@@ -12,7 +12,7 @@
 //   of exactly 1e7 m, so that a metre is (pi / 2) / 1e7 radians along it.
 // Using one figure in all three would move every point they place.
 
-#include <numbers>
+#include "ssclib/angles.h"
 
 // The radius of the sphere of the data library's map projections.
 inline constexpr double kEarthMeanRadius = 6.371e6;
@@ -24,6 +24,5 @@ inline constexpr double kWgs84SemiMajorAxis = 6378137.0;
 // The quarter meridian by the definition of the metre, and the radians a metre
 // along it spans, and the metres of a radian.
 inline constexpr double kMetreDefinitionQuadrant = 1e7;
-inline constexpr double kRadiansPerQuadrantMetre = std::numbers::pi / 2 / kMetreDefinitionQuadrant;
-inline constexpr double kQuadrantMetresPerRadian =
-    kMetreDefinitionQuadrant / (std::numbers::pi / 2);
+inline constexpr double kRadiansPerQuadrantMetre = kPi / 2 / kMetreDefinitionQuadrant;
+inline constexpr double kQuadrantMetresPerRadian = kMetreDefinitionQuadrant / (kPi / 2);

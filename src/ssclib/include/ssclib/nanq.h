@@ -1,7 +1,21 @@
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#if __has_include(<bit>)
+#include <bit>
+#endif
+
+// A value of one type made from the bits of another, as a constant.  A program built against
+// the installed headers as C++17 (the default of many compilers) has no std::bit_cast; GCC and
+// Clang give the same operation as a built-in there.
+template <class To, class From> constexpr To ssBitCast(const From& bits) noexcept {
+    static_assert(sizeof(To) == sizeof(From), "a bit cast keeps the size");
+#if defined(__cpp_lib_bit_cast)
+    return std::bit_cast<To>(bits);
+#else
+    return __builtin_bit_cast(To, bits);
+#endif
+}
 
 // The special floating values of model data (a quiet NaN for missing values,
 // plus and minus infinity), the data files' fill value, the limit of valid
@@ -26,12 +40,12 @@ public:
 
     // A quiet NaN whose payload sets the leading fraction bits.  Named NaN
     // rather than after the C library's NAN macro, which would replace it.
-    static constexpr NAN_t NaN{std::bit_cast<double>(UINT64_C(0x7FFF000000000000)),
-                               std::bit_cast<float>(UINT32_C(0x7FFF0000))};
-    static constexpr PINF_t PINF{std::bit_cast<double>(UINT64_C(0x7FF0000000000000)),
-                                 std::bit_cast<float>(UINT32_C(0x7F800000))};
-    static constexpr MINF_t MINF{std::bit_cast<double>(UINT64_C(0xFFF0000000000000)),
-                                 std::bit_cast<float>(UINT32_C(0xFF800000))};
+    static constexpr NAN_t NaN{ssBitCast<double>(UINT64_C(0x7FFF000000000000)),
+                               ssBitCast<float>(UINT32_C(0x7FFF0000))};
+    static constexpr PINF_t PINF{ssBitCast<double>(UINT64_C(0x7FF0000000000000)),
+                                 ssBitCast<float>(UINT32_C(0x7F800000))};
+    static constexpr MINF_t MINF{ssBitCast<double>(UINT64_C(0xFFF0000000000000)),
+                                 ssBitCast<float>(UINT32_C(0xFF800000))};
 
     // netCDF's default fill of float data (bits 0x7CF00000), the data files'
     // no-value marker, in double and float form; its negative marks the low
@@ -40,12 +54,12 @@ public:
         double d;
         float f;
     };
-    static constexpr Fill_t Fill{std::bit_cast<double>(UINT64_C(0x479E000000000000)),
-                                 std::bit_cast<float>(UINT32_C(0x7CF00000))};
+    static constexpr Fill_t Fill{ssBitCast<double>(UINT64_C(0x479E000000000000)),
+                                 ssBitCast<float>(UINT32_C(0x7CF00000))};
 
     // Values at or beyond plus or minus this limit count as missing; the fill
     // value lies beyond it.
-    static constexpr double ValidLimit = std::bit_cast<double>(UINT64_C(0x479DF1338071DA80));
+    static constexpr double ValidLimit = ssBitCast<double>(UINT64_C(0x479DF1338071DA80));
     // The float nearest the limit (bits 0x7CEF899C), which lies just below it:
     // the largest valid float.
     static constexpr float ValidLimitFloat = static_cast<float>(ValidLimit);
@@ -101,8 +115,8 @@ private:
 // only while the float limit lies below the double limit and the next float
 // above it does not.
 static_assert(static_cast<double>(NANQ_c::ValidLimitFloat) < NANQ_c::ValidLimit);
-static_assert(static_cast<double>(std::bit_cast<float>(
-                  std::bit_cast<uint32_t>(NANQ_c::ValidLimitFloat) + 1)) >= NANQ_c::ValidLimit);
+static_assert(static_cast<double>(ssBitCast<float>(ssBitCast<uint32_t>(NANQ_c::ValidLimitFloat) +
+                                                   1)) >= NANQ_c::ValidLimit);
 
 // The library's instance: converted to float or double it gives the NaN.
 extern NANQ_c NANQ;

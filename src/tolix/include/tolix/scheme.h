@@ -976,8 +976,10 @@ protected:
     int SCWrite(int file, int varId, int32_t frame, int32_t fromX, int32_t toX, int32_t fromY,
                 int32_t toY, int32_t fromZ, int32_t toZ, const float* values);
     // Checks a name the way netCDF would, with this library's limits; 1 or -1
-    // with the definition's message.
-    int CheckVariableName(const char* varName);
+    // with the definition's message, which gives the longest name that works.
+    // A name from which the library derives others (`affixes`, adding
+    // `affixLength` characters at most) leaves room for them in netCDF's names.
+    int CheckVariableName(const char* varName, int affixLength = 0, const char* affixes = nullptr);
     // Writes one text attribute of the header entry and the base file, with
     // netCDF define mode entered where needed.
     int WriteEntryAndBaseAttribute(const char* attribute, nc_type valueType, int length,
@@ -1046,7 +1048,10 @@ protected:
     struct BaseFileIdentity {
         uint64_t device = 0;
         uint64_t inode = 0;
-        bool operator==(const BaseFileIdentity&) const = default;
+        // Written out, not defaulted: the installed header compiles as C++17 too.
+        bool operator==(const BaseFileIdentity& other) const {
+            return device == other.device && inode == other.inode;
+        }
     };
     double followedRunStart = 0.0;
     BaseFileIdentity followedBaseFile;

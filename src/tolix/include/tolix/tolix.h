@@ -1,6 +1,6 @@
 #pragma once
 
-// Umbrella header of the TOLIX data library's C++ interface.
+// Umbrella header of the TOLIX data library's C++ interface, which compiles as C++17 or later.
 
 #include "tolix/ascii_reader.h"
 #include "tolix/attribute.h"

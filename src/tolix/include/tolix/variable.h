@@ -51,9 +51,6 @@ enum : uint32_t {
 // Max/min record types of GetMaxMinRecordType.
 enum { TXMaxMinNone = 1, TXMaxMinFromFrame = 2, TXMaxMinGlobalOnly = 4, TXMaxMinPerPoint = 8 };
 
-// Room for a max/min record or attribute name ("Global-%s-max" of a name).
-inline constexpr int TXVarMaxMinNameSize = 270;
-
 class TXVar_c {
 public:
     // Fixed text fields with their terminators (name, comment and long name: TXNameSize).
@@ -196,8 +193,13 @@ public:
     int BufferData(int32_t frame, const long* start, const long* count, const void* values);
     int ConfigureIndexing();
 
-    // Setting up the record once its definition fields are set.
+    // Setting up the record once its definition fields are set.  A float variable whose
+    // dimensions other than the frame are an element's becomes one of the scheme's scalars.
     int ConfigureVarRecord();
+    // The scheme's element whose count (and member) dimensions are the variable's dimensions
+    // other than the frame: its index, -1 when there is none, -2 when the element list is
+    // damaged.
+    int MatchingElement();
     int ConfigureVarMaxMin();
 
     // Coordinates: bounds to start and count vectors.  A negative upper index

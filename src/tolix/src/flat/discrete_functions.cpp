@@ -210,7 +210,7 @@ extern "C" int mdDefineGroup(int id, const char* name, int entries, int depth,
                              const char* comment) {
     return withDiscrete(id, [&](TXDiscrete& s) {
         return txPointerGiven(name, "group name") &&
-                       txTextFits(name, TXNameLength - 6, "group name") &&
+                       txTextFits(name, TXGroupNameLength, "group name") &&
                        txTextFits(comment, TXNameLength, "comment")
                    ? s.DefineGroup(name, entries, depth, comment)
                    : -1;

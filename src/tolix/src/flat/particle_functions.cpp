@@ -21,7 +21,7 @@ extern "C" int mDefineSource(int id, const char* name, const char* longName, con
                              short* index) {
     return withParticle(id, [&](TXParticle& s) {
         return txPointerGiven(name, "source name") &&
-                       txTextFits(name, TXNameLength - 5, "source name") &&
+                       txTextFits(name, TXSourceNameLength, "source name") &&
                        txTextFits(longName, TXNameLength, "long name") &&
                        txTextFits(comment, TXNameLength, "comment") &&
                        txTextFits(locationComment, TXNameLength, "comment")

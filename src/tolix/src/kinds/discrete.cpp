@@ -191,7 +191,7 @@ int TXDiscrete::DefineGroup(const char* groupName, int entries, int depth, const
     char trimmed[TXNameSize] = {};
     std::snprintf(trimmed, sizeof trimmed, "%s", groupName != nullptr ? groupName : "");
     cstr(trimmed, trimmed);
-    char dimName[TXNameSize + 8];
+    char dimName[TXDerivedNameSize];
     std::snprintf(dimName, sizeof dimName, "Group-%s", trimmed);
     if (CheckVariableName(dimName) == -1)
         return -1;
@@ -269,7 +269,7 @@ int TXDiscrete::GroupInq(int group, char* groupName, int* entries, int* depth, i
         return ErrorHandler(messageText, "mdisc0", __LINE__, TXInvalidIdOrIndex);
     }
     const TXGrouping_c& record = *groups[static_cast<size_t>(group)];
-    char varName[TXNameSize + 8];
+    char varName[TXDerivedNameSize];
     std::snprintf(varName, sizeof varName, "Group-%s", record.GetName());
     int varId;
     {
@@ -328,7 +328,7 @@ int TXDiscrete::ReadInDiscreteInfo() {
         if (!group)
             return ErrorHandler("Alloc Failed", "mdisc0", __LINE__, TXGeneralError);
         const char* groupName = record->GetVarName() + 6;
-        char dimName[TXNameSize + 24];
+        char dimName[TXDerivedNameSize];
         std::snprintf(dimName, sizeof dimName, newNames ? "Group-%s" : "Group-%s-NumGroups",
                       groupName);
         const int dimId = GetDimID(dimName);
@@ -350,7 +350,7 @@ int TXDiscrete::GetGroupEntry(const char* group, int entry, int first, int last,
     for (int g = 0; g < numGroups && static_cast<size_t>(g) < groups.size(); ++g) {
         if (std::strcmp(groups[static_cast<size_t>(g)]->GetName(), wanted) != 0)
             continue;
-        char varName[TXNameSize + 8];
+        char varName[TXDerivedNameSize];
         std::snprintf(varName, sizeof varName, "Group-%s", wanted);
         return TXScheme::GetVar(varName, entry, entry, first, last, 0, 0, 0, 0, values);
     }

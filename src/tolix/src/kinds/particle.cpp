@@ -264,7 +264,7 @@ int TXParticle::DefineSource(const char* sourceName, const char* longName, const
     static const char* const forms[3] = {"%s-Xloc", "%s-Yloc", "%s-Zloc"};
     const float values[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
-        char locationName[TXNameSize + 8];
+        char locationName[TXDerivedNameSize];
         std::snprintf(locationName, sizeof locationName, forms[axis], wanted.c_str());
         const int locationId = DefineVariable(locationName, nullptr, NC_FLOAT, 1,
                                               moving != 0 ? 1 : 0, 0, TXVarSourceLocation);
@@ -331,7 +331,7 @@ int TXParticle::SourceInq(const char* sourceName, char* comment, int* moving,
         return -1;
     if (comment != nullptr)
         std::snprintf(comment, TXNameSize, "%s", record->GetComment());
-    char locationName[TXNameSize + 8];
+    char locationName[TXDerivedNameSize];
     std::snprintf(locationName, sizeof locationName, "%s-Xloc", wanted.c_str());
     TXVar_c* location = GetVarRec(locationName, ~0u);
     if (location == nullptr)
@@ -356,7 +356,7 @@ int TXParticle::WriteSourceLoc(const char* sourceName, float x, float y, float z
     static const char* const forms[3] = {"%s-Xloc", "%s-Yloc", "%s-Zloc"};
     const float values[3] = {x, y, z};
     for (int axis = 0; axis < 3; ++axis) {
-        char locationName[TXNameSize + 8];
+        char locationName[TXDerivedNameSize];
         std::snprintf(locationName, sizeof locationName, forms[axis], wanted.c_str());
         if (TXScheme::WriteVarArray(locationName, 0, 0, 0, 0, 0, 0, 0, 0, &values[axis]) == -1)
             return -1;
@@ -381,7 +381,7 @@ int TXParticle::GetSourceLoc(const char* sourceName, float* x, float* y, float* 
     for (int axis = 0; axis < 3; ++axis) {
         if (outputs[axis] == nullptr)
             continue;
-        char locationName[TXNameSize + 8];
+        char locationName[TXDerivedNameSize];
         std::snprintf(locationName, sizeof locationName, forms[axis], wanted.c_str());
         if (TXScheme::GetVar(locationName, 0, 0, 0, 0, 0, 0, 0, 0, outputs[axis]) == -1)
             return -1;

@@ -108,9 +108,9 @@ int TXScheme::ConfigureVarMask(int varId, int timeFlag) {
     TXVar_c* scalar = variables[static_cast<size_t>(varId)].get();
     if (scalar->IsScalar() == 0)
         return ErrorHandler("Var Masks only allowed for Scalars", unit, __LINE__, TXGeneralError);
-    char maskName[TXNameSize + 8];
+    char maskName[TXDerivedNameSize];
     std::snprintf(maskName, sizeof maskName, "%s-Mask", scalar->GetVarName());
-    char longName[TXNameSize + 24];
+    char longName[TXDerivedNameSize];
     std::snprintf(longName, sizeof longName, "Mask Values for %s", scalar->GetVarName());
     const int timeVarying = scalar->IsTimeVar() != 0 && timeFlag == 1 ? 1 : 0;
     const int pointVar = scalar->IsFullyPointVar() != 0 ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "tolix/error_stack.h"
 #include "tolix/index_markers.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 namespace {
@@ -125,14 +126,14 @@ int mElement_c::AddElementToFile() {
         memberDimension = TXSchemePoints;
         return elementID;
     }
-    char dimName[300];
+    char dimName[TXNameSize];
     std::snprintf(dimName, sizeof dimName, "Element-%s", name.c_str());
     const int countDim =
         scheme->CreateNewDim(dimName, timeVaryingFlag == 1 ? 1 : 0, elementCount, 0);
     if (countDim < 0)
         return -1;
     scheme->dimensions.SetTimeVarFlag(countDim, timeVaryingFlag == 1 ? 1 : 0);
-    char memberDimName[320];
+    char memberDimName[TXDerivedNameSize];
     std::snprintf(memberDimName, sizeof memberDimName, "%s-NumMembers", dimName);
     const int memberDim = scheme->CreateNewDim(memberDimName, 0, membersPerElement, 0);
     if (memberDim < 0)
@@ -141,7 +142,7 @@ int mElement_c::AddElementToFile() {
     countDimension = countDim;
     memberDimension = memberDim;
 
-    char longName[340];
+    char longName[TXDerivedNameSize];
     std::snprintf(longName, sizeof longName, "%s-MemberIDList", dimName);
     memberVariableID = scheme->DefineVariable(
         dimName, longName, NC_INT, "BaseElementIDs", memberComment, timeVaryingFlag == 1 ? 1 : 0, 1,
@@ -180,7 +181,7 @@ int mElement_c::ConfigureOldElement(const char* variableName, TXScheme* owner) {
         }
     }
     countDimension = scheme->dimensions.GetDimID(variableName);
-    char memberDimName[320];
+    char memberDimName[TXDerivedNameSize];
     std::snprintf(memberDimName, sizeof memberDimName, "%s-NumMembers", variableName);
     memberDimension = scheme->dimensions.GetDimID(memberDimName);
     timeVaryingFlag = countDimension >= 0 ? scheme->IsDimTimeVar(countDimension) : 0;

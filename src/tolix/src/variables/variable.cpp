@@ -156,6 +156,9 @@ int TXVar_c::SetDimensions(int n, const int* ids, const int* roles) {
     return 1;
 }
 
+// The longest of the forms below adds TXMaxMinNameAffixLength characters to the name.
+static_assert(sizeof "Global--max" - 1 == TXMaxMinNameAffixLength);
+
 void TXVar_c::GetMaxVarName(char* out) const {
     if (out != nullptr)
         std::snprintf(out, TXVarMaxMinNameSize, "%s-max", name);
@@ -299,37 +302,52 @@ int32_t TXVar_c::CountValues(int recordFlag, const long* count) {
 
 // Record set-up ----------------------------------------------------------
 
+int TXVar_c::MatchingElement() {
+    int nonTime[MaxDims];
+    int nonTimeCount = 0;
+    for (int i = 0; i < numDims; ++i)
+        if (!IsFrameDim(i))
+            nonTime[nonTimeCount++] = dimIDs[i];
+    if (scheme == nullptr || nonTimeCount == 0)
+        return -1;
+    for (int e = 0; e < scheme->GetNumElementTypes(); ++e) {
+        const mElement_c* element = scheme->GetElement(e);
+        if (element == nullptr)
+            return -2;
+        if (element->countDimension != nonTime[0])
+            continue;
+        if (nonTimeCount > 1 && element->memberDimension != nonTime[1])
+            continue;
+        return e;
+    }
+    return -1;
+}
+
 int TXVar_c::ConfigureVarRecord() {
     if (scheme == nullptr)
         return -1;
-    int nonTime[MaxDims];
     int nonTimeCount = 0;
     for (int i = 0; i < numDims; ++i) {
         if (IsFrameDim(i))
             flags |= TXVarTimeVarying;
         else
-            nonTime[nonTimeCount++] = dimIDs[i];
+            ++nonTimeCount;
     }
 
     int result = 1;
     if (nonTimeCount == 0) {
         elementID = 0;
     } else {
-        for (int e = 0; e < scheme->GetNumElementTypes(); ++e) {
-            mElement_c* element = scheme->GetElement(e);
-            if (element == nullptr) {
-                Report(__LINE__, TXGeneralError, "Element List Corrupt");
-                return -1;
-            }
-            if (element->countDimension != nonTime[0])
-                continue;
-            if (nonTimeCount > 1 && element->memberDimension != nonTime[1])
-                continue;
-            elementID = e;
-            element->AddVariable(this);
+        const int element = MatchingElement();
+        if (element == -2) {
+            Report(__LINE__, TXGeneralError, "Element List Corrupt");
+            return -1;
+        }
+        if (element >= 0) {
+            elementID = element;
+            scheme->GetElement(element)->AddVariable(this);
             if (declaredType == NC_FLOAT)
                 flags |= TXVarScalar;
-            break;
         }
     }
 

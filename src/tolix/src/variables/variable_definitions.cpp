@@ -1,6 +1,7 @@
 // Defining a scheme's variables in define mode, writing their definitions
 // into the base data file when definitions end, packing switches and the
 // renaming of a variable in a finished scheme.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -52,21 +53,35 @@ bool TXScheme::AllowableVariableName(const char* varName) {
     return allowed;
 }
 
-int TXScheme::CheckVariableName(const char* varName) {
+int TXScheme::CheckVariableName(const char* varName, int affixLength, const char* affixes) {
     const char* text = varName != nullptr ? varName : "";
-    const int limit = dataSet != nullptr && dataSet->GetMaxEntryLength() > 0
-                          ? dataSet->GetMaxEntryLength()
-                          : TXNameLength;
     if (!AllowableVariableName(text)) {
         std::snprintf(messageText, sizeof messageText,
                       "VarName %s not an allowable netCDF variable name", text);
         return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
     }
-    if (static_cast<int>(std::strlen(text)) > limit) {
-        std::snprintf(messageText, sizeof messageText, "VaName %s exceeds netCDF size limit", text);
-        return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
-    }
-    return 1;
+    // The data set's header keeps names of its own width in its lists, and every name the
+    // library derives from this one must be a netCDF name.  The longest name that works comes
+    // first in the message, which the flat interface's error text cuts short.
+    const int kept = dataSet != nullptr && dataSet->GetMaxEntryLength() > 0
+                         ? dataSet->GetMaxEntryLength()
+                         : TXNameLength;
+    const int derived = TXNameLength - affixLength;
+    if (static_cast<int>(std::strlen(text)) <= std::min(kept, derived))
+        return 1;
+    if (kept <= derived)
+        std::snprintf(messageText, sizeof messageText,
+                      "VarName longer than %d characters, the data set's longest name: %s", kept,
+                      text);
+    else if (affixes != nullptr)
+        std::snprintf(messageText, sizeof messageText,
+                      "VarName longer than %d characters, the longest that leaves room for %s: %s",
+                      derived, affixes, text);
+    else
+        std::snprintf(messageText, sizeof messageText,
+                      "VarName longer than %d characters, netCDF's longest name: %s", derived,
+                      text);
+    return ErrorHandler(messageText, "scheme2", __LINE__, TXGeneralError);
 }
 
 int TXScheme::TXVarDefn(int, const char* varName, const char* longName, const char* units,
@@ -135,6 +150,11 @@ int TXScheme::TXVarDefn(int, const char* varName, const char* longName, const ch
     record->SetDimensions(numDims, dimIndexes, roles);
     record->SetVarFlags(flags);
     record->SetScheme(this);
+    // A scalar keeps max/min values, and so does a float variable that the scheme takes for one
+    // (its dimensions an element's): their names in the max/min file are netCDF names too.
+    if (((flags & TXVarScalar) != 0 || (valueType == NC_FLOAT && record->MatchingElement() >= 0)) &&
+        CheckVariableName(varName, TXMaxMinNameAffixLength, "its max/min names") == -1)
+        return -1;
     record->SetnetCDFVarID(-1);
     record->SetUnits(units != nullptr && units[0] != '\0' ? units : "no_units");
     record->SetComment(comment != nullptr ? comment : "");
@@ -189,9 +209,9 @@ int TXScheme::TXVarDefn(int ncid, const char* varName, const char* longName, nc_
     if (x != 0 && xDimension >= 0)
         dims[n++] = xDimension;
     if (length > 1) {
-        if (CheckVariableName(varName) == -1)
+        if (CheckVariableName(varName, TXLengthDimAffixLength, "its length dimension") == -1)
             return -1;
-        char dimName[TXNameSize + 8];
+        char dimName[TXDerivedNameSize];
         std::snprintf(dimName, sizeof dimName, "%s-len", varName);
         const int lengthDim = CreateNewDim(dimName, 0, length, 1);
         if (lengthDim < 0)
@@ -227,9 +247,9 @@ int TXScheme::TXVarDefn(int ncid, const char* varName, const char* longName, con
             dims[n++] = element.GetNumMembersDimID();
     }
     if (length > 1) {
-        if (CheckVariableName(varName) == -1)
+        if (CheckVariableName(varName, TXLengthDimAffixLength, "its length dimension") == -1)
             return -1;
-        char dimName[TXNameSize + 8];
+        char dimName[TXDerivedNameSize];
         std::snprintf(dimName, sizeof dimName, "%s-len", varName);
         const int lengthDim = CreateNewDim(dimName, 0, length, 1);
         if (lengthDim < 0)

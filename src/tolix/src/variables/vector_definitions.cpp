@@ -79,7 +79,7 @@ int TXScheme::VEDEFN(int ncid, const char* varName, const char* longName, const 
     std::string vectorName = varName;
     if (schemeFormatVersion < 6 && vectorName.rfind("ve-", 0) != 0)
         vectorName = "ve-" + vectorName;
-    if (CheckVariableName(vectorName.c_str()) == -1)
+    if (CheckVariableName(vectorName.c_str(), TXMaxMinNameAffixLength, "its max/min names") == -1)
         return -1;
     for (int id = 0; id < GetNumVars(); ++id) {
         const TXVar_c* record = variables[static_cast<size_t>(id)].get();
