@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr double kHalfCube = 450.0;
-constexpr double kCubeSide = 900.0;
+constexpr double kHalfCube = kGraphicsCubeHalfSide;
+constexpr double kCubeSide = 2.0 * kGraphicsCubeHalfSide;
 // Degrees of arc per metre of height, for a geographic system whose
 // horizontal ranges are empty.
 constexpr double kDegreesPerMetre = 9.000000000008999e-6;

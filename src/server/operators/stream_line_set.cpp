@@ -99,8 +99,18 @@ void NormalizeStreamOptions(int a, int b, StreamOptions& options) {
 }
 
 float StreamLengthUnit(float xmax, float xmin, float ymax, float ymin) {
-    const double dx = static_cast<double>(xmax) - xmin;
-    const double dy = static_cast<double>(ymax) - ymin;
+    // The spacing rule measures the lines in the graphics cube, so the unit is a fraction of the
+    // part of the bounds that lies in the cube: the far side of a global grid, which the
+    // projection throws far out of the cube (a 2.8 degree grid's to 40 times its size), would
+    // otherwise make the unit, and every separation, that much larger than the globe that is
+    // drawn. Bounds wholly outside the cube on an axis count whole.
+    const auto drawn = [](double high, double low) {
+        const double inside =
+            std::min(high, kGraphicsCubeHalfSide) - std::max(low, -kGraphicsCubeHalfSide);
+        return inside > 0.0 ? inside : high - low;
+    };
+    const double dx = drawn(xmax, xmin);
+    const double dy = drawn(ymax, ymin);
     return static_cast<float>(std::sqrt(dx * dx + dy * dy) * kUnitOfDiagonal);
 }
 

@@ -217,6 +217,27 @@ TEST(StreamLineSet, SpacingFollowsTheDensity) {
     }
 }
 
+TEST(StreamLengthUnit, MeasuresThePartOfTheBoundsInTheGraphicsCube) {
+    // 1/1202 of the diagonal of the bounds' part in the cube (x and y within
+    // 450 of the centre): a global grid's far side, projected tens of cubes
+    // away, takes no part; bounds that miss the cube on an axis count whole
+    // on it.
+    const double cube = 900.0 * std::sqrt(2.0) / 1202.0;
+    const struct {
+        float xmax, xmin, ymax, ymin;
+        double unit;
+    } cases[] = {
+        {1.0f, -1.0f, 1.0f, -1.0f, std::sqrt(8.0) / 1202.0},
+        {450.0f, -450.0f, 450.0f, -450.0f, cube},
+        {35600.0f, -35600.0f, 450.0f, -450.0f, cube},
+        {35600.0f, -35600.0f, 35600.0f, -35600.0f, cube},
+        {2000.0f, 1000.0f, 300.0f, 0.0f, std::hypot(1000.0, 300.0) / 1202.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(StreamLengthUnit(c.xmax, c.xmin, c.ymax, c.ymin), c.unit, 1e-6 * c.unit)
+            << c.xmax << " " << c.xmin << " " << c.ymax << " " << c.ymin;
+}
+
 TEST(StreamLineSet, DensestSettingRejectsNothing) {
     // A point on a registered line is not too close at separation 0; only a
     // triangle that lists its full 25 points refuses.

@@ -21,6 +21,9 @@
 // builds the coordinate frame (a ground grid with an axis marker). The current
 // system is the first made that is still alive. Main thread only.
 
+// Half the side of the graphics cube.
+inline constexpr double kGraphicsCubeHalfSide = 450.0;
+
 // Families of coordinate systems.
 inline constexpr int kCoordGeographic = 0;
 inline constexpr int kCoordCartesian = 1;

@@ -153,6 +153,9 @@ protected:
     ssString name_;
     std::array<ssString, 3> titles_;
     std::array<int, 3> chosenEdges_{0, 0, 1};
+    // The screen boxes of the labels of the edge being drawn, which its title
+    // keeps clear of.
+    std::vector<std::array<float, 4>> labelBoxes_;
 
 private:
     void DeleteEdges();

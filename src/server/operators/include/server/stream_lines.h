@@ -55,13 +55,15 @@ struct StreamSurface {
     int32_t axis = SlicePlaneXY;
     // An arbitrary plane's lattice vertices (0, 0), (1, 0) and (0, 1).
     int32_t cornerVertices[3] = {0, 0, 0};
-    // The length unit: 1/1202 of the diagonal of the data set's x-y bounds.
+    // The length unit: 1/1202 of the diagonal of the data set's x-y bounds within the graphics
+    // cube (StreamLengthUnit).
     float lengthUnit = 0.0f;
     // Turns horizontal vectors into display directions; may be null.
     const Coord_c* coord = nullptr;
 };
 
-// The length unit of a data set's x-y bounds.
+// The length unit of a data set's x-y bounds (display units): 1/1202 of the diagonal of the
+// part of them that lies in the graphics cube, where the lines are drawn and measured.
 float StreamLengthUnit(float xmax, float xmin, float ymax, float ymin);
 
 // The polylines of a set and, while it is built, the per-triangle lists of
