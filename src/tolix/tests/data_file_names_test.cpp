@@ -12,25 +12,17 @@
 #include <vector>
 
 #include "data_file_fixture.h"
+#include "model_program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Ended {
-    int status = -1;
-    std::string output;
-};
-
 class DataFileNames : public DataFileFixture {
 protected:
     // Runs the model with the words given, in the scratch folder, to its end.
     Ended Model(const std::vector<std::string>& words) const {
-        std::string command = "cd '" + path("") + "' && '" TOLIX_MODEL_PROGRAM "'";
-        for (const std::string& word : words)
-            command += " '" + word + "'";
-        const quor_test::CommandResult done = quor_test::runCommand(command + " 2>&1");
-        return {done.status, done.output};
+        return RunModelProgram(path(""), words);
     }
 
     // Every file of the scratch folder with its bytes.

@@ -81,18 +81,6 @@ namespace {
 struct FailedHeaderWrites : FlatFunctionsFixture {
     model_frames::Model model;
     ~FailedHeaderWrites() override { armed = Armed{}; }
-
-    // The frames a reader that opens the data file now is given.
-    int ReaderFrames() const {
-        int set = -1, grid = -1;
-        if (mOpenDataFile(model.header.c_str(), 0, &set) != 1 ||
-            mOpenScheme(set, "Weather", &grid) != 1)
-            return -1;
-        const int frames = mGetNumFrames(grid);
-        mCloseScheme(grid);
-        mCloseDataFile(set);
-        return frames;
-    }
 };
 
 // Each write into the header as a frame ends refused in turn: the frame is told not published
@@ -127,7 +115,7 @@ TEST_F(FailedHeaderWrites, AFrameTheHeaderCannotTakeIsWrittenAgain) {
                 // A write after the frame was published.
                 ++frame;
                 EXPECT_EQ(mGetNumFrames(model.grid), frame);
-                EXPECT_EQ(ReaderFrames(), frame);
+                EXPECT_EQ(model_frames::ReaderFrames(model), frame);
                 continue;
             }
             ++refusals;
@@ -141,13 +129,13 @@ TEST_F(FailedHeaderWrites, AFrameTheHeaderCannotTakeIsWrittenAgain) {
             // A stack holds ten errors: the model's next failure is told on an empty one.
             model.Scheme()->err.KillErr(TXAllErrors);
             EXPECT_EQ(mGetNumFrames(model.grid), frame);
-            EXPECT_EQ(ReaderFrames(), frame);
+            EXPECT_EQ(model_frames::ReaderFrames(model), frame);
             // Written again whole, it is published, and the next frame after it.
             ASSERT_EQ(model.WriteFrame(frame), "") << mGetError();
             ++frame;
             ASSERT_EQ(model.WriteFrame(frame), "") << mGetError();
             ++frame;
-            EXPECT_EQ(ReaderFrames(), frame);
+            EXPECT_EQ(model_frames::ReaderFrames(model), frame);
         }
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_GE(refusals, 5);

@@ -14,18 +14,6 @@ namespace {
 
 using FullHeaderDisk = FlatFunctionsFixture;
 
-// The frames a reader that opens the data file now is given.
-int ReaderFrames(const model_frames::Model& model) {
-    int set = -1, grid = -1;
-    if (mOpenDataFile(model.header.c_str(), 0, &set) != 1 ||
-        mOpenScheme(set, "Weather", &grid) != 1)
-        return -1;
-    const int frames = mGetNumFrames(grid);
-    mCloseScheme(grid);
-    mCloseDataFile(set);
-    return frames;
-}
-
 TEST_F(FullHeaderDisk, FramesTheFullHeaderDiskRefusedAreWrittenOnceThereIsRoom) {
     quor_test::SmallFileSystem small(1 << 20);
     if (!small.Mounted())
@@ -59,7 +47,7 @@ TEST_F(FullHeaderDisk, FramesTheFullHeaderDiskRefusedAreWrittenOnceThereIsRoom) 
             EXPECT_TRUE(why.ends_with("/Run.TLX: No space left on device)")) << why;
             model.Scheme()->err.KillErr(TXAllErrors);
             EXPECT_EQ(mGetNumFrames(model.grid), frame);
-            EXPECT_EQ(ReaderFrames(model), frame);
+            EXPECT_EQ(model_frames::ReaderFrames(model), frame);
             EXPECT_FALSE(std::filesystem::exists(lockFile));
             if (room) {
                 small.MakeWritable();
@@ -69,7 +57,7 @@ TEST_F(FullHeaderDisk, FramesTheFullHeaderDiskRefusedAreWrittenOnceThereIsRoom) 
                 EXPECT_EQ(model.WriteFrame(frame), "mEndCurrentFrameW");
             }
         }
-        EXPECT_EQ(ReaderFrames(model), frame);
+        EXPECT_EQ(model_frames::ReaderFrames(model), frame);
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_EQ(mEndModelling(model.grid), 1) << mGetError();

@@ -133,6 +133,18 @@ struct Model {
 // What Python's netCDF4 finds of the values of the first `frames` frames: each read from the
 // data file and the record where the header places it, and compared with the values the model
 // gave it (those of frame `valuesOf[f]`, or of frame f itself where none is given).
+// The frames a reader that opens the model's data file now is given; -1 where it cannot open it.
+inline int ReaderFrames(const Model& model) {
+    int set = -1, grid = -1;
+    if (mOpenDataFile(model.header.c_str(), 0, &set) != 1 ||
+        mOpenScheme(set, "Weather", &grid) != 1)
+        return -1;
+    const int frames = mGetNumFrames(grid);
+    mCloseScheme(grid);
+    mCloseDataFile(set);
+    return frames;
+}
+
 inline void ExpectValuesThroughNetCDF4(const Model& model, int frames,
                                        const std::vector<int>& valuesOf = {}) {
     std::string sources;

@@ -13,25 +13,17 @@
 #include <vector>
 
 #include "data_file_fixture.h"
+#include "model_program.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 
 namespace {
 
-struct Ended {
-    int status = -1; // the exit code; -1 when the model did not exit
-    std::string output;
-};
-
 class OneWriter : public DataFileFixture {
 protected:
     // Runs the model with the words given, in the scratch folder, to its end.
     Ended Model(const std::vector<std::string>& words) const {
-        std::string command = "cd '" + path("") + "' && '" TOLIX_MODEL_PROGRAM "'";
-        for (const std::string& word : words)
-            command += " '" + word + "'";
-        const quor_test::CommandResult done = quor_test::runCommand(command + " 2>&1");
-        return {done.status, done.output};
+        return RunModelProgram(path(""), words);
     }
 
     // Starts the model with the words given, its output into a pipe, and

@@ -102,14 +102,20 @@ std::string holdingProcess(const struct stat& file) {
     return found;
 }
 
-} // namespace
-
-bool txTryLockFile(int fd, bool shared) {
+// A lock of the whole file, shared (a reader's) or not.
+struct flock wholeFileLock(bool shared) {
     struct flock lock = {};
     lock.l_type = shared ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
+    return lock;
+}
+
+} // namespace
+
+bool txTryLockFile(int fd, bool shared) {
+    struct flock lock = wholeFileLock(shared);
     int result;
     do {
         result = ::fcntl(fd, F_OFD_SETLK, &lock);
@@ -118,11 +124,7 @@ bool txTryLockFile(int fd, bool shared) {
 }
 
 int txLockInTheWay(int fd, bool shared) {
-    struct flock lock = {};
-    lock.l_type = shared ? F_RDLCK : F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = 0;
-    lock.l_len = 0;
+    struct flock lock = wholeFileLock(shared);
     int result;
     do {
         result = ::fcntl(fd, F_OFD_GETLK, &lock);
