@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "ssclib/debug_log.h"
 #include "tolix/scheme.h"
+#include "tolix/text_sizes.h"
 #include "tolix/variable.h"
 
 namespace {
@@ -24,16 +25,23 @@ void SkipRecord(const std::string& path, const DefinitionRecord& record, const c
                              record.start, path.c_str(), why));
 }
 
-// A definition whose name no variable of a data file may take would fail the whole output as it
-// is defined there: it is refused as it is read, naming it, and the others are computed.
+// A definition whose name no variable of the output may take (a name no data file may hold, or
+// one longer than the output, made with the library's default limits, keeps) would fail the whole
+// output as it is defined there: it is refused as it is read, naming it, and the others are
+// computed.
 bool RefuseUnallowableName(const std::string& path, const DefinitionRecord& record,
                            const char* kind, const std::string& name) {
-    if (TXScheme::AllowableVariableName(name.c_str()))
+    std::string why;
+    if (!TXScheme::AllowableVariableName(name.c_str()))
+        why = FormatText("names the %s '%s', which no variable of a data file may take (a name "
+                         "takes letters, digits, '_' and '-', and does not begin with '-')",
+                         kind, name.c_str());
+    else if (name.size() > static_cast<size_t>(TXDefaultNameLength))
+        why = FormatText("names the %s '%s', of %zu characters, longer than the %d that a name of "
+                         "the output may have",
+                         kind, name.c_str(), name.size(), TXDefaultNameLength);
+    else
         return false;
-    const std::string why =
-        FormatText("names the %s '%s', which no variable of a data file may take (a name takes "
-                   "letters, digits, '_' and '-', and does not begin with '-')",
-                   kind, name.c_str());
     SkipRecord(path, record, why.c_str());
     return true;
 }

@@ -28,6 +28,7 @@
 #include "derived_fixture.h"
 #include "testing/shared_devices.h"
 #include "tolix/record_layout.h"
+#include "tolix/text_sizes.h"
 
 namespace fs = std::filesystem;
 
@@ -982,6 +983,17 @@ TEST_F(BatchRunDefinitionNotes, EachProblemOfADefinitionFileIsToldAsWhatItIs) {
                "', which no variable of a data file may take (a name takes letters, digits, '_' "
                "and '-', and does not begin with '-'); it is skipped\n";
     };
+    // Names as long as an output's names may be, and one character longer, beside one that fits.
+    const std::string longest(TXDefaultNameLength, 'L');
+    const std::string tooLong = ScalarRecord(longest + "X", "U[] * 2");
+    const std::string tooLongVector = VectorRecord(longest + "V", "U", "V", "U");
+    const auto longName = [](size_t at, const std::string& kind, const std::string& name) {
+        return "derived: Definition Error: the record at byte " + std::to_string(at) +
+               " of 'defs.drvd' names the " + kind + " '" + name + "', of " +
+               std::to_string(name.size()) + " characters, longer than the " +
+               std::to_string(TXDefaultNameLength) +
+               " that a name of the output may have; it is skipped\n";
+    };
     // A record without its "!" (its text begins after the line end of the record before it).
     const std::string lost = ScalarRecord("Lost", "U[] * 3").substr(2);
     const auto noBegin = [](size_t at, size_t end) {
@@ -997,6 +1009,10 @@ TEST_F(BatchRunDefinitionNotes, EachProblemOfADefinitionFileIsToldAsWhatItIs) {
         {"names no data file can hold", badNames, 1, true,
          refusedName(0, "scalar", "Wind.speed") + refusedName(windSpeed.size(), "scalar", "-Lead") +
              refusedName(windSpeed.size() + leading.size() + doubled.size(), "vector", "a.b")},
+        {"names longer than an output's", tooLong + doubled + tooLongVector, 1, true,
+         longName(0, "scalar", longest + "X") +
+             longName(tooLong.size() + doubled.size(), "vector", longest + "V")},
+        {"a name as long as an output's", ScalarRecord(longest, "U[] * 2"), 1, true, ""},
         {"a record without its '!' between two that can be computed",
          doubled + lost + ScalarRecord("Later", "1"), 1, true,
          noBegin(doubled.size(), doubled.size() + lost.size() - 2)},

@@ -14,6 +14,10 @@ inline constexpr int TXNameLength = NC_MAX_NAME;
 inline constexpr int TXNameSize = TXNameLength + 1;
 static_assert(TXNameSize == 257, "the C interface's text outputs are 257 bytes");
 
+// The longest name a data set made without limits of its caller's own keeps in its lists (of
+// schemes, variables, paths): its variables' names are no longer than this.
+inline constexpr int TXDefaultNameLength = 64;
+
 // The library derives names of its own from a name it is given, and each of them must be a netCDF
 // name too, so the name given leaves room for what is added to it:
 // - a scalar's or a vector's max/min: the attributes "Global-<name>-max" and "Global-<name>-min"
