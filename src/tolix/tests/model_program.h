@@ -12,8 +12,9 @@ using Ended = quor_test::CommandResult;
 
 // Runs the model with the words given, in `folder`, to its end.
 inline Ended RunModelProgram(const std::string& folder, const std::vector<std::string>& words) {
-    std::string command = "cd '" + folder + "' && '" TOLIX_MODEL_PROGRAM "'";
+    std::string command = "cd " + quor_test::ShellQuoted(folder) + " && " +
+                          quor_test::ShellQuoted(TOLIX_MODEL_PROGRAM);
     for (const std::string& word : words)
-        command += " '" + word + "'";
+        command += " " + quor_test::ShellQuoted(word);
     return quor_test::runCommand(command + " 2>&1");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "flat_functions_fixture.h"
+#include "model_program.h"
 #include "tolix/error_stack.h"
 #include "tolix/scheme.h"
 #include "tolix/text_sizes.h"
@@ -25,10 +26,7 @@ class NameWidths : public FlatFunctionsFixture {
 protected:
     // Runs the model program with the words given, in the scratch folder, to its end.
     quor_test::CommandResult Model(const std::vector<std::string>& words) const {
-        std::string command = "cd " + quor_test::ShellQuoted(path("")) + " && " TOLIX_MODEL_PROGRAM;
-        for (const std::string& word : words)
-            command += " " + quor_test::ShellQuoted(word);
-        return quor_test::runCommand(command + " 2>&1");
+        return RunModelProgram(path(""), words);
     }
 };
 
