@@ -12,6 +12,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "picture/palette.h"
 #include "sgl/sgl.h"
 
@@ -20,27 +21,23 @@
 #include <memory>
 #include <new>
 
+using namespace scene_tags;
+
 using colour_manager_shared::Colour;
 using colour_manager_shared::SendColorTable;
 using colour_manager_shared::Table;
 
 namespace {
 
-// Record tags of a colour block.
-constexpr int kTagCount = 418;
-constexpr int kTagRed = 419;
-constexpr int kTagGreen = 420;
-constexpr int kTagBlue = 421;
-constexpr int kTagEdited = 422;
 // A record's length is 16 bits: four bytes a colour allow at most this many.
 constexpr int kMostColorsInFile = 16383;
 
 // The numbers of a colour block: how many colours it holds, and each colour's parts.
 constexpr ConfigField kColorBlockFields[] = {
-    {kTagCount, "count", field_range::Between(1, kMostColorsInFile)},
-    {kTagRed, "red", field_range::Between(0, 255)},
-    {kTagGreen, "green", field_range::Between(0, 255)},
-    {kTagBlue, "blue", field_range::Between(0, 255)},
+    {color_block::Count, "count", field_range::Between(1, kMostColorsInFile)},
+    {color_block::Red, "red", field_range::Between(0, 255)},
+    {color_block::Green, "green", field_range::Between(0, 255)},
+    {color_block::Blue, "blue", field_range::Between(0, 255)},
 };
 
 void SendBlockEvent(int subKind, int blockId, int kind = 0, int first = 0, int last = 0) {
@@ -280,12 +277,13 @@ int ColorBlock_c::ReadColorRecords(RecordFile_c& file, int sub, int counter, Loa
         return true;
     };
     int count = 0;
-    if (!ReadInt(file, kTagCount, &count)) {
+    if (!ReadInt(file, color_block::Count, &count)) {
         LoadFailure(file, sub, counter,
                     "Unable to read number of colors from config file: attempting to continue.\n");
         return 0;
     }
-    if (!TakeConfigNumber(file, block, *FindConfigField(kColorBlockFields, kTagCount), count))
+    if (!TakeConfigNumber(file, block, *FindConfigField(kColorBlockFields, color_block::Count),
+                          count))
         return 0;
     std::vector<int> red, green, blue;
     try {
@@ -297,28 +295,29 @@ int ColorBlock_c::ReadColorRecords(RecordFile_c& file, int sub, int counter, Loa
                     "Unable allocate memory for reading colors: attempting to continue.\n");
         return 0;
     }
-    if (!ReadInts(file, kTagRed, red)) {
+    if (!ReadInts(file, color_block::Red, red)) {
         LoadFailure(
             file, sub, counter,
             "Unable to read red values of colors from config file: attempting to continue.\n");
         return 0;
     }
-    if (!ReadInts(file, kTagGreen, green)) {
+    if (!ReadInts(file, color_block::Green, green)) {
         LoadFailure(
             file, sub, counter,
             "Unable to read green values of colors from config file: attempting to continue.\n");
         return 0;
     }
-    if (!ReadInts(file, kTagBlue, blue)) {
+    if (!ReadInts(file, color_block::Blue, blue)) {
         LoadFailure(
             file, sub, counter,
             "Unable to read blue values of colors from config file: attempting to continue.\n");
         return 0;
     }
-    if (!inRange(kTagRed, red) || !inRange(kTagGreen, green) || !inRange(kTagBlue, blue))
+    if (!inRange(color_block::Red, red) || !inRange(color_block::Green, green) ||
+        !inRange(color_block::Blue, blue))
         return 0;
     int edited = 0;
-    if (!ReadInt(file, kTagEdited, &edited)) {
+    if (!ReadInt(file, color_block::Edited, &edited)) {
         LoadFailure(file, sub, counter,
                     "Unable to read color edit flag from config file: attempting to continue.\n");
         return 0;
@@ -337,11 +336,11 @@ void ColorBlock_c::TakeLoadedColors(LoadedColors& loaded) {
 
 void ColorBlock_c::WriteColorRecords(RecordFile_c& file) {
     const int count = ColorsHeld();
-    file.WriteRecord(kTagCount, RecordInt32, 4, &count);
-    file.WriteRecord(kTagRed, RecordInt32, 4 * count, red_.data());
-    file.WriteRecord(kTagGreen, RecordInt32, 4 * count, green_.data());
-    file.WriteRecord(kTagBlue, RecordInt32, 4 * count, blue_.data());
-    file.WriteRecord(kTagEdited, RecordInt32, 4, &edited_);
+    file.WriteRecord(color_block::Count, RecordInt32, 4, &count);
+    file.WriteRecord(color_block::Red, RecordInt32, 4 * count, red_.data());
+    file.WriteRecord(color_block::Green, RecordInt32, 4 * count, green_.data());
+    file.WriteRecord(color_block::Blue, RecordInt32, 4 * count, blue_.data());
+    file.WriteRecord(color_block::Edited, RecordInt32, 4, &edited_);
 }
 
 void ColorBlock_c::LoadColors(RecordFile_c& file, int sub, int counter) {

@@ -13,6 +13,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "picture/palette.h"
 
 #include <algorithm>
@@ -20,11 +21,10 @@
 #include <cstring>
 #include <utility>
 
+using namespace scene_tags;
+
 namespace {
 
-constexpr int kTagName = 901;
-constexpr int kTagValues = 902;
-constexpr int kTagFlags = 903;
 // Names travel in 64-byte fields.
 constexpr size_t kNameLimit = 63;
 constexpr float kNoTop = -kUnsetFloat;
@@ -143,7 +143,7 @@ void LoadParameterScaling(RecordFile_c& file, int sub, int counter) {
     const void* data = nullptr;
     int length = 0;
     char name[kNameLimit + 1] = {};
-    if (!colour_records::Expect(file, kTagName, RecordBytes, -1, &data, &length) ||
+    if (!colour_records::Expect(file, parameter_scaling::Name, RecordBytes, -1, &data, &length) ||
         RecordCopyText(RecordBytes, length, data, name, sizeof name) != 1) {
         LoadFailure(file, sub, counter);
         msgprintf(0, 0,
@@ -152,7 +152,8 @@ void LoadParameterScaling(RecordFile_c& file, int sub, int counter) {
         return;
     }
     float values[kScaleSlots] = {};
-    if (!colour_records::Expect(file, kTagValues, RecordFloat, 4 * kScaleSlots, &data) ||
+    if (!colour_records::Expect(file, parameter_scaling::Values, RecordFloat, 4 * kScaleSlots,
+                                &data) ||
         RecordTake(RecordFloat, 4 * kScaleSlots, data, RecordFloat, values, kScaleSlots) != 1) {
         LoadFailure(file, sub, counter);
         msgprintf(0, 0,
@@ -161,7 +162,7 @@ void LoadParameterScaling(RecordFile_c& file, int sub, int counter) {
         return;
     }
     int32_t flags[kScaleSlots] = {};
-    if (!colour_records::ReadInts(file, kTagFlags, flags, kScaleSlots)) {
+    if (!colour_records::ReadInts(file, parameter_scaling::Flags, flags, kScaleSlots)) {
         LoadFailure(file, sub, counter);
         msgprintf(0, 0,
                   "Unable to load scaling autoflags for parameter '%s', attempting to "
@@ -170,7 +171,7 @@ void LoadParameterScaling(RecordFile_c& file, int sub, int counter) {
         return;
     }
     // The values of the slots are values of the parameter: any finite number (an empty slot's too).
-    constexpr ConfigField kValues{kTagValues, "values", field_range::Any()};
+    constexpr ConfigField kValues{parameter_scaling::Values, "values", field_range::Any()};
     const std::string block = std::string("the scaling block of parameter '") + name + "'";
     for (int slot = 0; slot < kScaleSlots; ++slot)
         if (!TakeConfigNumber(file, block, kValues, values[slot], slot))
@@ -193,9 +194,10 @@ void SaveParameterScalings(RecordFile_c& file) {
             flags[slot] = table[static_cast<size_t>(slot)].set;
         }
         const int counter = file.WriteBlockStart(kParameterScalingBlock, 0);
-        file.WriteRecord(kTagName, RecordBytes, static_cast<int>(name.size() + 1), name.c_str());
-        file.WriteRecord(kTagValues, RecordFloat, 4 * kScaleSlots, values);
-        file.WriteRecord(kTagFlags, RecordInt32, 4 * kScaleSlots, flags);
+        file.WriteRecord(parameter_scaling::Name, RecordBytes, static_cast<int>(name.size() + 1),
+                         name.c_str());
+        file.WriteRecord(parameter_scaling::Values, RecordFloat, 4 * kScaleSlots, values);
+        file.WriteRecord(parameter_scaling::Flags, RecordInt32, 4 * kScaleSlots, flags);
         file.WriteBlockEnd(kParameterScalingBlock, 0, counter);
     }
 }

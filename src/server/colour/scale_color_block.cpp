@@ -12,6 +12,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include "ssclib/debug_log.h"
 
@@ -19,10 +20,9 @@
 #include <cmath>
 #include <memory>
 
-namespace {
+using namespace scene_tags;
 
-constexpr int kTagBlockId = 423;
-constexpr int kTagDefault = 424;
+namespace {
 
 // Installed once: what moves an operator to another block.
 OperatorRebindHook rebindHook = nullptr;
@@ -154,7 +154,7 @@ void ScaleColorBlock_c::LoadConfig(RecordFile_c& file, int sub, int counter, int
     ScaleBlockRegistry_c& blocks = TheScaleBlockRegistry();
     if (sub == 1 && coloursOnly == 0) {
         int storedId = 0;
-        if (!ReadInt(file, kTagBlockId, &storedId)) {
+        if (!ReadInt(file, color_block::BlockId, &storedId)) {
             SetEdited(loaded.edited);
             file.SetErrorFlag();
             file.SkipToBlockEnd(kScaleColorBlock, sub, counter);
@@ -178,7 +178,7 @@ void ScaleColorBlock_c::LoadConfig(RecordFile_c& file, int sub, int counter, int
             RaiseColorBlockId(storedId);
         }
         int isDefault = 0;
-        if (!ReadInt(file, kTagDefault, &isDefault)) {
+        if (!ReadInt(file, color_block::Default, &isDefault)) {
             SetEdited(loaded.edited);
             file.SetErrorFlag();
             file.SkipToBlockEnd(kScaleColorBlock, sub, counter);
@@ -209,8 +209,8 @@ void ScaleColorBlock_c::SaveConfig(RecordFile_c& file) {
     const int id = BlockId();
     const ScaleBlockRegistry_c* registry = Colour().scaleBlocks.get();
     const int isDefault = registry && registry->CurrentDefault() == this ? 1 : 0;
-    file.WriteRecord(kTagBlockId, RecordInt32, 4, &id);
-    file.WriteRecord(kTagDefault, RecordInt32, 4, &isDefault);
+    file.WriteRecord(color_block::BlockId, RecordInt32, 4, &id);
+    file.WriteRecord(color_block::Default, RecordInt32, 4, &isDefault);
     file.WriteBlockEnd(kScaleColorBlock, 1, counter);
     ssDebugPrintf(isDefault ? "Saved Default Block (%d)" : "Saved Block (%d)", id);
 }

@@ -18,6 +18,7 @@
 #include "link/back_messages.h"
 #include "link/command_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "ssclib/debug_log.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@
 #include <memory>
 #include <string>
 #include <sys/time.h>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -451,9 +454,10 @@ void Isosurface::SaveConfig(RecordFile_c& file, int context) {
     const SchemeInfo_c info = SchemeInfo_c::Of(this);
     const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
     const char* name = GetNameText();
-    file.WriteRecord(0, RecordBytes, static_cast<int>(std::strlen(name) + 1), name);
+    file.WriteRecord(data_object::IsosurfaceName, RecordBytes,
+                     static_cast<int>(std::strlen(name) + 1), name);
     const int32_t type = 0;
-    file.WriteRecord(1, RecordInt32, 4, &type);
+    file.WriteRecord(data_object::IsosurfaceType, RecordInt32, 4, &type);
     info.SaveConfig(file);
     for (int n = 0; n < Operators().Count(); ++n)
         Operators()[n]->SaveConfig(file, context);
@@ -468,7 +472,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
     bool described = false;
     try {
         for (const auto& [tag, type, length, data] : BlockRecords(file)) {
-            if (tag == 0 && type == RecordBytes) {
+            if (tag == data_object::IsosurfaceName && type == RecordBytes) {
                 char text[256] = {};
                 RecordCopyText(type, length, data, text, sizeof text);
                 baseName.assign(text, std::min<size_t>(std::strlen(text), 252));

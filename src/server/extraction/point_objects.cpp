@@ -17,6 +17,7 @@
 #include "link/back_messages.h"
 #include "link/command_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "ssclib/nanq.h"
 #include "ssclib/ss_error.h"
 
@@ -26,11 +27,9 @@
 #include <limits>
 #include <vector>
 
-namespace {
+using namespace scene_tags;
 
-// Records of the objects' blocks.
-constexpr int kRecSetName = 30;
-constexpr int kRecParticleName = 20;
+namespace {
 
 int CurrentFrameOf(DataSet* dataSet) {
     FrameList_c* frames = dataSet->GetFrameList();
@@ -218,12 +217,12 @@ void SetOfPoints_c::AttachStandardOperators() {
 }
 
 void SetOfPoints_c::SaveConfig(RecordFile_c& file, int context) {
-    SaveObjectBlock(this, file, context, kRecSetName);
+    SaveObjectBlock(this, file, context, data_object::SetOfPointsName);
 }
 
 void SetOfPoints_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter,
                                DataFile* dataFile) {
-    LoadPointObject(file, objectClass, counter, dataFile, kRecSetName, false);
+    LoadPointObject(file, objectClass, counter, dataFile, data_object::SetOfPointsName, false);
 }
 
 DiscreteSetOfPoints_c::DiscreteSetOfPoints_c(const CreateObjectCmd& record, int particles)
@@ -348,12 +347,12 @@ int ParticleObject_c::CurrentFrame() const {
 }
 
 void ParticleObject_c::SaveConfig(RecordFile_c& file, int context) {
-    SaveObjectBlock(this, file, context, kRecParticleName);
+    SaveObjectBlock(this, file, context, data_object::ParticlesName);
 }
 
 void ParticleObject_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter,
                                   DataFile* dataFile) {
-    LoadPointObject(file, objectClass, counter, dataFile, kRecParticleName, true);
+    LoadPointObject(file, objectClass, counter, dataFile, data_object::ParticlesName, true);
 }
 
 float* ParticleObject_c::AcquireXYZ(int, int) {

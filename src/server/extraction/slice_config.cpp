@@ -12,29 +12,20 @@
 #include "server/server_errors.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 
+using namespace scene_tags;
+
 // A slice's object block: records 40-48 with the slice's name and
 // parameters, the data-set description, the kind's own records, then one block
 // per operator.
 
 namespace {
-
-enum SliceRecordTag : int {
-    SliceTagName = 40,
-    SliceTagAutomatic = 41,
-    SliceTagKind = 42,
-    SliceTagAxis = 43,
-    SliceTagPosition = 44,
-    SliceTagLatticeX = 45,
-    SliceTagLatticeY = 46,
-    SliceTagAngle1 = 47,
-    SliceTagAngle2 = 48,
-};
 
 constexpr int kServerArea = 10;
 constexpr size_t kLoadedNameLength = 252;
@@ -76,28 +67,28 @@ void TakeSliceRecord(RecordFile_c& file, int tag, int type, int length, const vo
     };
     SliceRequest& params = request.request;
     switch (tag) {
-    case SliceTagAutomatic:
+    case slice::Automatic:
         takeInt(automatic);
         break;
-    case SliceTagKind:
+    case slice::Kind:
         takeInt(&params.sliceKind);
         break;
-    case SliceTagAxis:
+    case slice::Axis:
         takeInt(&params.axis);
         break;
-    case SliceTagPosition:
+    case slice::Position:
         takeDouble(&params.position);
         break;
-    case SliceTagLatticeX:
+    case slice::LatticeX:
         takeInt(&params.latticeX);
         break;
-    case SliceTagLatticeY:
+    case slice::LatticeY:
         takeInt(&params.latticeY);
         break;
-    case SliceTagAngle1:
+    case slice::Angle1:
         takeDouble(&params.pitch);
         break;
-    case SliceTagAngle2:
+    case slice::Angle2:
         takeDouble(&params.yaw);
         break;
     default:
@@ -138,16 +129,16 @@ void Slice_c::SaveConfig(RecordFile_c& file, int context) {
 
     const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
     const char* name = Text(GetNameText());
-    file.WriteRecord(SliceTagName, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+    file.WriteRecord(slice::Name, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
     const int32_t automatic = params_.sliceKind == SliceKindFlat ? 1 : 0;
-    file.WriteRecord(SliceTagAutomatic, RecordInt32, 4, &automatic);
-    file.WriteRecord(SliceTagKind, RecordInt32, 4, &params_.sliceKind);
-    file.WriteRecord(SliceTagAxis, RecordInt32, 4, &params_.axis);
-    file.WriteRecord(SliceTagPosition, RecordDouble, 8, &params_.position);
-    file.WriteRecord(SliceTagLatticeX, RecordInt32, 4, &params_.latticeX);
-    file.WriteRecord(SliceTagLatticeY, RecordInt32, 4, &params_.latticeY);
-    file.WriteRecord(SliceTagAngle1, RecordDouble, 8, &params_.angle1);
-    file.WriteRecord(SliceTagAngle2, RecordDouble, 8, &params_.angle2);
+    file.WriteRecord(slice::Automatic, RecordInt32, 4, &automatic);
+    file.WriteRecord(slice::Kind, RecordInt32, 4, &params_.sliceKind);
+    file.WriteRecord(slice::Axis, RecordInt32, 4, &params_.axis);
+    file.WriteRecord(slice::Position, RecordDouble, 8, &params_.position);
+    file.WriteRecord(slice::LatticeX, RecordInt32, 4, &params_.latticeX);
+    file.WriteRecord(slice::LatticeY, RecordInt32, 4, &params_.latticeY);
+    file.WriteRecord(slice::Angle1, RecordDouble, 8, &params_.angle1);
+    file.WriteRecord(slice::Angle2, RecordDouble, 8, &params_.angle2);
     info.SaveConfig(file);
     SaveKindConfig(file);
     for (int i = 0; i < ops.Count(); ++i)
@@ -174,7 +165,7 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
                 }
                 break;
             }
-            if (tag == SliceTagName) {
+            if (tag == slice::Name) {
                 if (type == RecordBytes) {
                     char text[kObjectNameSize];
                     RecordCopyText(type, length, data, text, sizeof text);
@@ -272,25 +263,17 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
 
 namespace {
 
-enum SlicePlaneTag : int {
-    PlaneTagMatrix = 508,
-    PlaneTagTranslation = 509,
-    PlaneTagScale = 510,
-    PlaneTagFirstCount = 511,
-    PlaneTagSecondCount = 512,
-};
-
 // The numbers of the plane block and the values each takes: the plane's place in the unit cube
 // of the data set, and the lattice's points along each of its directions.
 constexpr ConfigField kPlaneFields[] = {
-    {PlaneTagMatrix, "matrix",
+    {slice_plane::Matrix, "matrix",
      field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
-    {PlaneTagTranslation, "translation",
+    {slice_plane::Translation, "translation",
      field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
-    {PlaneTagScale, "scale",
+    {slice_plane::Scale, "scale",
      field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
-    {PlaneTagFirstCount, "firstCount", field_range::Between(2, 16384)},
-    {PlaneTagSecondCount, "secondCount", field_range::Between(2, 16384)},
+    {slice_plane::FirstCount, "firstCount", field_range::Between(2, 16384)},
+    {slice_plane::SecondCount, "secondCount", field_range::Between(2, 16384)},
 };
 
 // Whether the numbers just read for a field of the plane block are in its range; when one is not,
@@ -301,7 +284,7 @@ bool PlaneNumbersInRange(RecordFile_c& file, int tag, void* numbers, int count) 
     for (int i = 0; i < count; ++i) {
         const int element = count > 1 ? i : -1;
         const bool taken =
-            tag == PlaneTagFirstCount || tag == PlaneTagSecondCount
+            tag == slice_plane::FirstCount || tag == slice_plane::SecondCount
                 ? TakeConfigNumber(file, block, field, static_cast<int32_t*>(numbers)[i], element)
                 : TakeConfigNumber(file, block, field, static_cast<float*>(numbers)[i], element);
         if (!taken)
@@ -314,11 +297,11 @@ bool PlaneNumbersInRange(RecordFile_c& file, int tag, void* numbers, int count) 
 
 void SliceArb_c::SaveKindConfig(RecordFile_c& file) {
     const int counter = file.WriteBlockStart(kSlicePlaneBlock, 0);
-    file.WriteRecord(PlaneTagMatrix, RecordFloat, 64, data_.matrix);
-    file.WriteRecord(PlaneTagTranslation, RecordFloat, 12, data_.translation);
-    file.WriteRecord(PlaneTagScale, RecordFloat, 12, data_.scale);
-    file.WriteRecord(PlaneTagFirstCount, RecordInt32, 4, &data_.nu);
-    file.WriteRecord(PlaneTagSecondCount, RecordInt32, 4, &data_.nv);
+    file.WriteRecord(slice_plane::Matrix, RecordFloat, 64, data_.matrix);
+    file.WriteRecord(slice_plane::Translation, RecordFloat, 12, data_.translation);
+    file.WriteRecord(slice_plane::Scale, RecordFloat, 12, data_.scale);
+    file.WriteRecord(slice_plane::FirstCount, RecordInt32, 4, &data_.nu);
+    file.WriteRecord(slice_plane::SecondCount, RecordInt32, 4, &data_.nv);
     file.WriteBlockEnd(kSlicePlaneBlock, 0, counter);
 }
 
@@ -335,11 +318,11 @@ std::optional<ArbSliceData_t> SliceArb_c::ReadCreateData(RecordFile_c& file, int
                 void* dest;
                 int count;
             };
-            const Field fields[] = {{PlaneTagMatrix, RecordFloat, data.matrix, 16},
-                                    {PlaneTagTranslation, RecordFloat, data.translation, 3},
-                                    {PlaneTagScale, RecordFloat, data.scale, 3},
-                                    {PlaneTagFirstCount, RecordInt32, &data.nu, 1},
-                                    {PlaneTagSecondCount, RecordInt32, &data.nv, 1}};
+            const Field fields[] = {{slice_plane::Matrix, RecordFloat, data.matrix, 16},
+                                    {slice_plane::Translation, RecordFloat, data.translation, 3},
+                                    {slice_plane::Scale, RecordFloat, data.scale, 3},
+                                    {slice_plane::FirstCount, RecordInt32, &data.nu, 1},
+                                    {slice_plane::SecondCount, RecordInt32, &data.nv, 1}};
             for (const Field& field : fields) {
                 if (field.tag != tag)
                     continue;

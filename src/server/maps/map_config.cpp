@@ -9,9 +9,12 @@
 #include "server/server_link.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "ssclib/debug_log.h"
 
 #include <cstring>
+
+using namespace scene_tags;
 
 using map_files::kPathLength;
 
@@ -22,7 +25,7 @@ void MapObject_c::SaveConfig(RecordFile_c& file, int context) {
         return;
     const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectMap);
     const char* name = GetNameText();
-    file.WriteRecord(kRecordMapObjectName, RecordBytes, static_cast<int>(std::strlen(name)) + 1,
+    file.WriteRecord(data_object::MapName, RecordBytes, static_cast<int>(std::strlen(name)) + 1,
                      name);
     for (int i = 0; i < PlotOperators().Count(); ++i)
         if (PlotOperators()[i] != nullptr)
@@ -35,7 +38,7 @@ void MapObject_c::LoadConfig(RecordFile_c& file, int32_t, int, DataFile*) {
     PlotOperator_c* remembered = nullptr;
     bool firstUsed = false;
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
-        if (tag == kRecordMapObjectName) {
+        if (tag == data_object::MapName) {
             char name[kPathLength + 1];
             if (!RecordCopyText(type, length, data, name, sizeof name))
                 continue;
@@ -96,25 +99,25 @@ void PlotMap_c::SaveConfig(RecordFile_c& file, int) {
         return;
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorMap);
     const int32_t enabled = IsEnabled();
-    file.WriteRecord(kRecordMapEnabled, RecordInt32, 4, &enabled);
-    file.WriteRecord(kRecordMapLineWidth, RecordInt32, 4, &width_);
-    file.WriteRecord(kRecordMapLevel, RecordFloat, 4, &level_);
+    file.WriteRecord(map::Enabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(map::LineWidth, RecordInt32, 4, &width_);
+    file.WriteRecord(map::Level, RecordFloat, 4, &level_);
     file.WriteBlockEnd(kOperatorBlock, OperatorMap, counter);
 }
 
 void PlotMap_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     MapOptions options{level_, width_};
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
-        if (tag == kRecordMapEnabled && type == RecordInt32 && length >= 4) {
+        if (tag == map::Enabled && type == RecordInt32 && length >= 4) {
             int32_t on = 0;
             std::memcpy(&on, data, 4);
             if (on != 0 && !IsEnabled())
                 Enable();
             else if (on == 0 && IsEnabled())
                 Disable();
-        } else if (tag == kRecordMapLineWidth && type == RecordInt32 && length >= 4) {
+        } else if (tag == map::LineWidth && type == RecordInt32 && length >= 4) {
             std::memcpy(&options.lineWidth, data, 4);
-        } else if (tag == kRecordMapLevel && length >= 4) {
+        } else if (tag == map::Level && length >= 4) {
             std::memcpy(&options.level, data, 4);
         }
     }

@@ -13,11 +13,14 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -27,12 +30,6 @@ constexpr int kProjectionMemoryTag = 5;
 constexpr int kProjectionKind = -2;
 // Polylines drawn between two chances for a waiting command.
 constexpr int kPolylinesPerHold = 200;
-
-enum ProjectionRecord : int {
-    kRecordEnabled = 301,
-    kRecordMode = 302,
-    kRecordMapName = 303,
-};
 
 const char* kPickAMap =
     "Press the Drape Map Options button to select a map for draping from the list of maps loaded.";
@@ -263,15 +260,15 @@ void ProjectGeometry_c::SaveConfig(RecordFile_c& file, int) {
         return;
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorProjectGeometry);
     const int32_t enabled = 1;
-    file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
-    file.WriteRecord(kRecordMode, RecordInt32, 4, &mode_);
+    file.WriteRecord(project_geometry::Enabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(project_geometry::Mode, RecordInt32, 4, &mode_);
     for (int i = 0; i < drapeList_.Count(); ++i) {
         AnalObject_c* map = FindMap(drapeList_[i]);
         const char* name = map != nullptr ? map->GetNameText() : nullptr;
         if (name == nullptr)
             continue;
-        file.WriteRecord(kRecordMapName, RecordBytes, static_cast<int>(std::strlen(name) + 1),
-                         name);
+        file.WriteRecord(project_geometry::MapName, RecordBytes,
+                         static_cast<int>(std::strlen(name) + 1), name);
     }
     file.WriteBlockEnd(OperatorProjectGeometry, OperatorProjectGeometry, counter);
 }
@@ -282,14 +279,14 @@ void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     BlockRecords records(file);
     for (const auto& [tag, type, length, data] : records) {
         switch (tag) {
-        case kRecordEnabled:
+        case project_geometry::Enabled:
             RecordTake(type, length, data, RecordInt32, &enabled, 1);
             break;
-        case kRecordMode:
+        case project_geometry::Mode:
             if (RecordTake(type, length, data, RecordInt32, &mode, 1))
                 mode_ = mode;
             break;
-        case kRecordMapName: {
+        case project_geometry::MapName: {
             char name[257];
             if (!RecordCopyText(type, length, data, name, sizeof name))
                 break;

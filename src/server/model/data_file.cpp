@@ -19,6 +19,7 @@
 #include "link/configured_files.h"
 #include "link/path_names.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@
 #include <exception>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -144,8 +147,7 @@ void DataFile::SaveConfig(RecordFile_c& file) {
     const char* path = GetNameText();
     const size_t length = std::min<size_t>(std::strlen(path), kPathSize - 2);
     const std::string stored(path, length);
-    file.WriteRecord(kRecordDataFilePath, RecordBytes, static_cast<int>(length + 1),
-                     stored.c_str());
+    file.WriteRecord(data_file::Path, RecordBytes, static_cast<int>(length + 1), stored.c_str());
     for (int c = 0; c < classes_.Count(); ++c) {
         Dataclass* dataClass = classes_[c];
         for (int s = 0; s < dataClass->dataSets.Count(); ++s)
@@ -332,7 +334,7 @@ void LoadDataFilesBlock(RecordFile_c& file, int blockId, int counter) {
     try {
         BlockRecords records(file);
         for (const auto& [tag, type, length, data] : records) {
-            if (tag == kRecordDataFilePath) {
+            if (tag == data_file::Path) {
                 if (type != RecordBytes) {
                     file.SetUnknownCode();
                     continue;

@@ -12,6 +12,7 @@
 #include "server/server_errors.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include "ssclib/debug_log.h"
 
@@ -20,6 +21,8 @@
 #include <cfloat>
 #include <cstring>
 #include <string>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -268,20 +271,20 @@ void DataSet::DetachObject(AnalObject_c* object) {
 void DataSet::SaveConfig(RecordFile_c& file) {
     const int blockId = static_cast<int32_t>(kind_) & 0xFFFF;
     const int counter = file.WriteBlockStart(kDataSetDerivedBlock, blockId);
-    WriteText(file, kRecordDataSetName, GetNameText());
+    WriteText(file, data_set::Name, GetNameText());
     const auto kind = static_cast<int32_t>(kind_);
-    file.WriteRecord(kRecordDataSetKind, RecordInt32, sizeof kind, &kind);
+    file.WriteRecord(data_set::Kind, RecordInt32, sizeof kind, &kind);
     const int32_t id = GetId();
-    file.WriteRecord(kRecordDataSetId, RecordInt32, sizeof id, &id);
+    file.WriteRecord(data_set::Id, RecordInt32, sizeof id, &id);
     for (int i = 0; i < scalars_.Count(); ++i) {
         const DataScalar* scalar = scalars_[i];
         if (scalar->derivedIndex >= 0 && scalar->definition.Length() > 0)
-            WriteText(file, kRecordDerivedScalar, scalar->definition);
+            WriteText(file, data_set::DerivedScalar, scalar->definition);
     }
     for (int i = 0; i < vectors_.Count(); ++i) {
         const DataVector* vector = vectors_[i];
         if (vector->derivedIndex >= 0 && vector->definition.Length() > 0)
-            WriteText(file, kRecordDerivedVector, vector->definition);
+            WriteText(file, data_set::DerivedVector, vector->definition);
     }
     file.WriteBlockEnd(kDataSetDerivedBlock, blockId, counter);
 }
@@ -303,7 +306,7 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
         BlockRecords records(file);
         for (const auto& [tag, type, length, data] : records) {
             switch (tag) {
-            case kRecordDataSetName: {
+            case data_set::Name: {
                 if (type != RecordBytes)
                     break;
                 char name[kBlockNameSize];
@@ -319,10 +322,10 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
                 }
                 break;
             }
-            case kRecordDataSetKind: {
+            case data_set::Kind: {
                 // The kind of data set, 0 discrete to 4 layered mesh.
                 constexpr ConfigField kKind{
-                    kRecordDataSetKind, "kind",
+                    data_set::Kind, "kind",
                     field_range::Between(static_cast<int32_t>(DataSetKind::Discrete),
                                          static_cast<int32_t>(DataSetKind::TIN))};
                 int32_t value = 0;
@@ -337,13 +340,13 @@ void LoadDerivedBlock(RecordFile_c& file, int16_t kind, int16_t counter, DataFil
                     current = nullptr;
                 break;
             }
-            case kRecordDerivedScalar:
-            case kRecordDerivedVector: {
+            case data_set::DerivedScalar:
+            case data_set::DerivedVector: {
                 if (type != RecordBytes)
                     break;
                 char definition[kDefinitionSize];
                 RecordCopyText(type, length, data, definition, sizeof definition);
-                const bool scalar = tag == kRecordDerivedScalar;
+                const bool scalar = tag == data_set::DerivedScalar;
                 if (current == nullptr) {
                     file.SetErrorFlag();
                     file.SkipToBlockEnd(kDataSetDerivedBlock, kind, counter);

@@ -18,6 +18,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "ssclib/debug_log.h"
 #include "tolix/scheme.h"
 
@@ -26,6 +27,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -83,12 +86,12 @@ SchemeInfo_c SchemeInfo_c::Of(DataObject_c* object) {
 
 void SchemeInfo_c::SaveConfig(RecordFile_c& file) const {
     const int counter = file.WriteBlockStart(kDataSetInfoBlock, 0);
-    WriteText(file, SchemeInfoDataSetName, dataSetName);
-    WriteText(file, SchemeInfoDataClassName, dataClassName);
-    file.WriteRecord(SchemeInfoKind, RecordInt32, 4, &kind);
-    file.WriteRecord(SchemeInfoCharacteristic, RecordInt32, 4, &characteristic);
+    WriteText(file, data_set_info::DataSetName, dataSetName);
+    WriteText(file, data_set_info::DataClassName, dataClassName);
+    file.WriteRecord(data_set_info::Kind, RecordInt32, 4, &kind);
+    file.WriteRecord(data_set_info::Characteristic, RecordInt32, 4, &characteristic);
     for (int i = 0; i < variableNames.Count(); ++i)
-        WriteText(file, SchemeInfoVariableName, variableNames[i]);
+        WriteText(file, data_set_info::VariableName, variableNames[i]);
     file.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
 }
 
@@ -97,10 +100,10 @@ namespace {
 // The numbers of the data-set description: the kind of data set (0 discrete to 4 layered mesh)
 // and the dimensions of its points.
 constexpr ConfigField kSchemeInfoFields[] = {
-    {SchemeInfoKind, "kind",
+    {data_set_info::Kind, "kind",
      field_range::Between(static_cast<int32_t>(DataSetKind::Discrete),
                           static_cast<int32_t>(DataSetKind::TIN))},
-    {SchemeInfoCharacteristic, "characteristic", field_range::Between(0, 3)},
+    {data_set_info::Characteristic, "characteristic", field_range::Between(0, 3)},
 };
 
 } // namespace
@@ -117,24 +120,24 @@ int SchemeInfo_c::LoadConfig(RecordFile_c& file, const char* objectName) {
     BlockRecords records(file);
     for (const auto& [tag, type, length, data] : records) {
         switch (tag) {
-        case SchemeInfoDataClassName:
+        case data_set_info::DataClassName:
             if (type == RecordBytes)
                 TakeText(type, length, data, dataClassName);
             break;
-        case SchemeInfoDataSetName:
+        case data_set_info::DataSetName:
             if (type == RecordBytes)
                 TakeText(type, length, data, dataSetName);
             break;
-        case SchemeInfoKind: {
+        case data_set_info::Kind: {
             auto number = static_cast<int32_t>(kind);
             takeNumber(tag, type, length, data, number);
             kind = static_cast<DataSetKind>(number);
             break;
         }
-        case SchemeInfoCharacteristic:
+        case data_set_info::Characteristic:
             takeNumber(tag, type, length, data, characteristic);
             break;
-        case SchemeInfoVariableName: {
+        case data_set_info::VariableName: {
             ssString name;
             if (type == RecordBytes && TakeText(type, length, data, name))
                 variableNames.Append(name);

@@ -18,6 +18,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
@@ -26,23 +27,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+using namespace scene_tags;
 
-// Configuration records of the arrows block.
-enum ArrowRecord : int {
-    kRecordVector = 1,
-    kRecordEnabled = 2,
-    kRecordComponentOn = 3,
-    kRecordComponentScale = 4,
-    kRecordOffset = 5,
-    kRecordLengthScale = 6,
-    kRecordColorBySpeed = 7,
-    kRecordStyle = 8,
-    kRecordMarkBadData = 9,
-    kRecordSpare = 10,
-    kRecordBlockId = 11,
-    kRecordColorBar = 12,
-};
+namespace {
 
 // A component name that stands for no scalar (a two-dimensional vector).
 bool NoComponent(const char* name) {
@@ -340,29 +327,30 @@ void Arrows_c::SaveConfig(RecordFile_c& file, int context) {
     const ArrowOptions options = OptionsFor(vector);
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorArrows);
     const int32_t enabled = IsEnabled();
-    file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
-    file.WriteRecord(kRecordVector, RecordBytes, static_cast<int>(std::strlen(vector)) + 1, vector);
-    file.WriteRecord(kRecordComponentOn, RecordInt32, 12, options.componentOn.data());
-    file.WriteRecord(kRecordComponentScale, RecordFloat, 12, options.componentScale.data());
-    file.WriteRecord(kRecordOffset, RecordFloat, 12, options.offset.data());
-    file.WriteRecord(kRecordLengthScale, RecordFloat, 4, &options.lengthScale);
-    file.WriteRecord(kRecordColorBySpeed, RecordInt32, 4, &options.colorBySpeed);
-    file.WriteRecord(kRecordStyle, RecordInt32, 4, &options.style);
-    file.WriteRecord(kRecordMarkBadData, RecordInt32, 4, &options.markBadData);
-    file.WriteRecord(kRecordSpare, RecordInt32, 4, &options.spare);
+    file.WriteRecord(arrows::Enabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(arrows::Vector, RecordBytes, static_cast<int>(std::strlen(vector)) + 1,
+                     vector);
+    file.WriteRecord(arrows::ComponentOn, RecordInt32, 12, options.componentOn.data());
+    file.WriteRecord(arrows::ComponentScale, RecordFloat, 12, options.componentScale.data());
+    file.WriteRecord(arrows::Offset, RecordFloat, 12, options.offset.data());
+    file.WriteRecord(arrows::LengthScale, RecordFloat, 4, &options.lengthScale);
+    file.WriteRecord(arrows::ColorBySpeed, RecordInt32, 4, &options.colorBySpeed);
+    file.WriteRecord(arrows::Style, RecordInt32, 4, &options.style);
+    file.WriteRecord(arrows::MarkBadData, RecordInt32, 4, &options.markBadData);
+    file.WriteRecord(arrows::Spare, RecordInt32, 4, &options.spare);
     ScaleColorBlock_c* block = ScaleBlock();
     if (context == 1 && block != nullptr) {
         block->SaveConfig(file);
     } else {
         const int32_t id = block != nullptr ? block->BlockId() : -1;
-        file.WriteRecord(kRecordBlockId, RecordInt32, 4, &id);
+        file.WriteRecord(arrows::BlockId, RecordInt32, 4, &id);
     }
     if (colorBarId_ != -1) {
         try {
             ColorBar_c* bar = FindColorBar(colorBarId_);
             if (bar != nullptr) {
                 const int32_t rectangle[4] = {bar->X0(), bar->Y0(), bar->X1(), bar->Y1()};
-                file.WriteRecord(kRecordColorBar, RecordInt32, 16, rectangle);
+                file.WriteRecord(arrows::ColorBar, RecordInt32, 16, rectangle);
             }
         } catch (...) {
             // No bar: no rectangle.
@@ -400,7 +388,7 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             }
             break;
         }
-        case kRecordVector: {
+        case arrows::Vector: {
             if (type != RecordBytes) {
                 file.SetErrorFlag();
                 break;
@@ -413,7 +401,7 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             SendOperatorState(*this, 1, object->GetDataSetId(), dataSet->GetVectorId(resolved.c_str()));
             break;
         }
-        case kRecordEnabled: {
+        case arrows::Enabled: {
             int32_t on = 0;
             if (type != RecordInt32 || !RecordTake(type, length, data, RecordInt32, &on, 1)) {
                 file.SetErrorFlag();
@@ -425,37 +413,37 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 Disable();
             break;
         }
-        case kRecordComponentOn:
+        case arrows::ComponentOn:
             ints(options.componentOn.data(), 3);
             break;
-        case kRecordComponentScale:
+        case arrows::ComponentScale:
             ints(reinterpret_cast<int32_t*>(options.componentScale.data()), 3);
             break;
-        case kRecordOffset:
+        case arrows::Offset:
             ints(reinterpret_cast<int32_t*>(options.offset.data()), 3);
             break;
-        case kRecordLengthScale:
+        case arrows::LengthScale:
             ints(reinterpret_cast<int32_t*>(&options.lengthScale), 1);
             break;
-        case kRecordColorBySpeed:
+        case arrows::ColorBySpeed:
             ints(&options.colorBySpeed, 1);
             break;
-        case kRecordStyle:
+        case arrows::Style:
             ints(&options.style, 1);
             break;
-        case kRecordMarkBadData:
+        case arrows::MarkBadData:
             ints(&options.markBadData, 1);
             break;
-        case kRecordSpare:
+        case arrows::Spare:
             ints(&options.spare, 1);
             break;
-        case kRecordBlockId: {
+        case arrows::BlockId: {
             int32_t id = -1;
             ints(&id, 1);
             NewColorBlock(id);
             break;
         }
-        case kRecordColorBar: {
+        case arrows::ColorBar: {
             int32_t rectangle[4] = {0, 0, 0, 0};
             if (!RecordTake(RecordInt32, length, data, RecordInt32, rectangle, 4))
                 file.SetErrorFlag();

@@ -6,53 +6,36 @@
 #include "server/config_fields.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <cstring>
 #include <string>
 
+using namespace scene_tags;
+
 using bounds_box_shared::Global;
 using bounds_box_shared::List;
-
-namespace {
-
-// Record codes of configuration block 13.
-enum BoundsRecord : int {
-    kRecName = 1,
-    kRecDataSetId = 2,
-    kRecDrawBounds = 3,
-    kRecDrawTicks = 4,
-    kRecNormal = 5,
-    kRecLabelSize = 6,
-    kRecFixedLabels = 7,
-    kRecShowUnits = 8,
-    kRecLabelEdgeX = 9,
-    kRecHigh = 12,
-    kRecLow = 13,
-    kRecInterval = 14,
-};
-
-} // namespace
 
 // ---- Configuration block 13 -----------------------------------------------------------------
 
 void Bounds_c::SaveConfig(RecordFile_c& file) const {
     const int counter = file.WriteBlockStart(kBoundsBlock, 0);
     const char* name = Name();
-    file.WriteRecord(kRecName, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
-    file.WriteRecord(kRecDataSetId, RecordInt32, 4, &dataSetId_);
+    file.WriteRecord(bounds::Name, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+    file.WriteRecord(bounds::DataSetId, RecordInt32, 4, &dataSetId_);
     const int32_t words[3] = {options_.drawBounds, options_.drawTicks, options_.normal};
     for (int i = 0; i < 3; ++i)
-        file.WriteRecord(kRecDrawBounds + i, RecordInt32, 4, &words[i]);
-    file.WriteRecord(kRecLabelSize, RecordFloat, 4, &options_.labelSize);
-    file.WriteRecord(kRecFixedLabels, RecordInt32, 4, &options_.fixedLabels);
-    file.WriteRecord(kRecShowUnits, RecordInt32, 4, &options_.showUnits);
+        file.WriteRecord(bounds::DrawBounds + i, RecordInt32, 4, &words[i]);
+    file.WriteRecord(bounds::LabelSize, RecordFloat, 4, &options_.labelSize);
+    file.WriteRecord(bounds::FixedLabels, RecordInt32, 4, &options_.fixedLabels);
+    file.WriteRecord(bounds::ShowUnits, RecordInt32, 4, &options_.showUnits);
     for (size_t i = 0; i < 3; ++i)
-        file.WriteRecord(kRecLabelEdgeX + static_cast<int>(i), RecordInt32, 4,
+        file.WriteRecord(bounds::LabelEdgeX + static_cast<int>(i), RecordInt32, 4,
                          &options_.labelEdge[i]);
     for (size_t i = 0; i < 3; ++i) {
-        file.WriteRecord(kRecHigh, RecordFloat, 4, &options_.high[i]);
-        file.WriteRecord(kRecLow, RecordFloat, 4, &options_.low[i]);
-        file.WriteRecord(kRecInterval, RecordFloat, 4, &options_.interval[i]);
+        file.WriteRecord(bounds::High, RecordFloat, 4, &options_.high[i]);
+        file.WriteRecord(bounds::Low, RecordFloat, 4, &options_.low[i]);
+        file.WriteRecord(bounds::Interval, RecordFloat, 4, &options_.interval[i]);
     }
     file.WriteBlockEnd(kBoundsBlock, 0, counter);
 }
@@ -65,48 +48,48 @@ void Bounds_c::LoadConfig(RecordFile_c& file, int, int) {
     size_t highs = 0, lows = 0, intervals = 0;
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
-        case kRecName:
+        case bounds::Name:
             if (type == RecordBytes)
                 haveName = RecordCopyText(type, length, data, name, sizeof name) != 0;
             break;
-        case kRecDataSetId:
+        case bounds::DataSetId:
             haveId = RecordTake(type, length, data, RecordInt32, &id, 1) != 0 || haveId;
             break;
-        case kRecDrawBounds:
+        case bounds::DrawBounds:
             RecordTake(type, length, data, RecordInt32, &options.drawBounds, 1);
             break;
-        case kRecDrawTicks:
+        case bounds::DrawTicks:
             RecordTake(type, length, data, RecordInt32, &options.drawTicks, 1);
             break;
-        case kRecNormal:
+        case bounds::Normal:
             RecordTake(type, length, data, RecordInt32, &options.normal, 1);
             break;
-        case kRecLabelSize:
+        case bounds::LabelSize:
             RecordTake(type, length, data, RecordFloat, &options.labelSize, 1);
             break;
-        case kRecFixedLabels:
+        case bounds::FixedLabels:
             RecordTake(type, length, data, RecordInt32, &options.fixedLabels, 1);
             break;
-        case kRecShowUnits:
+        case bounds::ShowUnits:
             RecordTake(type, length, data, RecordInt32, &options.showUnits, 1);
             break;
-        case kRecLabelEdgeX:
-        case kRecLabelEdgeX + 1:
-        case kRecLabelEdgeX + 2:
+        case bounds::LabelEdgeX:
+        case bounds::LabelEdgeX + 1:
+        case bounds::LabelEdgeX + 2:
             RecordTake(type, length, data, RecordInt32,
-                       &options.labelEdge[static_cast<size_t>(tag - kRecLabelEdgeX)], 1);
+                       &options.labelEdge[static_cast<size_t>(tag - bounds::LabelEdgeX)], 1);
             break;
-        case kRecHigh:
+        case bounds::High:
             if (highs < 3)
                 RecordTake(type, length, data, RecordFloat, &options.high[highs], 1);
             ++highs;
             break;
-        case kRecLow:
+        case bounds::Low:
             if (lows < 3)
                 RecordTake(type, length, data, RecordFloat, &options.low[lows], 1);
             ++lows;
             break;
-        case kRecInterval:
+        case bounds::Interval:
             if (intervals < 3)
                 RecordTake(type, length, data, RecordFloat, &options.interval[intervals], 1);
             ++intervals;

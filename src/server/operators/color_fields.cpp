@@ -12,10 +12,13 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "ssclib/nanq.h"
 
 #include <cmath>
 #include <cstring>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -23,20 +26,9 @@ constexpr int kColorFieldMemoryTag = 1;
 // Triangles drawn between two chances for a waiting command.
 constexpr int32_t kTriangleBatch = 5000;
 
-enum ColorFieldTag : int {
-    TagVariable = 101,
-    TagEnabled = 102,
-    TagUpper = 103,
-    TagLower = 104,
-    TagHeight = 105,
-    TagDistort = 106,
-    TagTransparency = 107,
-    TagColorBlock = 108,
-    TagColorBar = 109,
-};
-
 // The records every colouring operator's block has.
-constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
+constexpr OperatorRecordTags kCommonTags{color_fields::Variable, color_fields::Enabled,
+                                         color_fields::ColorBlock, color_fields::ColorBar};
 
 template <class Test> bool AnyColorField(DataObject_c* object, Test test) {
     if (object == nullptr)
@@ -253,12 +245,12 @@ void ColorFields_c::SaveConfig(RecordFile_c& file, int context) {
     const char* name = GetVariableName();
     const auto [upper, lower] = LimitsOf(name);
     const int counter = SaveOperatorStart(file, OperatorColorFields, kCommonTags);
-    file.WriteRecord(TagUpper, RecordFloat, 4, &upper);
-    file.WriteRecord(TagLower, RecordFloat, 4, &lower);
-    file.WriteRecord(TagHeight, RecordFloat, 4, &options_.height);
-    file.WriteRecord(TagDistort, RecordInt32, 4, &options_.distort);
-    file.WriteRecord(TagTransparency, RecordInt32, 4, &options_.transparency);
-    SaveColorRecords(file, context, TagColorBlock, TagColorBar);
+    file.WriteRecord(color_fields::Upper, RecordFloat, 4, &upper);
+    file.WriteRecord(color_fields::Lower, RecordFloat, 4, &lower);
+    file.WriteRecord(color_fields::Height, RecordFloat, 4, &options_.height);
+    file.WriteRecord(color_fields::Distort, RecordInt32, 4, &options_.distort);
+    file.WriteRecord(color_fields::Transparency, RecordInt32, 4, &options_.transparency);
+    SaveColorRecords(file, context, color_fields::ColorBlock, color_fields::ColorBar);
     file.WriteBlockEnd(OperatorColorFields, OperatorColorFields, counter);
 }
 
@@ -267,21 +259,21 @@ void ColorFields_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     // The block's own records; the common ones are read for it.
     const auto take = [&](int tag, int type, int length, const void* data) {
         switch (tag) {
-        case TagUpper:
+        case color_fields::Upper:
             RecordTake(type, length, data, RecordFloat, &record.upper, 1);
             return true;
-        case TagLower:
+        case color_fields::Lower:
             RecordTake(type, length, data, RecordFloat, &record.lower, 1);
             return true;
         // Records 105-107 take their word whether it was written as an
         // int or a float.
-        case TagHeight:
+        case color_fields::Height:
             RecordTakeWord(type, length, data, &record.height);
             return true;
-        case TagDistort:
+        case color_fields::Distort:
             RecordTakeWord(type, length, data, &record.distort);
             return true;
-        case TagTransparency:
+        case color_fields::Transparency:
             RecordTakeWord(type, length, data, &record.transparency);
             return true;
         default:

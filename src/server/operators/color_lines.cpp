@@ -13,29 +13,23 @@
 #include "server/shape_glyphs.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 #include "ssclib/nanq.h"
 
 #include <cmath>
 #include <cstring>
 
+using namespace scene_tags;
+
 namespace {
 
 constexpr int kColorLineMemoryTag = 2;
 constexpr int kLinesPerHold = 5000;
 
-enum ColorLineTag : int {
-    TagVariable = 1801,
-    TagEnabled = 1802,
-    TagWidth = 1803,
-    TagUpper = 1804,
-    TagLower = 1805,
-    TagColorBlock = 1806,
-    TagColorBar = 1807,
-};
-
 // The records every colouring operator's block has.
-constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
+constexpr OperatorRecordTags kCommonTags{color_lines::Variable, color_lines::Enabled,
+                                         color_lines::ColorBlock, color_lines::ColorBar};
 
 } // namespace
 
@@ -189,13 +183,13 @@ void ColorLines_c::SaveConfig(RecordFile_c& file, int context) {
     if (!ShouldSave(file))
         return;
     const int counter = SaveOperatorStart(file, OperatorColorLines, kCommonTags);
-    file.WriteRecord(TagUpper, RecordFloat, 4, &options_.upper);
-    file.WriteRecord(TagLower, RecordFloat, 4, &options_.lower);
+    file.WriteRecord(color_lines::Upper, RecordFloat, 4, &options_.upper);
+    file.WriteRecord(color_lines::Lower, RecordFloat, 4, &options_.lower);
     // The width's float bits, written as an int32 record.
     int32_t widthBits = 0;
     std::memcpy(&widthBits, &options_.width, 4);
-    file.WriteRecord(TagWidth, RecordInt32, 4, &widthBits);
-    SaveColorRecords(file, context, TagColorBlock, TagColorBar);
+    file.WriteRecord(color_lines::Width, RecordInt32, 4, &widthBits);
+    SaveColorRecords(file, context, color_lines::ColorBlock, color_lines::ColorBar);
     file.WriteBlockEnd(OperatorColorLines, OperatorColorLines, counter);
 }
 
@@ -204,14 +198,14 @@ void ColorLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     // The block's own records; the common ones are read for it.
     const auto take = [&](int tag, int type, int length, const void* data) {
         switch (tag) {
-        case TagWidth:
+        case color_lines::Width:
             // Four bytes, whichever of the two word types they came as.
             RecordTakeWord(type, length, data, &record.width);
             return true;
-        case TagUpper:
+        case color_lines::Upper:
             RecordTake(type, length, data, RecordFloat, &record.upper, 1);
             return true;
-        case TagLower:
+        case color_lines::Lower:
             RecordTake(type, length, data, RecordFloat, &record.lower, 1);
             return true;
         default:

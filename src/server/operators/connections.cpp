@@ -10,9 +10,12 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 
 #include <cstring>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -116,16 +119,16 @@ void Connections_c::SaveConfig(RecordFile_c& file, int) {
         return;
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorConnections);
     const int32_t enabled = IsEnabled();
-    file.WriteRecord(kConnectionsEnabledRecord, RecordInt32, 4, &enabled);
+    file.WriteRecord(connections::Enabled, RecordInt32, 4, &enabled);
     const int32_t bits = FloatBits(lineWidth_);
-    file.WriteRecord(kConnectionsWidthRecord, RecordInt32, 4, &bits);
+    file.WriteRecord(connections::Width, RecordInt32, 4, &bits);
     file.WriteBlockEnd(kOperatorBlock, OperatorConnections, counter);
 }
 
 void Connections_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     OperatorOptionWords words{};
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
-        if (tag == kConnectionsEnabledRecord && type == RecordInt32) {
+        if (tag == connections::Enabled && type == RecordInt32) {
             int32_t on = 0;
             if (!RecordTake(type, length, data, RecordInt32, &on, 1)) {
                 file.SetErrorFlag();
@@ -136,7 +139,7 @@ void Connections_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             else
                 Disable();
             SendOperatorState(*this, 1, object_->GetDataSetId(), -1);
-        } else if (tag == kConnectionsWidthRecord) {
+        } else if (tag == connections::Width) {
             // The word's bits whatever the record's type says.
             if (!RecordTake(RecordInt32, length, data, RecordInt32, &words[0], 1))
                 file.SetErrorFlag();

@@ -12,30 +12,16 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <algorithm>
+
+using namespace scene_tags;
 
 namespace {
 
 // The memory tag of cached contour lists.
 constexpr int kContourMemoryTag = 3;
-
-enum ContourTag : int {
-    TagVariable = 201,
-    TagEnabled = 202,
-    TagTop = 203,
-    TagBottom = 204,
-    TagInterval = 205,
-    TagLineWidth = 206,
-    TagColourLines = 207,
-    TagFill = 208,
-    TagStipple = 209,
-    TagLabelDrawSize = 210,
-    TagLabelPlaceSize = 211,
-    TagLevel = 213,
-    TagColorBar = 214,
-    TagColorBlock = 215,
-};
 
 } // namespace
 
@@ -185,31 +171,32 @@ void Contours_c::SendOptions(OperatorOptionsReply& reply) {
 }
 
 // The records every colouring operator's block has.
-constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
+constexpr OperatorRecordTags kCommonTags{contours::Variable, contours::Enabled,
+                                         contours::ColorBlock, contours::ColorBar};
 
 void Contours_c::SaveConfig(RecordFile_c& file, int context) {
     if (!ShouldSave(file))
         return;
     const ContourOptions record = OptionsOf(GetVariableName());
     const int counter = SaveOperatorStart(file, OperatorContours, kCommonTags);
-    file.WriteRecord(TagTop, RecordFloat, 4, &record.top);
-    file.WriteRecord(TagBottom, RecordFloat, 4, &record.bottom);
-    file.WriteRecord(TagInterval, RecordFloat, 4, &record.interval);
-    file.WriteRecord(TagLineWidth, RecordInt32, 4, &record.lineWidth);
-    file.WriteRecord(TagColourLines, RecordInt32, 4, &record.colourLines);
-    file.WriteRecord(TagFill, RecordInt32, 4, &record.fill);
-    file.WriteRecord(TagStipple, RecordInt32, 4, &record.stipple);
-    file.WriteRecord(TagLabelDrawSize, RecordFloat, 4, &record.labelDrawSize);
-    file.WriteRecord(TagLabelPlaceSize, RecordFloat, 4, &record.labelPlaceSize);
+    file.WriteRecord(contours::Top, RecordFloat, 4, &record.top);
+    file.WriteRecord(contours::Bottom, RecordFloat, 4, &record.bottom);
+    file.WriteRecord(contours::Interval, RecordFloat, 4, &record.interval);
+    file.WriteRecord(contours::LineWidth, RecordInt32, 4, &record.lineWidth);
+    file.WriteRecord(contours::ColourLines, RecordInt32, 4, &record.colourLines);
+    file.WriteRecord(contours::Fill, RecordInt32, 4, &record.fill);
+    file.WriteRecord(contours::Stipple, RecordInt32, 4, &record.stipple);
+    file.WriteRecord(contours::LabelDrawSize, RecordFloat, 4, &record.labelDrawSize);
+    file.WriteRecord(contours::LabelPlaceSize, RecordFloat, 4, &record.labelPlaceSize);
     if (record.explicitLevels != 0) {
         for (int k = 0; k < kMaxContourLevels; ++k) {
             const float level = record.levels[static_cast<size_t>(k)];
             if (!(level < kUnsetFloat))
                 break;
-            file.WriteRecord(TagLevel, RecordFloat, 4, &level);
+            file.WriteRecord(contours::Level, RecordFloat, 4, &level);
         }
     }
-    SaveColorRecords(file, context, TagColorBlock, TagColorBar);
+    SaveColorRecords(file, context, contours::ColorBlock, contours::ColorBar);
     file.WriteBlockEnd(OperatorContours, OperatorContours, counter);
 }
 
@@ -225,34 +212,34 @@ void Contours_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             RecordTake(type, length, data, RecordFloat, out, 1);
         };
         switch (tag) {
-        case TagTop:
+        case contours::Top:
             takeFloat(&record.top);
             return true;
-        case TagBottom:
+        case contours::Bottom:
             takeFloat(&record.bottom);
             return true;
-        case TagInterval:
+        case contours::Interval:
             takeFloat(&record.interval);
             return true;
-        case TagLineWidth:
+        case contours::LineWidth:
             takeInt(&record.lineWidth);
             return true;
-        case TagColourLines:
+        case contours::ColourLines:
             takeInt(&record.colourLines);
             return true;
-        case TagFill:
+        case contours::Fill:
             takeInt(&record.fill);
             return true;
-        case TagStipple:
+        case contours::Stipple:
             takeInt(&record.stipple);
             return true;
-        case TagLabelDrawSize:
+        case contours::LabelDrawSize:
             takeFloat(&record.labelDrawSize);
             return true;
-        case TagLabelPlaceSize:
+        case contours::LabelPlaceSize:
             takeFloat(&record.labelPlaceSize);
             return true;
-        case TagLevel: {
+        case contours::Level: {
             float level = kUnsetFloat;
             if (explicitCount < kMaxContourLevels &&
                 RecordTake(type, length, data, RecordFloat, &level, 1)) {

@@ -19,6 +19,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/saturating_int.h"
@@ -26,6 +27,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -329,12 +332,12 @@ void IsoRender_c::SaveConfig(RecordFile_c& file, int) {
         return;
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorIsoRender);
     const int32_t on = 1;
-    file.WriteRecord(kIsoRenderOn, RecordInt32, 4, &on);
+    file.WriteRecord(iso_render::On, RecordInt32, 4, &on);
     const char* text = name ? name : "";
-    file.WriteRecord(kIsoRenderVariable, RecordBytes, static_cast<int>(std::strlen(text) + 1),
+    file.WriteRecord(iso_render::Variable, RecordBytes, static_cast<int>(std::strlen(text) + 1),
                      text);
-    file.WriteRecord(kIsoRenderTransparency, RecordInt32, 4, &settings.transparency);
-    file.WriteRecord(kIsoRenderIsoValue, RecordFloat, 4, &settings.isoValue);
+    file.WriteRecord(iso_render::Transparency, RecordInt32, 4, &settings.transparency);
+    file.WriteRecord(iso_render::IsoValue, RecordFloat, 4, &settings.isoValue);
     SaveColors(file);
     file.WriteBlockEnd(OperatorIsoRender, OperatorIsoRender, counter);
 }
@@ -345,7 +348,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     int32_t level = 0;
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
-        case kIsoRenderVariable: {
+        case iso_render::Variable: {
             if (type != RecordBytes) {
                 file.SetErrorFlag();
                 break;
@@ -362,15 +365,15 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             }
             break;
         }
-        case kIsoRenderOn:
+        case iso_render::On:
             if (!RecordTake(type, length, data, RecordInt32, &on, 1))
                 file.SetErrorFlag();
             break;
-        case kIsoRenderTransparency:
+        case iso_render::Transparency:
             if (!RecordTake(type, length, data, RecordInt32, &level, 1))
                 file.SetErrorFlag();
             break;
-        case kIsoRenderIsoValue:
+        case iso_render::IsoValue:
             // Any type: the first four bytes (as the reader delivers them,
             // in host order), when the record has four.
             if (length >= 4 && data != nullptr) {

@@ -14,6 +14,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 
 #include <algorithm>
@@ -22,17 +23,11 @@
 #include <limits>
 #include <vector>
 
+using namespace scene_tags;
+
 namespace {
 
 constexpr int kYieldEvery = 1000;
-
-enum ParticleRecord : int {
-    kRecEnabled = 901,
-    kRecStyle = 902,
-    kRecHeightStep = 903,
-    kRecUpperClip = 904,
-    kRecLowerClip = 905,
-};
 
 // The display height of a data height above the point (x, y); the unlimited
 // clips stay unlimited.
@@ -157,11 +152,11 @@ void PlotParticles_c::SaveConfig(RecordFile_c& file, int) {
         return;
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorParticles);
     const int32_t enabled = IsEnabled();
-    file.WriteRecord(kRecEnabled, RecordInt32, 4, &enabled);
-    file.WriteRecord(kRecStyle, RecordInt32, 4, &options_.style);
-    file.WriteRecord(kRecHeightStep, RecordFloat, 4, &options_.heightStep);
-    file.WriteRecord(kRecUpperClip, RecordFloat, 4, &options_.upperClip);
-    file.WriteRecord(kRecLowerClip, RecordFloat, 4, &options_.lowerClip);
+    file.WriteRecord(particles::Enabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(particles::Style, RecordInt32, 4, &options_.style);
+    file.WriteRecord(particles::HeightStep, RecordFloat, 4, &options_.heightStep);
+    file.WriteRecord(particles::UpperClip, RecordFloat, 4, &options_.upperClip);
+    file.WriteRecord(particles::LowerClip, RecordFloat, 4, &options_.lowerClip);
     file.WriteBlockEnd(OperatorParticles, OperatorParticles, counter);
 }
 
@@ -170,7 +165,7 @@ void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     BlockRecords records(file);
     for (const auto& [tag, type, length, data] : records) {
         switch (tag) {
-        case kRecEnabled: {
+        case particles::Enabled: {
             int32_t on = 0;
             if (!RecordTake(type, length, data, RecordInt32, &on, 1))
                 break;
@@ -182,16 +177,16 @@ void PlotParticles_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             SendOperatorState(*this, 1, object->GetDataSetId(), -1);
             break;
         }
-        case kRecStyle:
+        case particles::Style:
             RecordTake(type, length, data, RecordInt32, &options.style, 1);
             break;
-        case kRecHeightStep:
+        case particles::HeightStep:
             RecordTake(type, length, data, RecordFloat, &options.heightStep, 1);
             break;
-        case kRecUpperClip:
+        case particles::UpperClip:
             RecordTake(type, length, data, RecordFloat, &options.upperClip, 1);
             break;
-        case kRecLowerClip:
+        case particles::LowerClip:
             RecordTake(type, length, data, RecordFloat, &options.lowerClip, 1);
             break;
         default:

@@ -16,10 +16,13 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "ssclib/angles.h"
 
 #include <algorithm>
 #include <cmath>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -29,14 +32,6 @@ constexpr int kRefLinesMemoryTag = 3;
 // Levels chosen for a coordinate whose record is unset: about this many
 // intervals over its range.
 constexpr int kDefaultIntervals = 5;
-
-enum RefLinesTag : int {
-    TagEnabled = 1102,
-    TagTop = 1103,
-    TagBottom = 1104,
-    TagInterval = 1105,
-    TagLineWidth = 1106,
-};
 
 // The data set of a slice, or null when it is gone.
 DataGrid* FindGrid(int32_t id) {
@@ -281,12 +276,12 @@ void RefLines_c::SaveConfig(RecordFile_c& file, int) {
         return;
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorRefLines);
     const int32_t enabled = 1;
-    file.WriteRecord(TagEnabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(ref_lines::Enabled, RecordInt32, 4, &enabled);
     for (const ContourOptions& record : options_) {
-        file.WriteRecord(TagTop, RecordFloat, 4, &record.top);
-        file.WriteRecord(TagBottom, RecordFloat, 4, &record.bottom);
-        file.WriteRecord(TagInterval, RecordFloat, 4, &record.interval);
-        file.WriteRecord(TagLineWidth, RecordInt32, 4, &record.lineWidth);
+        file.WriteRecord(ref_lines::Top, RecordFloat, 4, &record.top);
+        file.WriteRecord(ref_lines::Bottom, RecordFloat, 4, &record.bottom);
+        file.WriteRecord(ref_lines::Interval, RecordFloat, 4, &record.interval);
+        file.WriteRecord(ref_lines::LineWidth, RecordInt32, 4, &record.lineWidth);
     }
     file.WriteBlockEnd(OperatorRefLines, OperatorRefLines, counter);
 }
@@ -297,7 +292,7 @@ void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         ContourOptions& record = records[axis];
         switch (tag) {
-        case TagEnabled: {
+        case ref_lines::Enabled: {
             int32_t on = 0;
             if (!RecordTake(type, length, data, RecordInt32, &on, 1))
                 break;
@@ -305,16 +300,16 @@ void RefLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             SendOperatorState(*this, 1, slice_->GetDataSetId(), -1);
             break;
         }
-        case TagTop:
+        case ref_lines::Top:
             RecordTake(type, length, data, RecordFloat, &record.top, 1);
             break;
-        case TagBottom:
+        case ref_lines::Bottom:
             RecordTake(type, length, data, RecordFloat, &record.bottom, 1);
             break;
-        case TagInterval:
+        case ref_lines::Interval:
             TakeNumber(type, length, data, &record.interval, nullptr);
             break;
-        case TagLineWidth:
+        case ref_lines::LineWidth:
             TakeNumber(type, length, data, nullptr, &record.lineWidth);
             axis = (axis + 1) % 3;
             break;

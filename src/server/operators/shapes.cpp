@@ -15,40 +15,19 @@
 
 #include "link/operator_names.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <cstring>
+
+using namespace scene_tags;
 
 namespace {
 
 constexpr int kShapeMemoryTag = 0;
 
-enum ShapeTag : int {
-    TagVariable = 1301,
-    TagEnabled = 1302,
-    TagKind = 1303,
-    TagSize = 1304,
-    TagUpper = 1305,
-    TagLower = 1306,
-    TagOffsetX = 1307,
-    TagOffsetY = 1308,
-    TagOffsetZ = 1309,
-    TagTransparency = 1310,
-    TagOutline = 1311,
-    TagTransparencyName = 1312,
-    TagSizeName = 1313,
-    TagByTransparency = 1314,
-    TagBySize = 1315,
-    TagReverseTransparency = 1316,
-    TagReverseSize = 1317,
-    TagColorBlock = 1318,
-    TagColorBar = 1319,
-    TagHeightLimits = 1320,
-    TagHeightBands = 1321,
-    TagBandHeight = 1322,
-};
-
 // The records every colouring operator's block has.
-constexpr OperatorRecordTags kCommonTags{TagVariable, TagEnabled, TagColorBlock, TagColorBar};
+constexpr OperatorRecordTags kCommonTags{shapes::Variable, shapes::Enabled, shapes::ColorBlock,
+                                         shapes::ColorBar};
 
 // Scene z of a data height at a horizontal scene position, through the
 // current coordinate system (the height itself without one).
@@ -250,25 +229,25 @@ void Shapes_c::SaveConfig(RecordFile_c& file, int context) {
     const auto writeText = [&](int tag, const char* text) {
         file.WriteRecord(tag, RecordBytes, static_cast<int>(std::strlen(text) + 1), text);
     };
-    writeInt(TagKind, o.kind);
-    writeFloat(TagSize, o.size);
-    writeFloat(TagUpper, upper);
-    writeFloat(TagLower, lower);
-    writeFloat(TagOffsetX, o.offset[0]);
-    writeFloat(TagOffsetY, o.offset[1]);
-    writeFloat(TagOffsetZ, o.offset[2]);
-    writeInt(TagTransparency, o.transparency);
-    writeInt(TagOutline, o.outline);
-    writeText(TagTransparencyName, o.transparencyName.data());
-    writeText(TagSizeName, o.sizeName.data());
-    writeInt(TagByTransparency, o.byTransparency);
-    writeInt(TagBySize, o.bySize);
-    writeInt(TagReverseTransparency, o.reverseTransparency);
-    writeInt(TagReverseSize, o.reverseSize);
-    writeInt(TagHeightLimits, o.heightLimits);
-    writeInt(TagHeightBands, o.heightBands);
-    writeFloat(TagBandHeight, o.bandHeight);
-    SaveColorRecords(file, context, TagColorBlock, TagColorBar);
+    writeInt(shapes::Kind, o.kind);
+    writeFloat(shapes::Size, o.size);
+    writeFloat(shapes::Upper, upper);
+    writeFloat(shapes::Lower, lower);
+    writeFloat(shapes::OffsetX, o.offset[0]);
+    writeFloat(shapes::OffsetY, o.offset[1]);
+    writeFloat(shapes::OffsetZ, o.offset[2]);
+    writeInt(shapes::Transparency, o.transparency);
+    writeInt(shapes::Outline, o.outline);
+    writeText(shapes::TransparencyName, o.transparencyName.data());
+    writeText(shapes::SizeName, o.sizeName.data());
+    writeInt(shapes::ByTransparency, o.byTransparency);
+    writeInt(shapes::BySize, o.bySize);
+    writeInt(shapes::ReverseTransparency, o.reverseTransparency);
+    writeInt(shapes::ReverseSize, o.reverseSize);
+    writeInt(shapes::HeightLimits, o.heightLimits);
+    writeInt(shapes::HeightBands, o.heightBands);
+    writeFloat(shapes::BandHeight, o.bandHeight);
+    SaveColorRecords(file, context, shapes::ColorBlock, shapes::ColorBar);
     file.WriteBlockEnd(OperatorShapes, OperatorShapes, counter);
 }
 
@@ -283,58 +262,58 @@ void Shapes_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         // types it came as.
         const auto anyWord = [&](float* out) { RecordTakeWord(type, length, data, out); };
         switch (tag) {
-        case TagKind:
+        case shapes::Kind:
             intOnly(&record.kind);
             return true;
-        case TagSize:
+        case shapes::Size:
             anyWord(&record.size);
             return true;
-        case TagUpper:
+        case shapes::Upper:
             anyWord(&record.upper);
             return true;
-        case TagLower:
+        case shapes::Lower:
             anyWord(&record.lower);
             return true;
-        case TagOffsetX:
-        case TagOffsetY:
-        case TagOffsetZ:
-            anyWord(&record.offset[tag - TagOffsetX]);
+        case shapes::OffsetX:
+        case shapes::OffsetY:
+        case shapes::OffsetZ:
+            anyWord(&record.offset[tag - shapes::OffsetX]);
             return true;
-        case TagTransparency:
+        case shapes::Transparency:
             intOnly(&record.transparency);
             return true;
-        case TagOutline:
+        case shapes::Outline:
             intOnly(&record.outline);
             return true;
-        case TagTransparencyName:
+        case shapes::TransparencyName:
             // Names are kept within their 64-byte fields.
             if (type == RecordBytes)
                 RecordCopyText(type, length, data, record.transparencyName.data(),
                                sizeof record.transparencyName);
             return true;
-        case TagSizeName:
+        case shapes::SizeName:
             if (type == RecordBytes)
                 RecordCopyText(type, length, data, record.sizeName.data(), sizeof record.sizeName);
             return true;
-        case TagByTransparency:
+        case shapes::ByTransparency:
             intOnly(&record.byTransparency);
             return true;
-        case TagBySize:
+        case shapes::BySize:
             intOnly(&record.bySize);
             return true;
-        case TagReverseTransparency:
+        case shapes::ReverseTransparency:
             intOnly(&record.reverseTransparency);
             return true;
-        case TagReverseSize:
+        case shapes::ReverseSize:
             intOnly(&record.reverseSize);
             return true;
-        case TagHeightLimits:
+        case shapes::HeightLimits:
             intOnly(&record.heightLimits);
             return true;
-        case TagHeightBands:
+        case shapes::HeightBands:
             intOnly(&record.heightBands);
             return true;
-        case TagBandHeight:
+        case shapes::BandHeight:
             anyWord(&record.bandHeight);
             return true;
         default:

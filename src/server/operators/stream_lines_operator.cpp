@@ -14,6 +14,7 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 
 #include <cmath>
@@ -21,21 +22,9 @@
 #include <limits>
 #include <vector>
 
-namespace {
+using namespace scene_tags;
 
-// Configuration records of the streamline block.
-enum StreamRecord : int {
-    kRecordVariable = 1701,
-    kRecordEnabled = 1702,
-    kRecordMultiplierX = 1703,
-    kRecordMultiplierY = 1704,
-    kRecordMultiplierZ = 1705,
-    kRecordQuality = 1706,
-    kRecordLineWidth = 1707,
-    kRecordDensity = 1708,
-    kRecordReserved = 1709,
-    kRecordText = 1710,
-};
+namespace {
 
 // Contrast colours of lines over slices: over an inverted background or a
 // coloured field, and otherwise.
@@ -289,19 +278,20 @@ void StreamLines_c::SaveConfig(RecordFile_c& file, int) {
     const StreamOptions options = OptionsFor(variable);
     const int counter = file.WriteBlockStart(kOperatorBlock, OperatorStreamLines);
     const int32_t enabled = IsEnabled();
-    file.WriteRecord(kRecordEnabled, RecordInt32, 4, &enabled);
-    file.WriteRecord(kRecordVariable, RecordBytes, static_cast<int>(std::strlen(variable)) + 1,
-                     variable);
-    file.WriteRecord(kRecordMultiplierX, RecordFloat, 4, &options.multiplier[0]);
-    file.WriteRecord(kRecordMultiplierY, RecordFloat, 4, &options.multiplier[1]);
-    file.WriteRecord(kRecordMultiplierZ, RecordFloat, 4, &options.multiplier[2]);
-    file.WriteRecord(kRecordQuality, RecordInt32, 4, &options.quality);
-    file.WriteRecord(kRecordLineWidth, RecordInt32, 4, &options.lineWidth);
-    file.WriteRecord(kRecordDensity, RecordFloat, 4, &options.density);
-    file.WriteRecord(kRecordReserved, RecordInt32, 4, &options.reserved);
+    file.WriteRecord(stream_lines::Enabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(stream_lines::Variable, RecordBytes,
+                     static_cast<int>(std::strlen(variable)) + 1, variable);
+    file.WriteRecord(stream_lines::MultiplierX, RecordFloat, 4, &options.multiplier[0]);
+    file.WriteRecord(stream_lines::MultiplierY, RecordFloat, 4, &options.multiplier[1]);
+    file.WriteRecord(stream_lines::MultiplierZ, RecordFloat, 4, &options.multiplier[2]);
+    file.WriteRecord(stream_lines::Quality, RecordInt32, 4, &options.quality);
+    file.WriteRecord(stream_lines::LineWidth, RecordInt32, 4, &options.lineWidth);
+    file.WriteRecord(stream_lines::Density, RecordFloat, 4, &options.density);
+    file.WriteRecord(stream_lines::Reserved, RecordInt32, 4, &options.reserved);
     const size_t textLength = strnlen(options.text.data(), sizeof options.text - 1);
     std::string text(options.text.data(), textLength);
-    file.WriteRecord(kRecordText, RecordBytes, static_cast<int>(textLength) + 1, text.c_str());
+    file.WriteRecord(stream_lines::Text, RecordBytes, static_cast<int>(textLength) + 1,
+                     text.c_str());
     file.WriteBlockEnd(OperatorStreamLines, OperatorStreamLines, counter);
 }
 
@@ -309,7 +299,7 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     StreamOptions options = DefaultStreamOptions();
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
-        case kRecordVariable: {
+        case stream_lines::Variable: {
             if (type != RecordBytes)
                 break;
             char stored[256];
@@ -321,7 +311,7 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                               dataSet->GetVectorId(resolved.c_str()));
             break;
         }
-        case kRecordEnabled: {
+        case stream_lines::Enabled: {
             int32_t on = 0;
             if (type == RecordInt32 && RecordTake(type, length, data, RecordInt32, &on, 1)) {
                 if (on)
@@ -331,26 +321,26 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             }
             break;
         }
-        case kRecordMultiplierX:
-        case kRecordMultiplierY:
-        case kRecordMultiplierZ:
+        case stream_lines::MultiplierX:
+        case stream_lines::MultiplierY:
+        case stream_lines::MultiplierZ:
             if (type == RecordFloat)
                 RecordTake(type, length, data, RecordFloat,
-                           &options.multiplier[tag - kRecordMultiplierX], 1);
+                           &options.multiplier[tag - stream_lines::MultiplierX], 1);
             break;
-        case kRecordQuality:
+        case stream_lines::Quality:
             RecordTake(RecordInt32, length, data, RecordInt32, &options.quality, 1);
             break;
-        case kRecordLineWidth:
+        case stream_lines::LineWidth:
             RecordTake(RecordInt32, length, data, RecordInt32, &options.lineWidth, 1);
             break;
-        case kRecordDensity:
+        case stream_lines::Density:
             RecordTake(RecordInt32, length, data, RecordInt32, &options.density, 1);
             break;
-        case kRecordReserved:
+        case stream_lines::Reserved:
             RecordTake(RecordInt32, length, data, RecordInt32, &options.reserved, 1);
             break;
-        case kRecordText: {
+        case stream_lines::Text: {
             options.text.fill('\0');
             const size_t count =
                 std::min(static_cast<size_t>(length > 0 ? length : 0), sizeof options.text);

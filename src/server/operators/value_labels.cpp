@@ -17,6 +17,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 #include "ssclib/angles.h"
@@ -28,23 +29,11 @@
 #include <cstring>
 #include <vector>
 
+using namespace scene_tags;
+
 namespace {
 
 constexpr int kYieldEvery = 2000;
-
-// Record codes of the operator's block.
-enum LabelRecord : int {
-    kRecVariable = 401,
-    kRecEnabled = 402,
-    kRecSize = 403,
-    kRecUpper = 404,
-    kRecLower = 405,
-    kRecXOffset = 406,
-    kRecYOffset = 407,
-    kRecZOffset = 408,
-    kRecLabelMissing = 409,
-    kRecCarried = 413,
-};
 
 int CurrentFrame(DataSet* dataSet) {
     FrameList_c* frames = dataSet->GetFrameList();
@@ -338,25 +327,25 @@ void Labels_c::SaveConfig(RecordFile_c& file, int) {
     const int32_t type = GetType();
     const int counter = file.WriteBlockStart(kOperatorBlock, type);
     const int32_t enabled = 1;
-    file.WriteRecord(kRecEnabled, RecordInt32, 4, &enabled);
+    file.WriteRecord(labels::Enabled, RecordInt32, 4, &enabled);
     const char* variable = GetVariableName();
     if (variable == nullptr)
         variable = "";
     if (type != OperatorShowTags)
-        file.WriteRecord(kRecVariable, RecordBytes, static_cast<int>(std::strlen(variable)) + 1,
+        file.WriteRecord(labels::Variable, RecordBytes, static_cast<int>(std::strlen(variable)) + 1,
                          variable);
-    file.WriteRecord(kRecSize, RecordFloat, 4, &options_.size);
+    file.WriteRecord(labels::Size, RecordFloat, 4, &options_.size);
     float upper = kUnsetFloat, lower = -kUnsetFloat;
     RangeOf(variable, upper, lower);
-    file.WriteRecord(kRecUpper, RecordFloat, 4, &upper);
-    file.WriteRecord(kRecLower, RecordFloat, 4, &lower);
-    file.WriteRecord(kRecXOffset, RecordFloat, 4, &options_.xOffset);
-    file.WriteRecord(kRecYOffset, RecordFloat, 4, &options_.yOffset);
-    file.WriteRecord(kRecZOffset, RecordFloat, 4, &options_.zOffset);
+    file.WriteRecord(labels::Upper, RecordFloat, 4, &upper);
+    file.WriteRecord(labels::Lower, RecordFloat, 4, &lower);
+    file.WriteRecord(labels::XOffset, RecordFloat, 4, &options_.xOffset);
+    file.WriteRecord(labels::YOffset, RecordFloat, 4, &options_.yOffset);
+    file.WriteRecord(labels::ZOffset, RecordFloat, 4, &options_.zOffset);
     const int32_t words[5] = {options_.labelMissing, options_.dots, options_.units,
                               options_.orientation, options_.carried};
     for (int i = 0; i < 5; ++i)
-        file.WriteRecord(kRecLabelMissing + i, RecordInt32, 4, &words[i]);
+        file.WriteRecord(labels::LabelMissing + i, RecordInt32, 4, &words[i]);
     file.WriteBlockEnd(type, type, counter);
 }
 
@@ -366,13 +355,13 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     DataSet* dataSet = DataSet::Find(object->GetDataSetId());
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
-        case kRecVariable: {
+        case labels::Variable: {
             char name[256];
             if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
                 SetVariableName(dataSet->ResolveScalarName(name));
             break;
         }
-        case kRecEnabled: {
+        case labels::Enabled: {
             int32_t on = 0;
             if (RecordTake(type, length, data, RecordInt32, &on, 1)) {
                 if (on)
@@ -382,12 +371,12 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             }
             break;
         }
-        case kRecSize:
-        case kRecUpper:
-        case kRecLower:
-        case kRecXOffset:
-        case kRecYOffset:
-        case kRecZOffset: {
+        case labels::Size:
+        case labels::Upper:
+        case labels::Lower:
+        case labels::XOffset:
+        case labels::YOffset:
+        case labels::ZOffset: {
             // Whatever the record's type, its four bytes are the float.
             float value = 0.0f;
             if (length < 4 || data == nullptr)
@@ -395,17 +384,17 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
             std::memcpy(&value, data, sizeof value);
             float* fields[] = {&options.size,    &options.upper,   &options.lower,
                                &options.xOffset, &options.yOffset, &options.zOffset};
-            *fields[tag - kRecSize] = value;
+            *fields[tag - labels::Size] = value;
             break;
         }
-        case kRecLabelMissing:
-        case kRecLabelMissing + 1:
-        case kRecLabelMissing + 2:
-        case kRecLabelMissing + 3:
-        case kRecCarried: {
+        case labels::LabelMissing:
+        case labels::Dots:
+        case labels::Units:
+        case labels::Orientation:
+        case labels::Carried: {
             int32_t* fields[] = {&options.labelMissing, &options.dots, &options.units,
                                  &options.orientation, &options.carried};
-            RecordTake(type, length, data, RecordInt32, fields[tag - kRecLabelMissing], 1);
+            RecordTake(type, length, data, RecordInt32, fields[tag - labels::LabelMissing], 1);
             break;
         }
         default:

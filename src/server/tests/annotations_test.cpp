@@ -1,6 +1,7 @@
 // Screen annotations: placement that survives resizing, token expansion in
 // the display time zone, the list and its cursor, drawing, block kind 8 and
 // command 4.
+#include "record_writes.h"
 #include "scene_fixture.h"
 
 #include "recording_sink.h"
@@ -10,6 +11,7 @@
 #include "server/view_settings.h"
 
 #include "link/command_messages.h"
+#include "link/scene_format.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <tuple>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -273,11 +277,11 @@ TEST_F(Annotations, BlocksRoundTripAndABlockWithoutRelativePlaceUsesItsPixels) {
         // A block of pixels only, and one with an unknown code.
         int counter = file.WriteBlockStart(kAnnotationBlock, 0);
         const int32_t x = 33, y = 44, size = 5;
-        file.WriteRecord(7823, RecordInt32, 4, &x);
-        file.WriteRecord(7824, RecordInt32, 4, &y);
-        file.WriteRecord(7825, RecordInt32, 4, &size);
-        file.WriteRecord(7826, RecordBytes, 7, "pixels");
-        file.WriteRecord(7999, RecordInt32, 4, &x);
+        file.WriteRecord(annotation::X, RecordInt32, 4, &x);
+        file.WriteRecord(annotation::Y, RecordInt32, 4, &y);
+        file.WriteRecord(annotation::Size, RecordInt32, 4, &size);
+        file.WriteRecord(annotation::Text, RecordBytes, 7, "pixels");
+        file.WriteRecord(record_test::kUnheldTag, RecordInt32, 4, &x);
         file.WriteBlockEnd(kAnnotationBlock, 0, counter);
         // A block without a text record has no text.
         counter = file.WriteBlockStart(kAnnotationBlock, 0);
@@ -291,7 +295,8 @@ TEST_F(Annotations, BlocksRoundTripAndABlockWithoutRelativePlaceUsesItsPixels) {
     ASSERT_EQ(file.OpenRead(path.c_str()), 1);
     EXPECT_EQ(ReadSceneBlocks(file, ConfigFileKind), SceneReadEnd::Normal);
     EXPECT_TRUE(file.UnknownCode());
-    EXPECT_NE(Log().find("Unknown Code was 7999."), std::string::npos);
+    EXPECT_NE(Log().find("Unknown Code was " + std::to_string(record_test::kUnheldTag) + "."),
+              std::string::npos);
     ASSERT_EQ(AnnoList_c::Count(), 4);
     std::vector<std::tuple<int, int, int, std::string>> items;
     for (AnnoItem_c* item = AnnoList_c::First(); item != nullptr; item = AnnoList_c::Next())
@@ -313,10 +318,10 @@ TEST_F(Annotations, DamagedRecordsOfABlockAreReportedAndTheItemStillMade) {
         const int counter = file.WriteBlockStart(kAnnotationBlock, 0);
         const int16_t shortX = 5;
         const int32_t y = 70;
-        file.WriteRecord(7823, RecordInt16, 2, &shortX);
-        file.WriteRecord(7824, RecordInt32, 4, &y);
-        file.WriteRecord(7826, RecordInt32, 4, &y);
-        file.WriteRecord(7827, RecordFloat, 0, nullptr);
+        file.WriteRecord(annotation::X, RecordInt16, 2, &shortX);
+        file.WriteRecord(annotation::Y, RecordInt32, 4, &y);
+        file.WriteRecord(annotation::Text, RecordInt32, 4, &y);
+        file.WriteRecord(annotation::RelX, RecordFloat, 0, nullptr);
         file.WriteBlockEnd(kAnnotationBlock, 0, counter);
         ASSERT_EQ(file.Close(), 1);
     }

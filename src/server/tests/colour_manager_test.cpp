@@ -1,10 +1,15 @@
 #include "colour_fixture.h"
+#include "record_writes.h"
 
 #include "server/server_errors.h"
+
+#include "link/scene_format.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -249,12 +254,12 @@ TEST_F(ColourManager, ReservedColoursLoadInAnyOrderAndAreSaved) {
     {
         TestRecordFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        const int counter = file.WriteBlockStart(11, 0);
+        const int counter = file.WriteBlockStart(kReservedColorsBlock, 0);
         const int16_t seven[3] = {70, 71, 72}, three[3] = {30, 31, 32}, other[3] = {1, 1, 1};
-        file.WriteRecord(7, RecordInt16, 6, seven);
-        file.WriteRecord(40, RecordInt16, 6, other);
-        file.WriteRecord(3, RecordInt16, 6, three);
-        file.WriteBlockEnd(11, 0, counter);
+        file.WriteRecord(reserved_colors::TagOf(kReservedFirst + 7), RecordInt16, 6, seven);
+        file.WriteRecord(reserved_colors::TagOf(kReservedFirst + 40), RecordInt16, 6, other);
+        file.WriteRecord(reserved_colors::TagOf(kReservedFirst + 3), RecordInt16, 6, three);
+        file.WriteBlockEnd(kReservedColorsBlock, 0, counter);
         ASSERT_EQ(file.Close(), 1);
     }
     TestRecordFile file;
@@ -298,15 +303,15 @@ TEST_F(ColourManager, ABadReservedColourRecordStopsTheBlockWithAMessage) {
     {
         TestRecordFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        const int counter = file.WriteBlockStart(11, 0);
+        const int counter = file.WriteBlockStart(kReservedColorsBlock, 0);
         const int16_t two[3] = {20, 21, 22};
         const int32_t wrong = 5;
-        file.WriteRecord(2, RecordInt16, 6, two);
-        file.WriteRecord(4, RecordInt32, 4, &wrong);
-        file.WriteRecord(5, RecordInt16, 6, two);
-        file.WriteBlockEnd(11, 0, counter);
+        file.WriteRecord(reserved_colors::TagOf(kReservedFirst + 2), RecordInt16, 6, two);
+        file.WriteRecord(reserved_colors::TagOf(kReservedFirst + 4), RecordInt32, 4, &wrong);
+        file.WriteRecord(reserved_colors::TagOf(kReservedFirst + 5), RecordInt16, 6, two);
+        file.WriteBlockEnd(kReservedColorsBlock, 0, counter);
         const int16_t after[3] = {9, 9, 9};
-        file.WriteRecord(777, RecordInt16, 6, after);
+        file.WriteRecord(record_test::kUnheldTag, RecordInt16, 6, after);
         ASSERT_EQ(file.Close(), 1);
     }
     TestRecordFile file;
@@ -325,7 +330,7 @@ TEST_F(ColourManager, ABadReservedColourRecordStopsTheBlockWithAMessage) {
                                        "continue.\n"});
     // The reader stands after the block.
     file.ReadRecord(&tag, &type, &length, &data);
-    EXPECT_EQ(tag, 777);
+    EXPECT_EQ(tag, record_test::kUnheldTag);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "server/shapes.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/stroke_text.h"
 
 #include <cmath>
@@ -21,6 +22,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -303,12 +306,12 @@ TEST_F(ColouringOperators, LoadingKeepsFiftyExplicitLevels) {
     {
         colour_test::TestRecordFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        const int counter = file.WriteBlockStart(6, OperatorContours);
+        const int counter = file.WriteBlockStart(kOperatorBlock, OperatorContours);
         for (int k = 0; k < 51; ++k) {
             const float level = 1.0f - 0.01f * static_cast<float>(k);
-            file.WriteRecord(213, RecordFloat, 4, &level);
+            file.WriteRecord(contours::Level, RecordFloat, 4, &level);
         }
-        file.WriteBlockEnd(6, OperatorContours, counter);
+        file.WriteBlockEnd(kOperatorBlock, OperatorContours, counter);
         ASSERT_EQ(file.Close(), 1);
     }
     Contours_c* contours = Operator<Contours_c>();

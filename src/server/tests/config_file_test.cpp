@@ -14,6 +14,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include "ssclib/ss_error.h"
 #include "testing/test_support.h"
@@ -26,12 +27,20 @@
 #include <string>
 #include <vector>
 
+using namespace scene_tags;
+
 namespace {
 
 using server_test::FileBytes;
 using server_test::layer;
 using server_test::SceneTest;
 using server_test::WriteBytes;
+
+// The one record of the blocks these tests write: a tag of their own, which the tests' loaders
+// read.
+constexpr int kTestRecord = 1;
+// A kind that no configuration file holds at its top level.
+constexpr int kNoSuchKind = 2;
 
 // A block met by a registered loader: its kind, id and counter, and the
 // int32 records it held.
@@ -65,7 +74,7 @@ ConfigBlockSaver Writer(int kind) {
     return [kind](RecordFile_c& file, int mode) {
         const int counter = file.WriteBlockStart(kind, 7);
         const int32_t value = mode;
-        file.WriteRecord(1, RecordInt32, 4, &value);
+        file.WriteRecord(kTestRecord, RecordInt32, 4, &value);
         file.WriteBlockEnd(kind, 7, counter);
     };
 }
@@ -77,7 +86,7 @@ public:
     FileBuilder& Block(int kind, int id, std::vector<int32_t> values = {}) {
         const int counter = file_.WriteBlockStart(kind, id);
         for (int32_t value : values)
-            file_.WriteRecord(1, RecordInt32, 4, &value);
+            file_.WriteRecord(kTestRecord, RecordInt32, 4, &value);
         file_.WriteBlockEnd(kind, id, counter);
         return *this;
     }
@@ -173,33 +182,38 @@ TEST_F(ConfigFiles, HeadersAreCheckedExactly) {
 }
 
 TEST_F(ConfigFiles, BlocksGoToTheirOwnersAndKindsWithoutOneArePassedOver) {
-    for (int kind : {3, 4, 10, 13})
+    for (int kind : {kDataFileBlock, kDataObjectBlock, kScaleColorBlock, kBoundsBlock})
         RegisterConfigBlock(kind, Recorder(kind), {});
     UnregisterConfigBlock(kParameterScalingBlock);
     const std::string path = scratch_.file("scene.cfg");
     FileBuilder(path)
-        .Block(10, 1, {5})
-        .Block(3, 4, {6})
-        .Record(77, 1)    // a stray record at the top level
-        .BadStart(2)      // a block start of the wrong length
-        .Block(9, 0, {8}) // parameter scaling: no owner here
-        .Block(13, 0, {9})
-        .Block(4, 2, {10});
+        .Block(kScaleColorBlock, 1, {5})
+        .Block(kDataFileBlock, 4, {6})
+        .Record(77, 1)                         // a stray record at the top level
+        .BadStart(2)                           // a block start of the wrong length
+        .Block(kParameterScalingBlock, 0, {8}) // parameter scaling: no owner here
+        .Block(kBoundsBlock, 0, {9})
+        .Block(kDataObjectBlock, 2, {10});
     ReadConfigFile(path.c_str());
-    EXPECT_EQ(
-        met, (std::vector<Met>{{10, 1, 1, {5}}, {3, 4, 2, {6}}, {13, 0, 4, {9}}, {4, 2, 5, {10}}}));
+    EXPECT_EQ(met, (std::vector<Met>{{kScaleColorBlock, 1, 1, {5}},
+                                     {kDataFileBlock, 4, 2, {6}},
+                                     {kBoundsBlock, 0, 4, {9}},
+                                     {kDataObjectBlock, 2, 5, {10}}}));
     EXPECT_EQ(Types(BackMessages()), (std::vector<int32_t>{ConfigurationReadMsg::kType}));
     EXPECT_EQ(switches, (std::vector<int>{0, 1}));
     EXPECT_NE(Log().find("Unknown Code was 9."), std::string::npos);
 }
 
 TEST_F(ConfigFiles, AnUnrecognizedKindStopsTheReadingAndWhatCameBeforeStays) {
-    RegisterConfigBlock(3, Recorder(3), {});
+    RegisterConfigBlock(kDataFileBlock, Recorder(kDataFileBlock), {});
     const std::string path = scratch_.file("bad.cfg");
-    FileBuilder(path).Block(3, 0, {1}).Block(2, 0).Block(3, 0, {2});
+    FileBuilder(path)
+        .Block(kDataFileBlock, 0, {1})
+        .Block(kNoSuchKind, 0)
+        .Block(kDataFileBlock, 0, {2});
     server_test::RecordingSink sink;
     ReadConfigFile(path.c_str());
-    EXPECT_EQ(met, (std::vector<Met>{{3, 0, 1, {1}}}));
+    EXPECT_EQ(met, (std::vector<Met>{{kDataFileBlock, 0, 1, {1}}}));
     const std::string text = "Unrecognized Start Code in '" + path + "'. Unable to continue.\n";
     EXPECT_EQ(sink.events,
               (std::vector<server_test::OutputEvent>{{server_test::OutputEvent::Message, 0, text},
@@ -209,14 +223,14 @@ TEST_F(ConfigFiles, AnUnrecognizedKindStopsTheReadingAndWhatCameBeforeStays) {
 }
 
 TEST_F(ConfigFiles, ABlockEndAtTheTopLevelEndsTheReadingLikeTheEndOfTheData) {
-    RegisterConfigBlock(3, Recorder(3), {});
+    RegisterConfigBlock(kDataFileBlock, Recorder(kDataFileBlock), {});
     const std::string path = scratch_.file("end.cfg");
     {
         ConfigFile_c file;
         file.OpenWrite(path.c_str());
-        file.WriteBlockEnd(3, 0, 1);
-        const int counter = file.WriteBlockStart(3, 0);
-        file.WriteBlockEnd(3, 0, counter);
+        file.WriteBlockEnd(kDataFileBlock, 0, 1);
+        const int counter = file.WriteBlockStart(kDataFileBlock, 0);
+        file.WriteBlockEnd(kDataFileBlock, 0, counter);
     }
     ReadConfigFile(path.c_str());
     EXPECT_TRUE(met.empty());
@@ -228,14 +242,19 @@ TEST_F(ConfigFiles, ABlockEndAtTheTopLevelEndsTheReadingLikeTheEndOfTheData) {
 // is loaded and the run ends with the code of a configuration that cannot be read. A file cut
 // exactly between two blocks reads as a shorter file.
 TEST_F(ConfigFiles, AFileCutInsideABlockIsToldWithWhereItEnds) {
-    for (int kind : {3, 4, 13})
+    for (int kind : {kDataFileBlock, kDataObjectBlock, kBoundsBlock})
         RegisterConfigBlock(kind, Recorder(kind), {});
     const std::string whole = scratch_.file("whole.cfg");
     // Blocks of 34, 44 and 34 bytes after the 42-byte header: 42-76, 76-120, 120-154.
-    FileBuilder(whole).Block(3, 0, {1}).Block(4, 0, {2, 3}).Block(13, 0, {4}).Close();
+    FileBuilder(whole)
+        .Block(kDataFileBlock, 0, {1})
+        .Block(kDataObjectBlock, 0, {2, 3})
+        .Block(kBoundsBlock, 0, {4})
+        .Close();
     const std::vector<unsigned char> bytes = FileBytes(whole);
     ASSERT_EQ(bytes.size(), 154u);
-    const Met a{3, 0, 1, {1}}, b{4, 0, 2, {2, 3}}, c{13, 0, 3, {4}};
+    const Met a{kDataFileBlock, 0, 1, {1}}, b{kDataObjectBlock, 0, 2, {2, 3}},
+        c{kBoundsBlock, 0, 3, {4}};
     const struct {
         size_t size;
         const char* where; // empty: not cut
@@ -358,24 +377,28 @@ TEST_F(ConfigFiles, AVersion10FileIsReadInLittleEndianOrder) {
 }
 
 TEST_F(ConfigFiles, ALoadersErrorEndsTheReadingWithItsTextAndWhatCameBeforeStays) {
-    RegisterConfigBlock(3, Recorder(3), {});
-    RegisterConfigBlock(4,
+    RegisterConfigBlock(kDataFileBlock, Recorder(kDataFileBlock), {});
+    RegisterConfigBlock(kDataObjectBlock,
                         [](RecordFile_c&, int, int) {
                             throw ssError("quorWIN", __FILE__, __LINE__, 10, 3, "object failed");
                         },
                         {});
     const std::string path = scratch_.file("error.cfg");
-    FileBuilder(path).Block(3, 0, {1}).Block(4, 0).Block(3, 0, {2});
+    FileBuilder(path)
+        .Block(kDataFileBlock, 0, {1})
+        .Block(kDataObjectBlock, 0)
+        .Block(kDataFileBlock, 0, {2});
     testing::internal::CaptureStderr();
     ReadConfigFile(path.c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "quorWIN: object failed\n");
-    EXPECT_EQ(met, (std::vector<Met>{{3, 0, 1, {1}}}));
+    EXPECT_EQ(met, (std::vector<Met>{{kDataFileBlock, 0, 1, {1}}}));
     EXPECT_TRUE(BackMessages().empty());
     EXPECT_EQ(switches, (std::vector<int>{0, 1}));
 }
 
 TEST_F(ConfigFiles, TheSceneIsWrittenInItsFixedOrderEachOwnerAskedOnce) {
-    for (int kind : {1, 3, 4, 8, 9, 10, 11, 13})
+    for (int kind : {kViewStateBlock, kDataFileBlock, kDataObjectBlock, kAnnotationBlock,
+                     kParameterScalingBlock, kScaleColorBlock, kReservedColorsBlock, kBoundsBlock})
         RegisterConfigBlock(kind, {}, Writer(kind));
     const std::string path = scratch_.file("order.cfg");
     WriteConfigFile(path.c_str());
@@ -593,12 +616,12 @@ TEST_F(ConfigFiles, WriteFailuresAreReported) {
 // in the messages window and a pop-up.
 TEST_F(ConfigFiles, AFailedSaveKeepsTheOlderFileAndTellsTheUser) {
     // Enough blocks that the scene outgrows a stream's buffer.
-    RegisterConfigBlock(4, {}, [](RecordFile_c& file, int) {
+    RegisterConfigBlock(kDataObjectBlock, {}, [](RecordFile_c& file, int) {
         const std::string text(1000, 's');
         for (int k = 0; k < 30; ++k) {
-            const int counter = file.WriteBlockStart(4, k);
-            file.WriteRecord(1, RecordBytes, static_cast<int>(text.size()), text.data());
-            file.WriteBlockEnd(4, k, counter);
+            const int counter = file.WriteBlockStart(kDataObjectBlock, k);
+            file.WriteRecord(kTestRecord, RecordBytes, static_cast<int>(text.size()), text.data());
+            file.WriteBlockEnd(kDataObjectBlock, k, counter);
         }
     });
     for (const quor_test::UnwritableFolder& c : quor_test::UnwritableFolders()) {
@@ -631,8 +654,8 @@ TEST_F(ConfigFiles, AFailedSaveKeepsTheOlderFileAndTellsTheUser) {
 }
 
 TEST_F(ConfigFiles, ASaveThatAnErrorEndsKeepsTheOlderFileAndSaysWhy) {
-    RegisterConfigBlock(4, {}, [](RecordFile_c& file, int) {
-        file.WriteBlockStart(4, 0);
+    RegisterConfigBlock(kDataObjectBlock, {}, [](RecordFile_c& file, int) {
+        file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
         throw ssError("quorWIN", __FILE__, __LINE__, 10, 3, "object failed");
     });
     const std::string path = scratch_.file("scene.cfg");

@@ -2,6 +2,7 @@
 
 #include "server/program_name.h"
 
+#include "link/scene_format.h"
 #include "testing/record_kinds.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -270,7 +273,7 @@ TEST_F(DataFiles, ASceneMovedWithItsDataFindsThemBesideIt) {
         ASSERT_EQ(file.OpenWrite(scene.c_str()), 1);
         const int counter = file.WriteBlockStart(kDataFileBlock, kFileTolix);
         const char stored[] = "D:\\runs\\march\\run.txt";
-        file.WriteRecord(kRecordDataFilePath, RecordBytes, sizeof stored, stored);
+        file.WriteRecord(data_file::Path, RecordBytes, sizeof stored, stored);
         file.WriteBlockEnd(kDataFileBlock, kFileTolix, counter);
         ASSERT_EQ(file.Close(), 1);
     }
@@ -294,11 +297,11 @@ TEST_F(DataFiles, AFileThatFailsStopsItsBlockButNotTheScene) {
         const std::string gone = scratch_.file("gone.txt");
         for (const std::string& path : {gone, second}) {
             const int counter = file.WriteBlockStart(kDataFileBlock, kFileTolix);
-            file.WriteRecord(kRecordDataFilePath, RecordBytes, static_cast<int>(path.size() + 1),
+            file.WriteRecord(data_file::Path, RecordBytes, static_cast<int>(path.size() + 1),
                              path.c_str());
             const auto gridded = static_cast<int32_t>(DataSetKind::Gridded);
             const int inner = file.WriteBlockStart(kDataSetDerivedBlock, gridded);
-            file.WriteRecord(kRecordDataSetName, RecordBytes, 2, "g");
+            file.WriteRecord(data_set::Name, RecordBytes, 2, "g");
             file.WriteBlockEnd(kDataSetDerivedBlock, gridded, inner);
             file.WriteBlockEnd(kDataFileBlock, kFileTolix, counter);
         }
@@ -351,14 +354,14 @@ protected:
         SceneFile file;
         EXPECT_EQ(file.OpenWrite(scene.c_str()), 1);
         const int counter = file.WriteBlockStart(kDataFileBlock, kFileTolix);
-        file.WriteRecord(kRecordDataFilePath, RecordBytes, static_cast<int>(dataPath.size() + 1),
+        file.WriteRecord(data_file::Path, RecordBytes, static_cast<int>(dataPath.size() + 1),
                          dataPath.c_str());
         const int inner = file.WriteBlockStart(kDataSetDerivedBlock, kind);
-        file.WriteRecord(kRecordDataSetName, RecordBytes, static_cast<int>(std::strlen(name) + 1),
+        file.WriteRecord(data_set::Name, RecordBytes, static_cast<int>(std::strlen(name) + 1),
                          name);
-        file.WriteRecord(kRecordDataSetKind, RecordInt32, 4, &kind);
+        file.WriteRecord(data_set::Kind, RecordInt32, 4, &kind);
         const char scalar[] = "S = T + 1";
-        file.WriteRecord(kRecordDerivedScalar, RecordBytes, sizeof scalar, scalar);
+        file.WriteRecord(data_set::DerivedScalar, RecordBytes, sizeof scalar, scalar);
         // A file cut short ends in the middle of the data-set block.
         if (endBlock) {
             file.WriteBlockEnd(kDataSetDerivedBlock, kind, inner);

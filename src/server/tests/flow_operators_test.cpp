@@ -6,6 +6,7 @@
 
 #include "glyph_recording.h"
 #include "model_fixture.h"
+#include "record_writes.h"
 
 #include "server/arrow_glyphs.h"
 #include "server/color_bar.h"
@@ -17,6 +18,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/server_hooks.h"
 #include "testing/test_support.h"
 
@@ -34,6 +36,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -252,8 +256,8 @@ TEST_F(FlowOperators, ConnectionsOptionsAndBlock) {
     EXPECT_EQ(start[0], kOperatorBlock);
     EXPECT_EQ(start[1], OperatorConnections);
     const size_t records = file.ReadPosition();
-    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), kConnectionsEnabledRecord);
-    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), kConnectionsWidthRecord);
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), connections::Enabled);
+    ASSERT_EQ(file.ReadRecord(&tag, &type, &length, &data), connections::Width);
     int32_t bits = 0;
     ASSERT_TRUE(RecordTake(type, length, data, RecordInt32, &bits, 1));
     EXPECT_EQ(bits, 0x40400000);
@@ -544,10 +548,10 @@ TEST_F(FlowOperators, LoadingAStoredNameWithASuffix) {
     {
         model_test::SceneFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        const int counter = file.WriteBlockStart(6, OperatorArrows);
-        file.WriteRecord(1, RecordBytes, 5, "flat");
-        file.WriteRecord(99, RecordInt32, 4, &counter);
-        file.WriteBlockEnd(6, OperatorArrows, counter);
+        const int counter = file.WriteBlockStart(kOperatorBlock, OperatorArrows);
+        file.WriteRecord(arrows::Vector, RecordBytes, 5, "flat");
+        file.WriteRecord(record_test::kUnheldTag, RecordInt32, 4, &counter);
+        file.WriteBlockEnd(kOperatorBlock, OperatorArrows, counter);
         ASSERT_EQ(file.Close(), 1);
     }
     arrows->SetVariableName("wind");
@@ -558,7 +562,7 @@ TEST_F(FlowOperators, LoadingAStoredNameWithASuffix) {
     file.ReadRecord(&tag, &type, &length, &data);
     arrows->LoadConfig(file, OperatorArrows, 1);
     EXPECT_STREQ(static_cast<const char*>(arrows->GetVariableName()), "flat_1");
-    EXPECT_TRUE(file.ErrorFlag()) << "record 99 is unknown";
+    EXPECT_TRUE(file.ErrorFlag()) << "the record of an unheld tag is unknown";
 }
 
 // ---- A snapshot ----------------------------------------------------------------------------

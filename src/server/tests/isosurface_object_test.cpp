@@ -18,6 +18,7 @@
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
+#include "link/scene_format.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -371,11 +374,11 @@ TEST_F(IsosurfaceObjects, AShortIsoValueRecordLeavesTheSettingsUnset) {
         model_test::SceneFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         const int counter = file.WriteBlockStart(kOperatorBlock, OperatorIsoRender);
-        file.WriteRecord(kIsoRenderVariable, RecordBytes, 2, "T");
+        file.WriteRecord(iso_render::Variable, RecordBytes, 2, "T");
         const int32_t on = 1;
-        file.WriteRecord(kIsoRenderOn, RecordInt32, 4, &on);
+        file.WriteRecord(iso_render::On, RecordInt32, 4, &on);
         const int16_t half = 3;
-        file.WriteRecord(kIsoRenderIsoValue, RecordInt16, 2, &half);
+        file.WriteRecord(iso_render::IsoValue, RecordInt16, 2, &half);
         file.WriteBlockEnd(kOperatorBlock, OperatorIsoRender, counter);
         ASSERT_EQ(file.Close(), 1);
     }

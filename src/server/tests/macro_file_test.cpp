@@ -17,6 +17,7 @@
 #include "link/back_messages.h"
 #include "link/command_messages.h"
 #include "link/path_names.h"
+#include "link/scene_format.h"
 
 #include "ssclib/ss_error.h"
 
@@ -28,6 +29,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -532,13 +535,13 @@ TEST_F(Macros, AMacroWithDamagedRecordsLoadsTheRestAndReportsThem) {
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         int counter = file.WriteBlockStart(kViewStateBlock, 0);
         const float shortView[2] = {1, 2};
-        file.WriteRecord(9, RecordFloat, sizeof shortView, shortView);
+        file.WriteRecord(view_state::View, RecordFloat, sizeof shortView, shortView);
         const float stretch = 2.0f;
-        file.WriteRecord(12, RecordFloat, 4, &stretch);
+        file.WriteRecord(view_state::VerticalStretch, RecordFloat, 4, &stretch);
         file.WriteBlockEnd(kViewStateBlock, 0, counter);
         counter = file.WriteBlockStart(kAnnotationBlock, 0);
-        file.WriteRecord(7826, RecordBytes, 6, "label");
-        file.WriteRecord(7825, RecordFloat, 4, &stretch);
+        file.WriteRecord(annotation::Text, RecordBytes, 6, "label");
+        file.WriteRecord(annotation::Size, RecordFloat, 4, &stretch);
         file.WriteBlockEnd(kAnnotationBlock, 0, counter);
         counter = file.WriteBlockStart(kDataObjectBlock, 3);
         file.WriteRecord(kTagName, RecordBytes, 6, "after");

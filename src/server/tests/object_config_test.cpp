@@ -6,6 +6,7 @@
 
 #include "link/object_classes.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "record_writes.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -97,10 +100,10 @@ TEST_F(ObjectConfig, TheDescriptionBlockHasTheRecordsInTheirOrder) {
         tags.push_back(tag);
         if (tag == RecordBlockEnd || tag == RecordEndOfData)
             break;
-        if (tag == SchemeInfoDataSetName) {
+        if (tag == data_set_info::DataSetName) {
             EXPECT_EQ(length, 2); // the text with its terminator
         }
-        if (tag == SchemeInfoDataClassName) {
+        if (tag == data_set_info::DataClassName) {
             EXPECT_EQ(length, 1); // an empty name is its terminator
         }
     }
@@ -111,16 +114,16 @@ TEST_F(ObjectConfig, TheDescriptionBlockHasTheRecordsInTheirOrder) {
 TEST_F(ObjectConfig, RecordsInAnotherOrderWithStrangersReadTheSame) {
     TestRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
-        const int counter = out.WriteBlockStart(5, 0);
-        Int(out, 15, 2);
-        Text(out, 16, "u");
-        Text(out, 99, "a stranger");
-        Int(out, 14, 4);
-        Text(out, 12, "Class");
-        Text(out, 16, "v");
-        Text(out, 13, "Mesh");
-        out.WriteBlockEnd(5, 0, counter);
-        Int(out, 14, 7); // after the block: not read
+        const int counter = out.WriteBlockStart(kDataSetInfoBlock, 0);
+        Int(out, data_set_info::Characteristic, 2);
+        Text(out, data_set_info::VariableName, "u");
+        Text(out, record_test::kUnheldTag, "a stranger");
+        Int(out, data_set_info::Kind, 4);
+        Text(out, data_set_info::DataClassName, "Class");
+        Text(out, data_set_info::VariableName, "v");
+        Text(out, data_set_info::DataSetName, "Mesh");
+        out.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
+        Int(out, data_set_info::Kind, 7); // after the block: not read
     });
     NextBlockStart(file);
     SchemeInfo_c read;
@@ -135,10 +138,10 @@ TEST_F(ObjectConfig, RecordsInAnotherOrderWithStrangersReadTheSame) {
 TEST_F(ObjectConfig, AKindOfNoDataSetRefusesTheFileNamingTheObject) {
     TestRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
-        const int counter = out.WriteBlockStart(5, 0);
-        Int(out, 14, 7);
-        Text(out, 13, "Mesh");
-        out.WriteBlockEnd(5, 0, counter);
+        const int counter = out.WriteBlockStart(kDataSetInfoBlock, 0);
+        Int(out, data_set_info::Kind, 7);
+        Text(out, data_set_info::DataSetName, "Mesh");
+        out.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
     });
     NextBlockStart(file);
     SchemeInfo_c read;
@@ -152,15 +155,16 @@ TEST_F(ObjectConfig, AKindOfNoDataSetRefusesTheFileNamingTheObject) {
 TEST_F(ObjectConfig, RecordsOfAnotherTypeOrTooShortAreNotTaken) {
     TestRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
-        const int counter = out.WriteBlockStart(5, 0);
+        const int counter = out.WriteBlockStart(kDataSetInfoBlock, 0);
         const int16_t shortKind = 3;
-        out.WriteRecord(14, RecordInt16, 2, &shortKind); // int16, not int32
-        out.WriteRecord(15, RecordInt32, 0, nullptr);    // no data at all
-        Int(out, 13, 12345);                             // a number for a text
-        out.WriteRecord(16, RecordInt32, 4, "abc");      // a text of the wrong type
+        out.WriteRecord(data_set_info::Kind, RecordInt16, 2, &shortKind);        // int16, not int32
+        out.WriteRecord(data_set_info::Characteristic, RecordInt32, 0, nullptr); // no data at all
+        Int(out, data_set_info::DataSetName, 12345); // a number for a text
+        out.WriteRecord(data_set_info::VariableName, RecordInt32, 4,
+                        "abc"); // a text of the wrong type
         const std::string longName(400, 'x');
-        Text(out, 12, longName);
-        out.WriteBlockEnd(5, 0, counter);
+        Text(out, data_set_info::DataClassName, longName);
+        out.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
     });
     NextBlockStart(file);
     SchemeInfo_c read;
@@ -182,7 +186,7 @@ TEST_F(ObjectConfig, LoadingTwiceDoublesTheNamesAndTheEndOfDataEndsQuietly) {
     MakeFile(file, Path(), [&](RecordFile_c& out) {
         saved.SaveConfig(out);
         saved.SaveConfig(out);
-        Text(out, 16, "unterminated"); // the data end inside a description
+        Text(out, data_set_info::VariableName, "unterminated"); // the data end inside a description
     });
     SchemeInfo_c read;
     NextBlockStart(file);
@@ -225,21 +229,21 @@ TEST_F(ObjectConfig, ObjectBlocksGoToTheLoaderOfTheirClassAndStrangeOnesAreSkipp
     SetObjectKinds(kSlices);
     TestRecordFile file;
     MakeFile(file, Path(), [](RecordFile_c& out) {
-        int counter = out.WriteBlockStart(4, 7);
-        Text(out, 40, "odd");
-        const int inner = out.WriteBlockStart(6, 2);
-        Text(out, 40, "inside");
-        out.WriteBlockEnd(6, 2, inner);
-        out.WriteBlockEnd(4, 7, counter);
-        counter = out.WriteBlockStart(4, 4);
-        Text(out, 40, "Slice A");
-        out.WriteBlockEnd(4, 4, counter);
-        counter = out.WriteBlockStart(4, 1); // a class without a loader
-        Text(out, 40, "Map");
-        out.WriteBlockEnd(4, 1, counter);
-        counter = out.WriteBlockStart(4, 4);
-        Text(out, 40, "Slice B");
-        out.WriteBlockEnd(4, 4, counter);
+        int counter = out.WriteBlockStart(kDataObjectBlock, 7);
+        Text(out, slice::Name, "odd");
+        const int inner = out.WriteBlockStart(kOperatorBlock, OperatorContours);
+        Text(out, slice::Name, "inside");
+        out.WriteBlockEnd(kOperatorBlock, OperatorContours, inner);
+        out.WriteBlockEnd(kDataObjectBlock, 7, counter);
+        counter = out.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+        Text(out, slice::Name, "Slice A");
+        out.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
+        counter = out.WriteBlockStart(kDataObjectBlock, ObjectMap); // a class without a loader
+        Text(out, slice::Name, "Map");
+        out.WriteBlockEnd(kDataObjectBlock, ObjectMap, counter);
+        counter = out.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+        Text(out, slice::Name, "Slice B");
+        out.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
     });
     for (int expected = 0; expected < 4; ++expected) {
         const std::vector<int> start = NextBlockStart(file);

@@ -10,11 +10,15 @@
 #include "server/object_names.h"
 #include "server/operator_kinds.h"
 
+#include "link/scene_format.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -31,7 +35,7 @@ public:
             return;
         const int counter = file.WriteBlockStart(kDataObjectBlock, GetObjectClass());
         const char* name = GetNameText();
-        file.WriteRecord(40, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+        file.WriteRecord(slice::Name, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
         SchemeInfo_c info;
         info.dataSetName = "grid";
         info.kind = DataSetKind::Gridded;

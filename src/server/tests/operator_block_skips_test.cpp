@@ -16,12 +16,15 @@
 #include "server/start_up.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "record_writes.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -30,13 +33,19 @@ using model_test::SceneFile;
 using record_test::Int;
 using record_test::Text;
 
+// Records that mark where a walk over an operator block stops, under tags that no operator block
+// holds.
+constexpr int kFirstMark = 7;
+constexpr int kSecondMark = 8;
+constexpr int kThirdMark = 9;
+
 // The description block of a data set, as objects store it.
 void Describe(RecordFile_c& file, DataSet* dataSet) {
     const int counter = file.WriteBlockStart(kDataSetInfoBlock, 0);
-    Text(file, SchemeInfoDataSetName, dataSet->GetNameText());
-    Text(file, SchemeInfoDataClassName, dataSet->GetDataClass()->GetNameText());
-    Int(file, SchemeInfoKind, static_cast<int32_t>(dataSet->GetKind()));
-    Int(file, SchemeInfoCharacteristic, dataSet->GetDimensions());
+    Text(file, data_set_info::DataSetName, dataSet->GetNameText());
+    Text(file, data_set_info::DataClassName, dataSet->GetDataClass()->GetNameText());
+    Int(file, data_set_info::Kind, static_cast<int32_t>(dataSet->GetKind()));
+    Int(file, data_set_info::Characteristic, dataSet->GetDimensions());
     file.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
 }
 
@@ -47,9 +56,9 @@ void OperatorBlock(RecordFile_c& file, int type, bool earlierEnd) {
     const int counter = file.WriteBlockStart(kOperatorBlock, type);
     Int(file, type * 100 + 2, 1);
     Text(file, type * 100 + 1, "T");
-    const int nested = file.WriteBlockStart(10, 1);
-    Int(file, 418, 3);
-    file.WriteBlockEnd(10, 1, nested);
+    const int nested = file.WriteBlockStart(kScaleColorBlock, 1);
+    Int(file, color_block::Count, 3);
+    file.WriteBlockEnd(kScaleColorBlock, 1, nested);
     file.WriteBlockEnd(earlierEnd ? kOperatorBlock : type, type, counter);
 }
 
@@ -104,18 +113,18 @@ protected:
         switch (holder) {
         case Holder::SetOfPoints:
             counter = file.WriteBlockStart(kDataObjectBlock, ObjectSetOfPoints);
-            Text(file, 30, "d");
+            Text(file, data_object::SetOfPointsName, "d");
             Describe(file, points_);
             break;
         case Holder::Particles:
             counter = file.WriteBlockStart(kDataObjectBlock, ObjectParticles);
-            Text(file, 20, "p");
+            Text(file, data_object::ParticlesName, "p");
             Describe(file, particles_);
             break;
         case Holder::Isosurface:
             counter = file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
-            Text(file, 0, "Nowhere");
-            Int(file, 1, 0);
+            Text(file, data_object::IsosurfaceName, "Nowhere");
+            Int(file, data_object::IsosurfaceType, 0);
             Describe(file, points_);
             break;
         }
@@ -123,12 +132,12 @@ protected:
         file.WriteBlockEnd(kDataObjectBlock, StoredClass(holder), counter);
 
         counter = file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
-        Text(file, 0, "After");
-        Int(file, 1, 0);
+        Text(file, data_object::IsosurfaceName, "After");
+        Int(file, data_object::IsosurfaceType, 0);
         Describe(file, grid_);
         const int render = file.WriteBlockStart(kOperatorBlock, OperatorIsoRender);
-        Int(file, 1202, 1);
-        Text(file, 1201, "T");
+        Int(file, iso_render::On, 1);
+        Text(file, iso_render::Variable, "T");
         file.WriteBlockEnd(OperatorIsoRender, OperatorIsoRender, render);
         file.WriteBlockEnd(kDataObjectBlock, ObjectIsosurface, counter);
         EXPECT_EQ(file.Close(), 1);
@@ -192,11 +201,11 @@ TEST_F(OperatorBlockSkips, ABlockEndsAtEitherFormOfItsEndAndOnlyThere) {
         file.WriteBlockEnd(kOperatorBlock, OperatorContours, 1);
         file.WriteBlockEnd(OperatorLabels, OperatorLabels, 2);
         file.WriteBlockEnd(kAnnotationBlock, OperatorLabels, 1);
-        Int(file, 7, 7);
+        Int(file, kFirstMark, 7);
         file.WriteBlockEnd(OperatorLabels, OperatorLabels, 1);
-        Int(file, 8, 8);
+        Int(file, kSecondMark, 8);
         file.WriteBlockEnd(kOperatorBlock, OperatorLabels, 1);
-        Int(file, 9, 9);
+        Int(file, kThirdMark, 9);
         ASSERT_EQ(file.Close(), 1);
     }
     SceneFile file;
@@ -209,17 +218,17 @@ TEST_F(OperatorBlockSkips, ABlockEndsAtEitherFormOfItsEndAndOnlyThere) {
     // A block of another kind ends only at its own end.
     SkipBlock(file, kAnnotationBlock, OperatorLabels, 1);
     file.ReadRecord(&tag, &type, &length, &data);
-    EXPECT_EQ(tag, 7);
+    EXPECT_EQ(tag, kFirstMark);
     // An operator block passes the ends of other blocks, and of its type
     // with another counter, and ends at {type, type, n}...
     file.SetReadPosition(inside);
     SkipBlock(file, kOperatorBlock, OperatorLabels, 1);
     file.ReadRecord(&tag, &type, &length, &data);
-    EXPECT_EQ(tag, 8);
+    EXPECT_EQ(tag, kSecondMark);
     // ... or at the earlier {6, type, n}.
     SkipBlock(file, kOperatorBlock, OperatorLabels, 1);
     file.ReadRecord(&tag, &type, &length, &data);
-    EXPECT_EQ(tag, 9);
+    EXPECT_EQ(tag, kThirdMark);
     // A missing end runs to the end of the data.
     file.SetReadPosition(inside);
     SkipBlock(file, kOperatorBlock, OperatorStreamLines, 1);

@@ -1,12 +1,17 @@
 #include "colour_fixture.h"
+#include "record_writes.h"
 
 #include "server/config_blocks.h"
 #include "server/server_errors.h"
+
+#include "link/scene_format.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -222,15 +227,16 @@ TEST_F(Scaling, ScalingsAreSavedAndLoadedAndLongNamesCutTo63) {
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         SaveParameterScalings(file);
         // A block written by hand with a name too long for the table.
-        const int counter = file.WriteBlockStart(9, 0);
-        file.WriteRecord(901, RecordBytes, static_cast<int>(longName.size() + 1), longName.c_str());
+        const int counter = file.WriteBlockStart(kParameterScalingBlock, 0);
+        file.WriteRecord(parameter_scaling::Name, RecordBytes,
+                         static_cast<int>(longName.size() + 1), longName.c_str());
         float values[50] = {};
         int32_t flags[50] = {};
         values[10] = 4.0f;
         flags[10] = 1;
-        file.WriteRecord(902, RecordFloat, 200, values);
-        file.WriteRecord(903, RecordInt32, 200, flags);
-        file.WriteBlockEnd(9, 0, counter);
+        file.WriteRecord(parameter_scaling::Values, RecordFloat, 200, values);
+        file.WriteRecord(parameter_scaling::Flags, RecordInt32, 200, flags);
+        file.WriteBlockEnd(kParameterScalingBlock, 0, counter);
         ASSERT_EQ(file.Close(), 1);
     }
     // Loaded into a colour state of its own.
@@ -282,17 +288,17 @@ TEST_F(Scaling, ABrokenScalingBlockLeavesTheScaleAndSaysWhy) {
         {
             TestRecordFile file;
             ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-            const int counter = file.WriteBlockStart(9, 0);
+            const int counter = file.WriteBlockStart(kParameterScalingBlock, 0);
             float values[50] = {};
             int32_t flags[50] = {1};
-            if (c.drop != 901)
-                file.WriteRecord(901, RecordBytes, 5, "Wind");
-            if (c.drop != 902)
-                file.WriteRecord(902, RecordFloat, 200, values);
-            if (c.drop != 903)
-                file.WriteRecord(903, RecordInt32, 200, flags);
-            file.WriteBlockEnd(9, 0, counter);
-            file.WriteRecord(600, RecordInt32, 4, flags);
+            if (c.drop != parameter_scaling::Name)
+                file.WriteRecord(parameter_scaling::Name, RecordBytes, 5, "Wind");
+            if (c.drop != parameter_scaling::Values)
+                file.WriteRecord(parameter_scaling::Values, RecordFloat, 200, values);
+            if (c.drop != parameter_scaling::Flags)
+                file.WriteRecord(parameter_scaling::Flags, RecordInt32, 200, flags);
+            file.WriteBlockEnd(kParameterScalingBlock, 0, counter);
+            file.WriteRecord(record_test::kUnheldTag, RecordInt32, 4, flags);
             ASSERT_EQ(file.Close(), 1);
         }
         TestRecordFile file;
@@ -305,7 +311,7 @@ TEST_F(Scaling, ABrokenScalingBlockLeavesTheScaleAndSaysWhy) {
         EXPECT_EQ(FindScaleList("Wind"), nullptr) << c.drop;
         EXPECT_EQ(MessageTexts(Drain()), std::vector<std::string>{c.text}) << c.drop;
         file.ReadRecord(&tag, &type, &length, &data);
-        EXPECT_EQ(tag, 600) << c.drop << ": the reader stands after the block";
+        EXPECT_EQ(tag, record_test::kUnheldTag) << c.drop << ": the reader stands after the block";
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "drawing_overlay.h"
 #include "model_fixture.h"
+#include "record_writes.h"
 
 #include "server/config_blocks.h"
 #include "server/data_objects.h"
@@ -17,6 +18,7 @@
 
 #include "link/back_messages.h"
 #include "link/command_messages.h"
+#include "link/scene_format.h"
 #include "sgl/stroke_text.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +28,8 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -630,9 +634,9 @@ TEST_F(ParticleObjects, TheOperatorBlockKeepsItsOptions) {
         // A style of the wrong type and a code the block does not have.
         const int counter = file.WriteBlockStart(kOperatorBlock, OperatorParticles);
         const float style = 1.0f;
-        file.WriteRecord(902, RecordFloat, 4, &style);
+        file.WriteRecord(particles::Style, RecordFloat, 4, &style);
         const int32_t other = 5;
-        file.WriteRecord(999, RecordInt32, 4, &other);
+        file.WriteRecord(record_test::kUnheldTag, RecordInt32, 4, &other);
         file.WriteBlockEnd(OperatorParticles, OperatorParticles, counter);
         ASSERT_EQ(file.Close(), 1);
     }

@@ -11,6 +11,10 @@
 
 namespace record_test {
 
+// A tag that no block of a scene holds: a loader passes over its record, and a walk over the
+// records after a block finds it where the block ended.
+inline constexpr int kUnheldTag = 99;
+
 // A record file with a small header of its own ("{Test_Records}", NUL-padded to 16 bytes), standing
 // for a configuration file; it keeps every object and operator.
 class TestRecordFile : public RecordFile_c {

@@ -8,6 +8,7 @@
 
 #include "listed_operators.h"
 #include "operator_drawing.h"
+#include "record_writes.h"
 #include "slice_fixture.h"
 
 #include "server/server_errors.h"
@@ -16,6 +17,7 @@
 #include "link/back_messages.h"
 #include "link/operator_options.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/stroke_text.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +29,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -496,16 +500,16 @@ TEST_F(RefLinesOnSlices, AnUnknownRecordIsFlaggedAndReadingGoesOn) {
     {
         model_test::SceneFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        const int counter = file.WriteBlockStart(6, OperatorRefLines);
+        const int counter = file.WriteBlockStart(kOperatorBlock, OperatorRefLines);
         const int32_t on = 1, width = 3, interval = 50;
         const float top = 7.0f;
-        file.WriteRecord(1199, RecordInt32, 4, &on);
-        file.WriteRecord(1102, RecordInt32, 4, &on);
-        file.WriteRecord(1103, RecordFloat, 4, &top);
+        file.WriteRecord(record_test::kUnheldTag, RecordInt32, 4, &on);
+        file.WriteRecord(ref_lines::Enabled, RecordInt32, 4, &on);
+        file.WriteRecord(ref_lines::Top, RecordFloat, 4, &top);
         // An interval stored as a whole number is taken as that number.
-        file.WriteRecord(1105, RecordInt32, 4, &interval);
-        file.WriteRecord(1106, RecordInt32, 4, &width);
-        file.WriteRecord(1103, RecordFloat, 4, &top);
+        file.WriteRecord(ref_lines::Interval, RecordInt32, 4, &interval);
+        file.WriteRecord(ref_lines::LineWidth, RecordInt32, 4, &width);
+        file.WriteRecord(ref_lines::Top, RecordFloat, 4, &top);
         file.WriteBlockEnd(OperatorRefLines, OperatorRefLines, counter);
         ASSERT_EQ(file.Close(), 1);
     }

@@ -1,10 +1,15 @@
 #include "colour_fixture.h"
+#include "record_writes.h"
 
 #include "server/view_settings.h"
+
+#include "link/scene_format.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -279,24 +284,24 @@ TEST_F(ScaleBlocks, BrokenBlocksKeepTheirColoursAndSayWhichRecordFailed) {
         {
             TestRecordFile file;
             ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-            const int counter = file.WriteBlockStart(10, 1);
+            const int counter = file.WriteBlockStart(kScaleColorBlock, 1);
             const int n = 2, edited = 1, id = 77, isDefault = 0;
             const int colours[2] = {9, 9};
-            if (c.dropTag != 418)
-                file.WriteRecord(418, RecordInt32, 4, &n);
-            for (int tag : {419, 420, 421}) {
+            if (c.dropTag != color_block::Count)
+                file.WriteRecord(color_block::Count, RecordInt32, 4, &n);
+            for (int tag : {color_block::Red, color_block::Green, color_block::Blue}) {
                 if (c.dropTag != tag)
                     file.WriteRecord(tag, RecordInt32, 8, colours);
             }
-            if (c.dropTag != 422)
-                file.WriteRecord(422, RecordInt32, 4, &edited);
-            if (c.dropTag != 423)
-                file.WriteRecord(423, RecordInt32, 4, &id);
-            if (c.dropTag != 424)
-                file.WriteRecord(424, RecordInt32, 4, &isDefault);
-            file.WriteBlockEnd(10, 1, counter);
+            if (c.dropTag != color_block::Edited)
+                file.WriteRecord(color_block::Edited, RecordInt32, 4, &edited);
+            if (c.dropTag != color_block::BlockId)
+                file.WriteRecord(color_block::BlockId, RecordInt32, 4, &id);
+            if (c.dropTag != color_block::Default)
+                file.WriteRecord(color_block::Default, RecordInt32, 4, &isDefault);
+            file.WriteBlockEnd(kScaleColorBlock, 1, counter);
             const int after = 5;
-            file.WriteRecord(555, RecordInt32, 4, &after);
+            file.WriteRecord(record_test::kUnheldTag, RecordInt32, 4, &after);
             ASSERT_EQ(file.Close(), 1);
         }
         auto* block = new ScaleColorBlock_c();
@@ -312,7 +317,7 @@ TEST_F(ScaleBlocks, BrokenBlocksKeepTheirColoursAndSayWhichRecordFailed) {
         EXPECT_EQ(MessageTexts(Drain()), std::vector<std::string>{c.text}) << c.what;
         EXPECT_TRUE(file.ErrorFlag()) << c.what;
         file.ReadRecord(&tag, &type, &length, &data);
-        EXPECT_EQ(tag, 555) << c.what << ": the reader stands after the block";
+        EXPECT_EQ(tag, record_test::kUnheldTag) << c.what << ": the reader stands after the block";
         TheScaleBlockRegistry().RemoveBlock(block);
         delete block;
     }
@@ -347,17 +352,17 @@ TEST_F(ScaleBlocks, ALoadedColourCountAboveTheRangeIsRefittedIntoIt) {
     {
         TestRecordFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        const int counter = file.WriteBlockStart(10, 0);
+        const int counter = file.WriteBlockStart(kScaleColorBlock, 0);
         const int n = kMany, edited = 1;
         std::vector<int> red(kMany), other(kMany, 3);
         for (int i = 0; i < kMany; ++i)
             red[static_cast<size_t>(i)] = i % 256;
-        file.WriteRecord(418, RecordInt32, 4, &n);
-        file.WriteRecord(419, RecordInt32, 4 * kMany, red.data());
-        file.WriteRecord(420, RecordInt32, 4 * kMany, other.data());
-        file.WriteRecord(421, RecordInt32, 4 * kMany, other.data());
-        file.WriteRecord(422, RecordInt32, 4, &edited);
-        file.WriteBlockEnd(10, 0, counter);
+        file.WriteRecord(color_block::Count, RecordInt32, 4, &n);
+        file.WriteRecord(color_block::Red, RecordInt32, 4 * kMany, red.data());
+        file.WriteRecord(color_block::Green, RecordInt32, 4 * kMany, other.data());
+        file.WriteRecord(color_block::Blue, RecordInt32, 4 * kMany, other.data());
+        file.WriteRecord(color_block::Edited, RecordInt32, 4, &edited);
+        file.WriteBlockEnd(kScaleColorBlock, 0, counter);
         ASSERT_EQ(file.Close(), 1);
     }
     EXPECT_EQ(LoadBlocks(path), 1);

@@ -16,6 +16,7 @@
 #include "server/view_settings.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -39,6 +42,9 @@ int EnvironmentNumber(const char* name, int fallback) {
 // A data-object loader as the object owners write them: nested blocks, typed
 // records, texts, and a note of every object it makes.
 int objectsMade = 0;
+// The tags of the records the tests' object blocks hold, which LoadFuzzObject reads by their type.
+constexpr int kFuzzNameTag = 1;
+constexpr int kFuzzValuesTag = 2;
 void LoadFuzzObject(RecordFile_c& file, int, int) {
     int tag, type, length;
     const void* data;
@@ -87,10 +93,10 @@ protected:
             AnnoList_c::SaveConfig(file);
             for (int object = 0; object < 2; ++object) {
                 const int counter = file.WriteBlockStart(kDataObjectBlock, object);
-                file.WriteRecord(1, RecordBytes, 5, "name");
+                file.WriteRecord(kFuzzNameTag, RecordBytes, 5, "name");
                 const int inner = file.WriteBlockStart(kOperatorBlock, 3);
                 const float values[4] = {1, 2, 3, 4};
-                file.WriteRecord(2, RecordFloat, sizeof values, values);
+                file.WriteRecord(kFuzzValuesTag, RecordFloat, sizeof values, values);
                 file.WriteBlockEnd(kOperatorBlock, 3, inner);
                 file.WriteBlockEnd(kDataObjectBlock, object, counter);
             }

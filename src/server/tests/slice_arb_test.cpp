@@ -5,10 +5,13 @@
 #include "server/server_errors.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <cmath>
 #include <cstring>
 #include <optional>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -155,20 +158,20 @@ TEST_F(ArbitrarySliceTest, ThePlaneBlockReadsBackInAnyOrderFromAClearedPlane) {
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         // Full block, records in reverse order.
         int counter = file.WriteBlockStart(kSlicePlaneBlock, 0);
-        file.WriteRecord(512, RecordInt32, 4, &data.nv);
-        file.WriteRecord(511, RecordInt32, 4, &data.nu);
-        file.WriteRecord(510, RecordFloat, 12, data.scale);
-        file.WriteRecord(509, RecordFloat, 12, data.translation);
-        file.WriteRecord(508, RecordFloat, 64, data.matrix);
+        file.WriteRecord(slice_plane::SecondCount, RecordInt32, 4, &data.nv);
+        file.WriteRecord(slice_plane::FirstCount, RecordInt32, 4, &data.nu);
+        file.WriteRecord(slice_plane::Scale, RecordFloat, 12, data.scale);
+        file.WriteRecord(slice_plane::Translation, RecordFloat, 12, data.translation);
+        file.WriteRecord(slice_plane::Matrix, RecordFloat, 64, data.matrix);
         file.WriteBlockEnd(kSlicePlaneBlock, 0, counter);
         // A block without the matrix, and one with a short scale record.
         counter = file.WriteBlockStart(kSlicePlaneBlock, 0);
-        file.WriteRecord(511, RecordInt32, 4, &data.nu);
-        file.WriteRecord(510, RecordFloat, 8, data.scale);
+        file.WriteRecord(slice_plane::FirstCount, RecordInt32, 4, &data.nu);
+        file.WriteRecord(slice_plane::Scale, RecordFloat, 8, data.scale);
         file.WriteBlockEnd(kSlicePlaneBlock, 0, counter);
         // A count of the wrong type.
         counter = file.WriteBlockStart(kSlicePlaneBlock, 0);
-        file.WriteRecord(511, RecordFloat, 4, data.scale);
+        file.WriteRecord(slice_plane::FirstCount, RecordFloat, 4, data.scale);
         file.WriteBlockEnd(kSlicePlaneBlock, 0, counter);
         ASSERT_EQ(file.Close(), 1);
     }

@@ -6,8 +6,11 @@
 #include "server/start_up.h"
 
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <cstring>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -46,12 +49,12 @@ protected:
     // grid, with its records and description; the block's counter.
     static int WriteIndexSlice(RecordFile_c& file, const char* name, SliceGrid* grid) {
         const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
-        file.WriteRecord(40, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
+        file.WriteRecord(slice::Name, RecordBytes, static_cast<int>(std::strlen(name)) + 1, name);
         const int32_t kind = SliceKindIndex, axis = 2;
         const double position = 250.0;
-        file.WriteRecord(42, RecordInt32, 4, &kind);
-        file.WriteRecord(43, RecordInt32, 4, &axis);
-        file.WriteRecord(44, RecordDouble, 8, &position);
+        file.WriteRecord(slice::Kind, RecordInt32, 4, &kind);
+        file.WriteRecord(slice::Axis, RecordInt32, 4, &axis);
+        file.WriteRecord(slice::Position, RecordDouble, 8, &position);
         Describe(file, grid);
         return counter;
     }
@@ -131,12 +134,12 @@ TEST_F(SliceConfigTest, ARecordTooShortForItsValueIsReportedAndPassedOver) {
         SceneFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
-        file.WriteRecord(40, RecordBytes, 6, "Short");
+        file.WriteRecord(slice::Name, RecordBytes, 6, "Short");
         const int32_t kind = SliceKindIndex, axis = 2;
-        file.WriteRecord(42, RecordInt32, 4, &kind);
-        file.WriteRecord(43, RecordInt32, 4, &axis);
+        file.WriteRecord(slice::Kind, RecordInt32, 4, &kind);
+        file.WriteRecord(slice::Axis, RecordInt32, 4, &axis);
         const float half = 250.0f; // a double's record with four bytes
-        file.WriteRecord(44, RecordDouble, 4, &half);
+        file.WriteRecord(slice::Position, RecordDouble, 4, &half);
         Describe(file, sea);
         file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
         ASSERT_EQ(file.Close(), 1);
@@ -201,11 +204,11 @@ TEST_F(SliceConfigTest, OperatorBlocksOfOneKindGoToTheStandardOperatorThenToNewO
         SceneFile file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
         const int counter = WriteIndexSlice(file, "Copy", sea);
-        // Two blocks of reference lines (record 1102 switches them on).
+        // Two blocks of reference lines, switched on.
         for (int n = 0; n < 2; ++n) {
             const int op = file.WriteBlockStart(kOperatorBlock, OperatorRefLines);
             const int32_t on = 1;
-            file.WriteRecord(1102, RecordInt32, 4, &on);
+            file.WriteRecord(ref_lines::Enabled, RecordInt32, 4, &on);
             file.WriteBlockEnd(OperatorRefLines, OperatorRefLines, op);
         }
         file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);

@@ -12,6 +12,7 @@
 
 #include "link/back_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+
+using namespace scene_tags;
 
 namespace {
 
@@ -193,10 +196,10 @@ TEST_F(ViewState, SignificantDigitsReadAreHeldToWhatADoubleShows) {
     {
         ConfigFile_c file;
         ASSERT_EQ(file.OpenWrite(path.c_str()), 1);
-        const int counter = file.WriteBlockStart(1, 0);
+        const int counter = file.WriteBlockStart(kViewStateBlock, 0);
         const int32_t digits = 1000000000;
-        file.WriteRecord(6, RecordInt32, 4, &digits);
-        file.WriteBlockEnd(1, 0, counter);
+        file.WriteRecord(view_state::SignificantDigits, RecordInt32, 4, &digits);
+        file.WriteBlockEnd(kViewStateBlock, 0, counter);
         ASSERT_EQ(file.Close(), 1);
     }
     ConfigFile_c file;

@@ -13,6 +13,7 @@
 #include "link/command_messages.h"
 #include "link/frame_time_text.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 #include "sgl/stroke_text.h"
 
@@ -29,17 +30,9 @@
 #include <memory>
 #include <new>
 
-namespace {
+using namespace scene_tags;
 
-// Record codes of an annotation block (kAnnotationBlock).
-enum AnnotationTag : int {
-    kTagX = 7823,
-    kTagY = 7824,
-    kTagSize = 7825,
-    kTagText = 7826,
-    kTagRelX = 7827,
-    kTagRelY = 7828,
-};
+namespace {
 
 // A relY that no real placement has: the block carries no relative place.
 constexpr float kNoRelativePlace = 20.0f;
@@ -48,11 +41,11 @@ constexpr float kNoRelativePlace = 20.0f;
 // size, and places in half window heights from the window's centre (a relY of kNoRelativePlace
 // says there is none).
 constexpr ConfigField kAnnotationFields[] = {
-    {kTagX, "x", field_range::Pixels()},
-    {kTagY, "y", field_range::Pixels()},
-    {kTagSize, "size", field_range::Between(0, 1000)},
-    {kTagRelX, "relX", field_range::Between(-100, 100)},
-    {kTagRelY, "relY", field_range::Between(-100, 100)},
+    {annotation::X, "x", field_range::Pixels()},
+    {annotation::Y, "y", field_range::Pixels()},
+    {annotation::Size, "size", field_range::Between(0, 1000)},
+    {annotation::RelX, "relX", field_range::Between(-100, 100)},
+    {annotation::RelY, "relY", field_range::Between(-100, 100)},
 };
 constexpr size_t kExpandSize = 1024;
 constexpr size_t kTokenLength = 64;
@@ -393,22 +386,22 @@ void AnnoList_c::LoadConfig(RecordFile_c& file, int, int) {
                 ReportBadRecord(file, kBlockName, tag, type, length);
         };
         switch (tag) {
-        case kTagX:
+        case annotation::X:
             take(RecordInt32, &x);
             break;
-        case kTagY:
+        case annotation::Y:
             take(RecordInt32, &y);
             break;
-        case kTagSize:
+        case annotation::Size:
             take(RecordInt32, &size);
             break;
-        case kTagRelX:
+        case annotation::RelX:
             take(RecordFloat, &relX);
             break;
-        case kTagRelY:
+        case annotation::RelY:
             take(RecordFloat, &relY);
             break;
-        case kTagText:
+        case annotation::Text:
             if (type != RecordBytes) {
                 ReportBadRecord(file, kBlockName, tag, type, length);
                 break;
@@ -433,8 +426,9 @@ void AnnoList_c::LoadConfig(RecordFile_c& file, int, int) {
     const auto inRange = [&](int tag, auto& value) {
         return TakeConfigNumber(file, block, *FindConfigField(kAnnotationFields, tag), value);
     };
-    if (!inRange(kTagX, x) || !inRange(kTagY, y) || !inRange(kTagSize, size) ||
-        !inRange(kTagRelX, relX) || !inRange(kTagRelY, relY))
+    if (!inRange(annotation::X, x) || !inRange(annotation::Y, y) ||
+        !inRange(annotation::Size, size) || !inRange(annotation::RelX, relX) ||
+        !inRange(annotation::RelY, relY))
         return;
     if (relY != kNoRelativePlace)
         AddItemRel(relX, relY, size, text.c_str());
@@ -454,12 +448,13 @@ void AnnoList_c::SaveConfig(RecordFile_c& file) {
         if (text.size() > 0xFFFE)
             text.resize(0xFFFE);
         const int counter = file.WriteBlockStart(kAnnotationBlock, 0);
-        file.WriteRecord(kTagX, RecordInt32, 4, &x);
-        file.WriteRecord(kTagY, RecordInt32, 4, &y);
-        file.WriteRecord(kTagSize, RecordInt32, 4, &size);
-        file.WriteRecord(kTagText, RecordBytes, static_cast<int>(text.size() + 1), text.c_str());
-        file.WriteRecord(kTagRelX, RecordFloat, 4, &relX);
-        file.WriteRecord(kTagRelY, RecordFloat, 4, &relY);
+        file.WriteRecord(annotation::X, RecordInt32, 4, &x);
+        file.WriteRecord(annotation::Y, RecordInt32, 4, &y);
+        file.WriteRecord(annotation::Size, RecordInt32, 4, &size);
+        file.WriteRecord(annotation::Text, RecordBytes, static_cast<int>(text.size() + 1),
+                         text.c_str());
+        file.WriteRecord(annotation::RelX, RecordFloat, 4, &relX);
+        file.WriteRecord(annotation::RelY, RecordFloat, 4, &relY);
         file.WriteBlockEnd(kAnnotationBlock, 0, counter);
     }
 }

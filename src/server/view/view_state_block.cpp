@@ -13,6 +13,7 @@
 #include "link/back_messages.h"
 #include "link/command_messages.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "sgl/sgl.h"
 #include "ssclib/significant_digits.h"
 
@@ -21,27 +22,22 @@
 #include <limits>
 #include <string>
 
+using namespace scene_tags;
+
 namespace {
 
-// Record codes of the block. A record that the front end hears of as it is read (back-message 15)
-// has the setting's id for its code.
-enum ViewStateTag : int {
-    kTagAnimationInterval = kSettingAnimationSpeed,
-    kTagBoundsSwitch = kSettingBoundsSwitch,
-    kTagTime = 2,
-    kTagObjectScaling = kSettingObjectScaling,
-    kTagLineWidth = kSettingLineWidth,
-    kTagModelSync = kSettingModelSync,
-    kTagSignificantDigits = kSettingSignificantDigits,
-    kTagTimeZoneMode = 7,
-    kTagTimeZoneText = 8,
-    kTagView = 9,
-    kTagModelMatrix = 10,
-    kTagReversedColors = kSettingReversedColors,
-    kTagVerticalStretch = kSettingVerticalStretch,
-    kTagAnimationState = kSettingAnimationState,
-    kTagInvertSwitch = kSettingInvertSwitch,
-};
+// A record that the front end hears of as it is read (back-message 15) has the setting's id for
+// its tag.
+static_assert(view_state::AnimationInterval == kSettingAnimationSpeed);
+static_assert(view_state::BoundsSwitch == kSettingBoundsSwitch);
+static_assert(view_state::ObjectScaling == kSettingObjectScaling);
+static_assert(view_state::LineWidth == kSettingLineWidth);
+static_assert(view_state::ModelSync == kSettingModelSync);
+static_assert(view_state::SignificantDigits == kSettingSignificantDigits);
+static_assert(view_state::ReversedColors == kSettingReversedColors);
+static_assert(view_state::VerticalStretch == kSettingVerticalStretch);
+static_assert(view_state::AnimationState == kSettingAnimationState);
+static_assert(view_state::InvertSwitch == kSettingInvertSwitch);
 
 constexpr int kZoneTextLength = 255;
 constexpr const char* kBlockName = "view state";
@@ -50,27 +46,28 @@ constexpr const char* kBlockName = "view state";
 // An animation interval above the longest is taken as the longest, and more significant digits
 // than a double shows as those it shows, as the settings' own rules take them.
 constexpr ConfigField kViewStateFields[] = {
-    {kTagAnimationInterval, "animationInterval",
+    {view_state::AnimationInterval, "animationInterval",
      field_range::Between(0, kLongestAnimationInterval).HeldAtHigh()},
-    {kTagAnimationState, "animationState",
+    {view_state::AnimationState, "animationState",
      field_range::Between(kAnimateBackward, kAnimationStopped)},
-    {kTagBoundsSwitch, "boundsSwitch", field_range::Any()},
-    {kTagTime, "time", field_range::Any()},
-    {kTagObjectScaling, "objectScaling", field_range::Any()},
+    {view_state::BoundsSwitch, "boundsSwitch", field_range::Any()},
+    {view_state::Time, "time", field_range::Any()},
+    {view_state::ObjectScaling, "objectScaling", field_range::Any()},
     // A width of 0 leaves the drawing layer's width as it is.
-    {kTagLineWidth, "lineWidth", field_range::Between(0, field_range::kWidestLine)},
-    {kTagModelSync, "modelSync", field_range::Any()},
-    {kTagSignificantDigits, "significantDigits",
+    {view_state::LineWidth, "lineWidth", field_range::Between(0, field_range::kWidestLine)},
+    {view_state::ModelSync, "modelSync", field_range::Any()},
+    {view_state::SignificantDigits, "significantDigits",
      field_range::Between(1, SignificantDigits_c::MostDigits).HeldAtHigh()},
-    {kTagTimeZoneMode, "timeZoneMode", field_range::Any()},
+    {view_state::TimeZoneMode, "timeZoneMode", field_range::Any()},
     // The translation, in the graphics cube's units, and the turns in degrees.
-    {kTagView, "view",
+    {view_state::View, "view",
      field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
-    {kTagModelMatrix, "modelMatrix",
+    {view_state::ModelMatrix, "modelMatrix",
      field_range::Between(-field_range::kLargestFactor, field_range::kLargestFactor)},
-    {kTagReversedColors, "reversedColors", field_range::Any()},
-    {kTagVerticalStretch, "verticalStretch", field_range::Above(0, field_range::kLargestFactor)},
-    {kTagInvertSwitch, "invertSwitch", field_range::Any()},
+    {view_state::ReversedColors, "reversedColors", field_range::Any()},
+    {view_state::VerticalStretch, "verticalStretch",
+     field_range::Above(0, field_range::kLargestFactor)},
+    {view_state::InvertSwitch, "invertSwitch", field_range::Any()},
 };
 
 void SendSetting(int32_t id, int32_t value) {
@@ -153,7 +150,7 @@ void Apply(const Record& record, ViewRead& read) {
     int32_t value = 0;
     float number = 0.0f;
     switch (record.tag) {
-    case kTagAnimationInterval:
+    case view_state::AnimationInterval:
         if (record.Float(number)) {
             SetAnimationSpeed(number);
             // The front end hears the rate of the interval in force.
@@ -163,7 +160,7 @@ void Apply(const Record& record, ViewRead& read) {
                                                          : std::numeric_limits<float>::infinity());
         }
         break;
-    case kTagAnimationState: {
+    case view_state::AnimationState: {
         int16_t state = 0;
         if (record.Take(RecordInt16, &state, 1)) {
             settings.animationState = state;
@@ -171,19 +168,19 @@ void Apply(const Record& record, ViewRead& read) {
         }
         break;
     }
-    case kTagBoundsSwitch:
+    case view_state::BoundsSwitch:
         if (record.Int(value)) {
             SetSwitchPair(kSwitchBoundsBoxes, value);
             SendSetting(kSettingBoundsSwitch, static_cast<int16_t>(value & 0xFFFF));
         }
         break;
-    case kTagInvertSwitch:
+    case view_state::InvertSwitch:
         if (record.Int(value)) {
             SetSwitchPair(kSwitchInvert, value);
             SendSetting(kSettingInvertSwitch, static_cast<int16_t>(value & 0xFFFF));
         }
         break;
-    case kTagTime: {
+    case view_state::Time: {
         double time = 0.0;
         if (record.Take(RecordDouble, &time, 1)) {
             const SceneServices& services = InstalledSceneServices();
@@ -192,7 +189,7 @@ void Apply(const Record& record, ViewRead& read) {
         }
         break;
     }
-    case kTagObjectScaling:
+    case view_state::ObjectScaling:
         if (record.Int(value)) {
             const SceneServices& services = InstalledSceneServices();
             if (services.setObjectScaling)
@@ -200,33 +197,33 @@ void Apply(const Record& record, ViewRead& read) {
             SendSetting(kSettingObjectScaling, value);
         }
         break;
-    case kTagLineWidth:
+    case view_state::LineWidth:
         if (record.Int(value)) {
             SGLSetLineWidth(value);
             SendSetting(kSettingLineWidth, value);
         }
         break;
-    case kTagModelSync:
+    case view_state::ModelSync:
         if (record.Int(value)) {
             SetModelSync(value);
             SendSetting(kSettingModelSync, value);
         }
         break;
-    case kTagSignificantDigits:
+    case view_state::SignificantDigits:
         if (record.Int(value)) {
             // The front end hears the digits in force: more than a double shows are held.
             ServerNumberFormat().Significance(value);
             SendSetting(kSettingSignificantDigits, static_cast<int>(ServerNumberFormat()));
         }
         break;
-    case kTagTimeZoneMode: {
+    case view_state::TimeZoneMode: {
         // Kept until the zone's text is read.
         int32_t mode = 0;
         if (record.Int(mode))
             zoneMode = mode;
         break;
     }
-    case kTagTimeZoneText: {
+    case view_state::TimeZoneText: {
         char zone[kZoneTextLength + 1];
         if (!RecordCopyText(record.type, record.length, record.data, zone, sizeof zone)) {
             ReportBadRecord(record.file, kBlockName, record.tag, record.type, record.length);
@@ -239,7 +236,7 @@ void Apply(const Record& record, ViewRead& read) {
         SndBackMsg(message);
         break;
     }
-    case kTagView: {
+    case view_state::View: {
         float view[6];
         if (!record.Take(RecordFloat, view, 6))
             break;
@@ -251,7 +248,7 @@ void Apply(const Record& record, ViewRead& read) {
         SendViewToFrontEnd();
         break;
     }
-    case kTagModelMatrix: {
+    case view_state::ModelMatrix: {
         float matrix[16];
         if (!record.Take(RecordFloat, matrix, 16))
             break;
@@ -259,14 +256,14 @@ void Apply(const Record& record, ViewRead& read) {
         read.matrix = true;
         break;
     }
-    case kTagReversedColors:
+    case view_state::ReversedColors:
         if (record.Int(value)) {
             if (settings.reversedColors != value)
                 SwapDrawColors();
             SendSetting(kSettingReversedColors, settings.reversedColors);
         }
         break;
-    case kTagVerticalStretch:
+    case view_state::VerticalStretch:
         if (record.Float(number)) {
             SendFloatSetting(kSettingVerticalStretch, number);
             SetVerticalStretch(number);
@@ -311,44 +308,45 @@ void WriteViewState(RecordFile_c& file) {
     const int counter = file.WriteBlockStart(kViewStateBlock, 0);
 
     const float interval = settings.animationInterval;
-    file.WriteRecord(kTagAnimationInterval, RecordFloat, 4, &interval);
+    file.WriteRecord(view_state::AnimationInterval, RecordFloat, 4, &interval);
     const int16_t state = settings.animationState;
-    file.WriteRecord(kTagAnimationState, RecordInt16, 2, &state);
+    file.WriteRecord(view_state::AnimationState, RecordInt16, 2, &state);
     const int32_t bounds = SwitchPair(kSwitchBoundsBoxes);
-    file.WriteRecord(kTagBoundsSwitch, RecordInt32, 4, &bounds);
+    file.WriteRecord(view_state::BoundsSwitch, RecordInt32, 4, &bounds);
     const double time = TimeLineTime();
-    file.WriteRecord(kTagTime, RecordDouble, 8, &time);
+    file.WriteRecord(view_state::Time, RecordDouble, 8, &time);
     const int32_t scaling = ObjectScaling();
-    file.WriteRecord(kTagObjectScaling, RecordInt32, 4, &scaling);
+    file.WriteRecord(view_state::ObjectScaling, RecordInt32, 4, &scaling);
     const int32_t invert = SwitchPair(kSwitchInvert);
-    file.WriteRecord(kTagInvertSwitch, RecordInt32, 4, &invert);
+    file.WriteRecord(view_state::InvertSwitch, RecordInt32, 4, &invert);
     const int32_t lineWidth = SGLGetLineWidth();
-    file.WriteRecord(kTagLineWidth, RecordInt32, 4, &lineWidth);
+    file.WriteRecord(view_state::LineWidth, RecordInt32, 4, &lineWidth);
     const int32_t sync = GetModelSync();
-    file.WriteRecord(kTagModelSync, RecordInt32, 4, &sync);
+    file.WriteRecord(view_state::ModelSync, RecordInt32, 4, &sync);
     const int32_t digits = static_cast<int>(ServerNumberFormat());
-    file.WriteRecord(kTagSignificantDigits, RecordInt32, 4, &digits);
+    file.WriteRecord(view_state::SignificantDigits, RecordInt32, 4, &digits);
     if (settings.hasTimeZone) {
         const int32_t mode = settings.timeZoneMode;
-        file.WriteRecord(kTagTimeZoneMode, RecordInt32, 4, &mode);
+        file.WriteRecord(view_state::TimeZoneMode, RecordInt32, 4, &mode);
         // A zone text longer than a record holds is cut to what it holds.
         const size_t length = std::min<size_t>(settings.timeZone.size(), 0xFFFE);
         std::string zone = settings.timeZone.substr(0, length);
-        file.WriteRecord(kTagTimeZoneText, RecordBytes, static_cast<int>(length + 1), zone.c_str());
+        file.WriteRecord(view_state::TimeZoneText, RecordBytes, static_cast<int>(length + 1),
+                         zone.c_str());
     }
     float view[6];
     for (size_t i = 0; i < 3; ++i) {
         view[i] = settings.translation[i];
         view[i + 3] = settings.rotation[i];
     }
-    file.WriteRecord(kTagView, RecordFloat, sizeof view, view);
+    file.WriteRecord(view_state::View, RecordFloat, sizeof view, view);
     float matrix[16] = {};
     SGLGetModelMatrix(matrix);
-    file.WriteRecord(kTagModelMatrix, RecordFloat, sizeof matrix, matrix);
+    file.WriteRecord(view_state::ModelMatrix, RecordFloat, sizeof matrix, matrix);
     const int32_t reversed = settings.reversedColors;
-    file.WriteRecord(kTagReversedColors, RecordInt32, 4, &reversed);
+    file.WriteRecord(view_state::ReversedColors, RecordInt32, 4, &reversed);
     const float stretch = settings.verticalStretch;
-    file.WriteRecord(kTagVerticalStretch, RecordFloat, 4, &stretch);
+    file.WriteRecord(view_state::VerticalStretch, RecordFloat, 4, &stretch);
 
     file.WriteBlockEnd(kViewStateBlock, 0, counter);
 }

@@ -5,6 +5,9 @@
 
 #include "core/startup_config.h"
 
+#include "link/record_file.h"
+#include "link/scene_format.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -32,9 +35,9 @@ std::vector<size_t> TopLevelBlocks(const std::string& bytes) {
     std::vector<size_t> starts;
     int depth = 0;
     for (size_t at = 42; at + 6 <= bytes.size(); at += 6 + static_cast<size_t>(field(at + 4))) {
-        if (field(at) == 32467 && depth++ == 0)
+        if (field(at) == RecordBlockStart && depth++ == 0)
             starts.push_back(at);
-        else if (field(at) == 32468)
+        else if (field(at) == RecordBlockEnd)
             --depth;
     }
     return starts;
@@ -90,10 +93,12 @@ TEST_F(CutScene, ACutMacroLoadsWhatItHoldsAndSaysItIsIncomplete) {
             bytes += {static_cast<char>(field >> 8 & 0xFF), static_cast<char>(field & 0xFF)};
         return bytes + data;
     };
-    const std::string triple("\0\x08\0\0\0\x01", 6);
+    // The block's kind, id 0 and counter 1, as three big-endian int16s.
+    const std::string triple{'\0', static_cast<char>(kAnnotationBlock), '\0', '\0', '\0', '\x01'};
     std::string macro = std::string("{Quor_Macro}").append(20, '\0') + "{1.1}" +
-                        std::string(5, '\0') + record(32467, 1, triple) +
-                        record(7826, 5, std::string("cut\0", 4)) + record(32468, 1, triple);
+                        std::string(5, '\0') + record(RecordBlockStart, RecordInt16, triple) +
+                        record(scene_tags::annotation::Text, RecordBytes, std::string("cut\0", 4)) +
+                        record(RecordBlockEnd, RecordInt16, triple);
     macro.resize(macro.size() - 3);
     const std::string path = scratch.file("cut.mcr");
     WriteText(path, macro);

@@ -15,53 +15,12 @@
 // owner registered is passed over like an unknown code: its block is skipped
 // and the rest of the file is read. Main thread only.
 
+#include "link/scene_format.h"
+
 #include <functional>
 #include <span>
 
 class RecordFile_c;
-
-// Block kinds of the record files, each in the enumeration of the place where
-// it stands. The numbers are stored in configuration and macro files and never
-// change; a number means what the enumeration of its place says, so 10 is a
-// scaled colour block at the top level and an operator's colours inside an
-// operator block.
-
-// At the top level of a configuration or macro file.
-enum ConfigBlockKind : int {
-    kViewStateBlock = 1,        // view and animation state
-    kDataFileBlock = 3,         // one data file with its data sets (DataFileBlockKind)
-    kDataObjectBlock = 4,       // one data object; the block id is its class 0-4 (ObjectBlockKind)
-    kAnnotationBlock = 8,       // one screen annotation
-    kParameterScalingBlock = 9, // scaling of one parameter
-    kScaleColorBlock = 10,      // one scaled colour block, id 0 or 1
-    kReservedColorsBlock = 11,  // the reserved colours
-    kBoundsBlock = 13           // one bounds box
-};
-
-// Inside a data-file block (kDataFileBlock).
-enum DataFileBlockKind : int {
-    // One data set's derived-variable definitions, after the data set's name,
-    // kind and id that find it again; the block id is the data set's kind.
-    kDataSetDerivedBlock = 14
-};
-
-// Inside a data-object block (kDataObjectBlock).
-enum ObjectBlockKind : int {
-    kDataSetInfoBlock = 5, // the data set the object is built on
-    kOperatorBlock = 6,    // one operator; the block id is its type (OperatorBlockKind)
-    kSlicePlaneBlock = 12  // plane of an arbitrary slice
-};
-
-// Inside an operator block (kOperatorBlock).
-enum OperatorBlockKind : int {
-    // The operator's colours: its scaled colour block (read for the colours
-    // only) or the colours of its lighted block.
-    kOperatorColorBlock = 10
-};
-
-// A colour block is written and read by the same code at the top level and
-// inside an operator block, so both places hold it under one number.
-static_assert(static_cast<int>(kOperatorColorBlock) == static_cast<int>(kScaleColorBlock));
 
 // How a saver is asked to write.
 enum ConfigSaveMode : int {

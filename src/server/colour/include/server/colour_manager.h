@@ -10,6 +10,7 @@
 #include "server/id_object.h"
 
 #include "link/back_messages.h"
+#include "link/scene_format.h"
 
 #include <cstdint>
 #include <string>
@@ -21,8 +22,9 @@ class RecordFile_c;
 inline constexpr int kColorTableEntries = 256;
 inline constexpr int kManagedLowest = 32;
 inline constexpr int kManagedHighest = 204;
-inline constexpr int kReservedFirst = 19;
-inline constexpr int kReservedCount = 13;
+// The reserved colours, stored in a scene under tags counted from the first.
+inline constexpr int kReservedFirst = scene_tags::reserved_colors::kFirstColor;
+inline constexpr int kReservedCount = scene_tags::reserved_colors::kColorCount;
 
 class ColorBlock_c : public IdObject_c {
 public:

@@ -36,13 +36,6 @@ inline constexpr int32_t kMapOutline1 = 19;
 inline constexpr int32_t kMapOutline2 = 20;
 inline constexpr int32_t kMapOutline3 = 21;
 
-// Configuration records of the map operator's block (kOperatorBlock, id 10) and of
-// the map object's block (kDataObjectBlock, id 1).
-inline constexpr int kRecordMapEnabled = 1000;
-inline constexpr int kRecordMapLineWidth = 1001;
-inline constexpr int kRecordMapLevel = 1002;
-inline constexpr int kRecordMapObjectName = 10;
-
 // The colour of a segment from its attribute pairs: 20 when the first pair
 // holding a 2 or a 3 holds a 2 (either member, the 2 tested first), 21 when it
 // holds a 3, otherwise 19.

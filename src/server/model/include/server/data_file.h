@@ -24,9 +24,6 @@ class RecordFile_c;
 // File kinds are the load sub-types that make them (kFileTolix and the others of
 // link/command_messages.h).
 
-// Configuration records of a data-file block (kDataFileBlock, server/config_blocks.h).
-inline constexpr int kRecordDataFilePath = 1;
-
 // What a saved scene says of the data set an object was built on.
 struct SchemeDescription {
     const char* dataSetName = nullptr;

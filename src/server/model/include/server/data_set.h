@@ -69,13 +69,6 @@ struct DataLineRecord {
     int count = 0;
 };
 
-// Configuration records of a data set's block (kDataSetDerivedBlock, server/config_blocks.h).
-inline constexpr int kRecordDataSetName = 3547;
-inline constexpr int kRecordDataSetKind = 3548;
-inline constexpr int kRecordDataSetId = 3549;
-inline constexpr int kRecordDerivedScalar = 3550;
-inline constexpr int kRecordDerivedVector = 3551;
-
 class DataSet : public IdObject_c {
 public:
     DataSet(DataSetKind kind, const char* name, DataFile* file, Dataclass* dataClass,

@@ -20,15 +20,6 @@ class RecordFile_c;
 class quorErr;
 struct CreateObjectCmd;
 
-// Record tags of the data-set description block.
-enum SchemeInfoTag : int {
-    SchemeInfoDataClassName = 12,
-    SchemeInfoDataSetName = 13,
-    SchemeInfoKind = 14,
-    SchemeInfoCharacteristic = 15,
-    SchemeInfoVariableName = 16,
-};
-
 // The description of the data set an object was built on, saved inside the
 // object's block so that a loader can find a matching data set again.
 class SchemeInfo_c {

@@ -10,10 +10,6 @@
 
 #include <cstdint>
 
-// Configuration records of its block.
-inline constexpr int kConnectionsEnabledRecord = 1902;
-inline constexpr int kConnectionsWidthRecord = 1903;
-
 class Connections_c : public PlotOperator_c {
 public:
     Connections_c(const char* name, DataObject_c* object);

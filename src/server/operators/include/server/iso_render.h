@@ -77,11 +77,3 @@ private:
 // Makes the rendering operator of an isosurface; named in the table of
 // operator kinds.
 Operator_c* MakeIsoRender(DataObject_c* object, const char* name);
-
-// Records of the operator's configuration block.
-enum IsoRenderTag : int {
-    kIsoRenderVariable = 1201,
-    kIsoRenderOn = 1202,
-    kIsoRenderTransparency = 1203,
-    kIsoRenderIsoValue = 1204,
-};
