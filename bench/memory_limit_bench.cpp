@@ -19,7 +19,11 @@
 #include "core/server_link.h"
 
 #include "link/back_messages.h"
+#include "link/command_messages.h"
+#include "link/object_classes.h"
+#include "link/operator_options.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include "ssclib/debug_log.h"
 
@@ -57,15 +61,16 @@ constexpr int kFrames = 6;
 using scene_records::Float;
 using scene_records::Int;
 using scene_records::Text;
+using namespace scene_tags;
 
 void DataSetInfo(RecordFile_c& file, const char* variable) {
-    const int counter = file.WriteBlockStart(5, 0);
-    Text(file, 13, "Volume");
-    Text(file, 12, "Model");
-    Int(file, 14, 1);
-    Int(file, 15, 3);
-    Text(file, 16, variable);
-    file.WriteBlockEnd(5, 0, counter);
+    const int counter = file.WriteBlockStart(kDataSetInfoBlock, 0);
+    Text(file, data_set_info::DataSetName, "Volume");
+    Text(file, data_set_info::DataClassName, "Model");
+    Int(file, data_set_info::Kind, 1);
+    Int(file, data_set_info::Characteristic, 3);
+    Text(file, data_set_info::VariableName, variable);
+    file.WriteBlockEnd(kDataSetInfoBlock, 0, counter);
 }
 
 // The scene: the tracer's isosurface at 50 g/kg, and a slice across the
@@ -75,43 +80,43 @@ bool WriteScene(const std::string& dataFile, const std::string& path) {
     scene_records::SceneWriter file;
     if (file.OpenWrite(path.c_str()) != 1)
         return false;
-    int counter = file.WriteBlockStart(3, 4);
-    Text(file, 1, dataFile.c_str());
-    file.WriteBlockEnd(3, 4, counter);
+    int counter = file.WriteBlockStart(kDataFileBlock, kFileTolix);
+    Text(file, data_file::Path, dataFile.c_str());
+    file.WriteBlockEnd(kDataFileBlock, kFileTolix, counter);
 
-    counter = file.WriteBlockStart(4, 0);
-    Text(file, 0, "Tracer surface");
-    Int(file, 1, 0);
+    counter = file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
+    Text(file, data_object::IsosurfaceName, "Tracer surface");
+    Int(file, data_object::IsosurfaceType, 0);
     DataSetInfo(file, "Tracer");
-    const int surface = file.WriteBlockStart(6, 12);
-    Int(file, 1202, 1);
-    Text(file, 1201, "Tracer");
-    Int(file, 1203, 0);
-    Float(file, 1204, 50.0f);
-    file.WriteBlockEnd(6, 12, surface);
-    file.WriteBlockEnd(4, 0, counter);
+    const int surface = file.WriteBlockStart(kOperatorBlock, OperatorIsoRender);
+    Int(file, iso_render::On, 1);
+    Text(file, iso_render::Variable, "Tracer");
+    Int(file, iso_render::Transparency, 0);
+    Float(file, iso_render::IsoValue, 50.0f);
+    file.WriteBlockEnd(kOperatorBlock, OperatorIsoRender, surface);
+    file.WriteBlockEnd(kDataObjectBlock, ObjectIsosurface, counter);
 
-    counter = file.WriteBlockStart(4, 4);
-    Text(file, 40, "Temperature slice");
-    Int(file, 41, 0);
-    Int(file, 42, 2);
-    Int(file, 43, 2);
+    counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+    Text(file, slice::Name, "Temperature slice");
+    Int(file, slice::Automatic, 0);
+    Int(file, slice::Kind, 2);
+    Int(file, slice::Axis, 2);
     const double position = 450.0;
-    file.WriteRecord(44, RecordDouble, 8, &position);
+    file.WriteRecord(slice::Position, RecordDouble, 8, &position);
     DataSetInfo(file, "Temperature");
-    const int field = file.WriteBlockStart(6, 1);
-    Int(file, 102, 1);
-    Text(file, 101, "Temperature");
-    file.WriteBlockEnd(6, 1, field);
-    const int contours = file.WriteBlockStart(6, 2);
-    Int(file, 202, 1);
-    Text(file, 201, "Temperature");
-    Float(file, 203, 292.0f);
-    Float(file, 204, 278.0f);
-    Float(file, 205, 2.0f);
-    Int(file, 206, 1);
-    file.WriteBlockEnd(6, 2, contours);
-    file.WriteBlockEnd(4, 4, counter);
+    const int field = file.WriteBlockStart(kOperatorBlock, OperatorColorFields);
+    Int(file, color_fields::Enabled, 1);
+    Text(file, color_fields::Variable, "Temperature");
+    file.WriteBlockEnd(kOperatorBlock, OperatorColorFields, field);
+    const int lines = file.WriteBlockStart(kOperatorBlock, OperatorContours);
+    Int(file, contours::Enabled, 1);
+    Text(file, contours::Variable, "Temperature");
+    Float(file, contours::Top, 292.0f);
+    Float(file, contours::Bottom, 278.0f);
+    Float(file, contours::Interval, 2.0f);
+    Int(file, contours::LineWidth, 1);
+    file.WriteBlockEnd(kOperatorBlock, OperatorContours, lines);
+    file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
 
     // Turned 20 degrees about z, tilted back 55 degrees, moved away from the
     // eye, the heights stretched twenty times (the grid is 511 km wide and
@@ -124,11 +129,11 @@ bool WriteScene(const std::string& dataFile, const std::string& path) {
     scene_records::Multiply(tilt, turn, model);
     model[14] = -2800.0f;
     const float view[6] = {0.0f, 0.0f, -2800.0f, 305.0f, 0.0f, 20.0f};
-    counter = file.WriteBlockStart(1, 0);
-    file.WriteRecord(9, RecordFloat, sizeof view, view);
-    file.WriteRecord(10, RecordFloat, sizeof model, model);
-    Float(file, 12, 20.0f);
-    file.WriteBlockEnd(1, 0, counter);
+    counter = file.WriteBlockStart(kViewStateBlock, 0);
+    file.WriteRecord(view_state::View, RecordFloat, sizeof view, view);
+    file.WriteRecord(view_state::ModelMatrix, RecordFloat, sizeof model, model);
+    Float(file, view_state::VerticalStretch, 20.0f);
+    file.WriteBlockEnd(kViewStateBlock, 0, counter);
     return file.Close() == 1;
 }
 

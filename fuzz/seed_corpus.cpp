@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fuzz_targets.h"
+#include "link/object_classes.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 #include "link/shm_link.h"
 #include "run_names.h"
 #include "sample_data.h"
@@ -89,6 +91,10 @@ public:
     void NoteNewOperator(int) override {}
 };
 
+// Records of every type under tags that no block of a scene holds, so that the loaders pass over
+// them: the first of six.
+constexpr int kUnheldTag = 100;
+
 bool RecordSeeds(const fs::path& folder) {
     fs::create_directories(folder / "record");
     const fs::path file = folder / "record" / "blocks";
@@ -96,21 +102,21 @@ bool RecordSeeds(const fs::path& folder) {
         ConfigWriter out;
         if (out.OpenWrite(file.c_str()) != 1)
             return false;
-        const int outer = out.WriteBlockStart(4, 1);
+        const int outer = out.WriteBlockStart(kDataObjectBlock, ObjectMap);
         const int16_t shorts[3] = {-1, 2, 32767};
         const int32_t ints[2] = {-70000, 5};
         const float floats[2] = {1.5f, -2.0f};
         const double doubles[1] = {0.1};
         const char text[] = "C:\\data\\run.tlx";
-        out.WriteRecord(100, RecordInt16, sizeof shorts, shorts);
-        out.WriteRecord(101, RecordInt32, sizeof ints, ints);
-        const int inner = out.WriteBlockStart(5, 0);
-        out.WriteRecord(102, RecordFloat, sizeof floats, floats);
-        out.WriteBlockEnd(5, 0, inner);
-        out.WriteRecord(103, RecordDouble, sizeof doubles, doubles);
-        out.WriteRecord(104, RecordBytes, sizeof text, text);
-        out.WriteBlockEnd(4, 1, outer);
-        out.WriteRecord(105, RecordBytes, 0, "");
+        out.WriteRecord(kUnheldTag, RecordInt16, sizeof shorts, shorts);
+        out.WriteRecord(kUnheldTag + 1, RecordInt32, sizeof ints, ints);
+        const int inner = out.WriteBlockStart(kDataSetInfoBlock, 0);
+        out.WriteRecord(kUnheldTag + 2, RecordFloat, sizeof floats, floats);
+        out.WriteBlockEnd(kDataSetInfoBlock, 0, inner);
+        out.WriteRecord(kUnheldTag + 3, RecordDouble, sizeof doubles, doubles);
+        out.WriteRecord(kUnheldTag + 4, RecordBytes, sizeof text, text);
+        out.WriteBlockEnd(kDataObjectBlock, ObjectMap, outer);
+        out.WriteRecord(kUnheldTag + 5, RecordBytes, 0, "");
         if (out.Close() != 1)
             return false;
     }

@@ -11,10 +11,14 @@
 //        distance stretch [x y]]]
 #include "scene_records.h"
 
+#include "link/command_messages.h"
 #include "link/configured_files.h"
 #include "link/field_range.h"
+#include "link/object_classes.h"
+#include "link/operator_options.h"
 #include "link/path_names.h"
 #include "link/record_file.h"
+#include "link/scene_format.h"
 
 #include <cerrno>
 #include <cmath>
@@ -32,6 +36,7 @@ namespace {
 using scene_records::Float;
 using scene_records::Int;
 using scene_records::Text;
+using namespace scene_tags;
 
 // What the scene shows and how, for a picture of 640 x 480.
 constexpr const char* Title = "Sample: warm anomaly, wind and tracer plume";
@@ -47,6 +52,8 @@ constexpr int PlumeTransparency = 12;
 constexpr float ContourLabelDrawSize = 2.4f;
 constexpr float ContourLabelPlaceSize = 2.0f;
 constexpr float ArrowLength = 1.5f; // times the wind grid's own length
+// The arrows' single colour, a reserved colour of the colour table.
+constexpr int ArrowColourIndex = 22;
 constexpr int16_t ArrowColour[3] = {255, 150, 255};
 // Axis labels a little under the normal size: the ticks, labels and titles
 // then keep inside the front end's narrower graphics window too.
@@ -67,24 +74,24 @@ constexpr int ColorBarHeight = 12;
 // (class Atmosphere) of 2 or 3 dimensions, with the variable its operators
 // show.
 void DataSetInfo(RecordFile_c& file, const char* dataSet, int dimensions, const char* variable) {
-    const int info = file.WriteBlockStart(5, 0);
-    Text(file, 13, dataSet);
-    Text(file, 12, "Atmosphere");
-    Int(file, 14, 1);
-    Int(file, 15, dimensions);
-    Text(file, 16, variable);
-    file.WriteBlockEnd(5, 0, info);
+    const int info = file.WriteBlockStart(kDataSetInfoBlock, 0);
+    Text(file, data_set_info::DataSetName, dataSet);
+    Text(file, data_set_info::DataClassName, "Atmosphere");
+    Int(file, data_set_info::Kind, 1);
+    Int(file, data_set_info::Characteristic, dimensions);
+    Text(file, data_set_info::VariableName, variable);
+    file.WriteBlockEnd(kDataSetInfoBlock, 0, info);
 }
 
 // Opens the object block of the automatic slice of a flat data set of the
 // sample, described with the variable its operators show; returns the
 // block's counter for its end.
 int AutomaticSlice(RecordFile_c& file, const char* dataSet, const char* variable) {
-    const int counter = file.WriteBlockStart(4, 4);
-    Text(file, 40, dataSet);
-    Int(file, 41, 1);
-    Int(file, 42, 1);
-    Int(file, 43, 2);
+    const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+    Text(file, slice::Name, dataSet);
+    Int(file, slice::Automatic, 1);
+    Int(file, slice::Kind, 1);
+    Int(file, slice::Axis, 2);
     DataSetInfo(file, dataSet, 2, variable);
     return counter;
 }
@@ -96,13 +103,13 @@ int AutomaticSlice(RecordFile_c& file, const char* dataSet, const char* variable
 // takes the name of its data set.
 int NamedFlatSlice(RecordFile_c& file, const char* name, const char* dataSet,
                    const char* variable) {
-    const int counter = file.WriteBlockStart(4, 4);
-    Text(file, 40, name);
-    Int(file, 41, 0);
-    Int(file, 42, 2);
-    Int(file, 43, 2);
+    const int counter = file.WriteBlockStart(kDataObjectBlock, ObjectSlice);
+    Text(file, slice::Name, name);
+    Int(file, slice::Automatic, 0);
+    Int(file, slice::Kind, 2);
+    Int(file, slice::Axis, 2);
     const double firstLevel = 500.0;
-    file.WriteRecord(44, RecordDouble, 8, &firstLevel);
+    file.WriteRecord(slice::Position, RecordDouble, 8, &firstLevel);
     DataSetInfo(file, dataSet, 2, variable);
     return counter;
 }
@@ -110,12 +117,12 @@ int NamedFlatSlice(RecordFile_c& file, const char* name, const char* dataSet,
 // A screen annotation at a place relative to the window: x and y in half
 // window heights from the centre, y upwards.
 void Annotation(RecordFile_c& file, const char* text, float x, float y, int size) {
-    const int counter = file.WriteBlockStart(8, 0);
-    Int(file, 7825, size);
-    Text(file, 7826, text);
-    Float(file, 7827, x);
-    Float(file, 7828, y);
-    file.WriteBlockEnd(8, 0, counter);
+    const int counter = file.WriteBlockStart(kAnnotationBlock, 0);
+    Int(file, annotation::Size, size);
+    Text(file, annotation::Text, text);
+    Float(file, annotation::RelX, x);
+    Float(file, annotation::RelY, y);
+    file.WriteBlockEnd(kAnnotationBlock, 0, counter);
 }
 
 // The background map of the sample's ground (metres, the sample grid spans
@@ -271,10 +278,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The data file (block 3, kind 4: a data library file).
-    int counter = file.WriteBlockStart(3, 4);
-    Text(file, 1, dataFile);
-    file.WriteBlockEnd(3, 4, counter);
+    // The data file, a data library file.
+    int counter = file.WriteBlockStart(kDataFileBlock, kFileTolix);
+    Text(file, data_file::Path, dataFile);
+    file.WriteBlockEnd(kDataFileBlock, kFileTolix, counter);
 
     // The background map beside the scene, after the data file, whose data set sets the view. A
     // scene named by a relative path names its map by its name alone, which the server looks for
@@ -289,23 +296,24 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string mapName = scenePath[0] == '/' ? mapPath : std::string("Coast.map");
-    counter = file.WriteBlockStart(3, 3);
-    Text(file, 1, mapName.c_str());
-    file.WriteBlockEnd(3, 3, counter);
+    counter = file.WriteBlockStart(kDataFileBlock, kFileMap);
+    Text(file, data_file::Path, mapName.c_str());
+    file.WriteBlockEnd(kDataFileBlock, kFileMap, counter);
 
     // The isosurface of the plume's tracer, switched on at the iso value and
     // drawn half see-through, so that the ground under the plume shows.
-    counter = file.WriteBlockStart(4, 0);
-    Text(file, 0, "Plume surface");
-    Int(file, 1, 0);
+    counter = file.WriteBlockStart(kDataObjectBlock, ObjectIsosurface);
+    Text(file, data_object::IsosurfaceName, "Plume surface");
+    Int(file, data_object::IsosurfaceType, 0);
     DataSetInfo(file, "Plume", 3, "Tracer");
-    const int render = file.WriteBlockStart(6, 12);
-    Int(file, 1202, 1);
-    Text(file, 1201, "Tracer");
-    Int(file, 1203, PlumeTransparency);
-    Float(file, 1204, iso);
-    file.WriteBlockEnd(12, 12, render);
-    file.WriteBlockEnd(4, 0, counter);
+    const int render = file.WriteBlockStart(kOperatorBlock, OperatorIsoRender);
+    Int(file, iso_render::On, 1);
+    Text(file, iso_render::Variable, "Tracer");
+    Int(file, iso_render::Transparency, PlumeTransparency);
+    Float(file, iso_render::IsoValue, iso);
+    // An operator block ends under its type, as the server writes it.
+    file.WriteBlockEnd(OperatorIsoRender, OperatorIsoRender, render);
+    file.WriteBlockEnd(kDataObjectBlock, ObjectIsosurface, counter);
 
     // The ground temperature: a slice of the anomaly's data set named for the
     // reader (the colour bar's title is the slice's name and its field's)
@@ -315,52 +323,52 @@ int main(int argc, char** argv) {
     // The temperature in colours where the anomaly warms the ground: cells no
     // warmer than the background anywhere (270 K rising to 273.3 K over the
     // frames) are cut, so the map and the arrows stay plain round it.
-    const int field = file.WriteBlockStart(6, 1);
-    Int(file, 102, 1);
-    Text(file, 101, "Temperature");
-    Float(file, 104, 273.5f);
+    const int field = file.WriteBlockStart(kOperatorBlock, OperatorColorFields);
+    Int(file, color_fields::Enabled, 1);
+    Text(file, color_fields::Variable, "Temperature");
+    Float(file, color_fields::Lower, 273.5f);
     // The colour bar along the bottom of a 640 x 480 picture.
     const int32_t bar[4] = {ColorBarRight, ColorBarBottom, ColorBarLeft,
                             ColorBarBottom + ColorBarHeight};
-    file.WriteRecord(109, RecordInt32, 16, bar);
-    file.WriteBlockEnd(1, 1, field);
+    file.WriteRecord(color_fields::ColorBar, RecordInt32, 16, bar);
+    file.WriteBlockEnd(OperatorColorFields, OperatorColorFields, field);
     // Contour lines every 4 K, at 275 K and 279 K: two rings in every frame, the inner one wide
     // enough for its label from the first frame on (the peak is 282 K there), the outer one
     // inside the grid in the last frame. Two pixels wide, with value labels that read at
     // 640 x 480. A label lies along a stretch of its own line and hides the line under it.
-    const int contours = file.WriteBlockStart(6, 2);
-    Int(file, 202, 1);
-    Text(file, 201, "Temperature");
-    Float(file, 203, 279.0f);
-    Float(file, 204, 275.0f);
-    Float(file, 205, 4.0f);
-    Int(file, 206, 2);
-    Float(file, 210, ContourLabelDrawSize);
-    Float(file, 211, ContourLabelPlaceSize);
-    file.WriteBlockEnd(2, 2, contours);
-    file.WriteBlockEnd(4, 4, counter);
+    const int lines = file.WriteBlockStart(kOperatorBlock, OperatorContours);
+    Int(file, contours::Enabled, 1);
+    Text(file, contours::Variable, "Temperature");
+    Float(file, contours::Top, 279.0f);
+    Float(file, contours::Bottom, 275.0f);
+    Float(file, contours::Interval, 4.0f);
+    Int(file, contours::LineWidth, 2);
+    Float(file, contours::LabelDrawSize, ContourLabelDrawSize);
+    Float(file, contours::LabelPlaceSize, ContourLabelPlaceSize);
+    file.WriteBlockEnd(OperatorContours, OperatorContours, lines);
+    file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
 
     // The wind near the ground as arrows on the automatic slice of the coarse
     // wind grid: one arrow every 6 km, long enough that their heads read.
     counter = AutomaticSlice(file, "Winds", "Wind");
-    const int arrows = file.WriteBlockStart(6, 0);
-    Int(file, 2, 1);
-    Text(file, 1, "Wind");
+    const int wind = file.WriteBlockStart(kOperatorBlock, OperatorArrows);
+    Int(file, arrows::Enabled, 1);
+    Text(file, arrows::Vector, "Wind");
     // Lifted 60 m (after the vertical stretch) off the ground, so that they
     // stay in front of the coloured field drawn below them.
     const float lift[3] = {0.0f, 0.0f, 60.0f};
-    file.WriteRecord(5, RecordFloat, 12, lift);
-    Float(file, 6, ArrowLength);
-    Int(file, 8, 1);
-    Int(file, 9, 1);
-    file.WriteBlockEnd(6, 0, arrows);
-    file.WriteBlockEnd(4, 4, counter);
+    file.WriteRecord(arrows::Offset, RecordFloat, 12, lift);
+    Float(file, arrows::LengthScale, ArrowLength);
+    Int(file, arrows::Style, kArrowLines);
+    Int(file, arrows::MarkBadData, 1);
+    file.WriteBlockEnd(kOperatorBlock, OperatorArrows, wind);
+    file.WriteBlockEnd(kDataObjectBlock, ObjectSlice, counter);
 
     // The arrows' single colour, reserved colour 22, set apart from every
     // colour of the temperature's ramp.
-    counter = file.WriteBlockStart(11, 0);
-    file.WriteRecord(22 - 19, RecordInt16, 6, ArrowColour);
-    file.WriteBlockEnd(11, 0, counter);
+    counter = file.WriteBlockStart(kReservedColorsBlock, 0);
+    file.WriteRecord(reserved_colors::TagOf(ArrowColourIndex), RecordInt16, 6, ArrowColour);
+    file.WriteBlockEnd(kReservedColorsBlock, 0, counter);
 
     // The view: the graphics cube (-450 to 450) turned a little and tilted back so that the
     // volume shows its depth and the bounds box's labelled edges face the eye, yet the ground
@@ -389,15 +397,15 @@ int main(int argc, char** argv) {
     };
     const float view[6] = {model[12],           model[13], model[14],
                            turnOf(tiltDegrees), 0.0f,      turnOf(turnDegrees)};
-    counter = file.WriteBlockStart(1, 0);
-    file.WriteRecord(9, RecordFloat, sizeof view, view);
-    file.WriteRecord(10, RecordFloat, 64, model);
-    Float(file, 12, stretch);
+    counter = file.WriteBlockStart(kViewStateBlock, 0);
+    file.WriteRecord(view_state::View, RecordFloat, sizeof view, view);
+    file.WriteRecord(view_state::ModelMatrix, RecordFloat, 64, model);
+    Float(file, view_state::VerticalStretch, stretch);
     // Numbers in the picture (axis ticks, colour-bar values, contour labels)
     // with five significant digits: the axes' ticks in metres read as plain
     // numbers, not "2.000E+04".
-    Int(file, 6, SignificantDigits);
-    file.WriteBlockEnd(1, 0, counter);
+    Int(file, view_state::SignificantDigits, SignificantDigits);
+    file.WriteBlockEnd(kViewStateBlock, 0, counter);
 
     // What the picture shows: the scene's title at the top left and the date
     // and time of the frame shown below it, placed relative to the window's
@@ -410,25 +418,25 @@ int main(int argc, char** argv) {
     // domain's metres, in plain whole numbers: every 20 km across the ground,
     // every 2 km upwards from 2 km. The origin is labelled once, by the x
     // axis ("0"); the y axis starts at 20 km so that no second "0" meets it.
-    counter = file.WriteBlockStart(13, 0);
-    Text(file, 1, "Global Bounds");
-    Int(file, 2, -1);
-    for (int tag : {3, 4, 5})
+    counter = file.WriteBlockStart(kBoundsBlock, 0);
+    Text(file, bounds::Name, "Global Bounds");
+    Int(file, bounds::DataSetId, -1);
+    for (int tag : {bounds::DrawBounds, bounds::DrawTicks, bounds::Normal})
         Int(file, tag, 1);
-    Float(file, 6, AxisLabelSize);
-    Int(file, 7, 1);
-    Int(file, 8, 1);
-    for (int tag = 9; tag <= 11; ++tag)
-        Int(file, tag, LabelledEdges[tag - 9]);
+    Float(file, bounds::LabelSize, AxisLabelSize);
+    Int(file, bounds::FixedLabels, 1);
+    Int(file, bounds::ShowUnits, 1);
+    for (int axis = 0; axis < 3; ++axis)
+        Int(file, bounds::LabelEdgeX + axis, LabelledEdges[axis]);
     const float ticks[3][3] = {{60000.0f, 0.0f, 20000.0f},
                                {40000.0f, 20000.0f, 20000.0f},
                                {4000.0f, 2000.0f, 2000.0f}};
     for (const auto& axis : ticks) {
-        Float(file, 12, axis[0]);
-        Float(file, 13, axis[1]);
-        Float(file, 14, axis[2]);
+        Float(file, bounds::High, axis[0]);
+        Float(file, bounds::Low, axis[1]);
+        Float(file, bounds::Interval, axis[2]);
     }
-    file.WriteBlockEnd(13, 0, counter);
+    file.WriteBlockEnd(kBoundsBlock, 0, counter);
 
     if (file.Close() != 1) {
         std::fprintf(stderr, "quor-sample-scene: cannot finish %s\n", scenePath);
