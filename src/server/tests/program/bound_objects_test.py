@@ -21,6 +21,7 @@ from data_load_test import BUILD_ROOT, SampleSceneTest
 from left_out_schemes_test import Damage, scheme_type
 from scene_fields_test import patched, records
 from server_process import run, server_env
+from scene_format import block_kinds, tags
 
 PLUME = "Object 'Plume surface' is left out: "
 DESCRIPTION = ((4, 0), (5, 0))  # the data-set description of the plume's isosurface
@@ -233,7 +234,8 @@ class ObjectSourceTold(SampleSceneTest):
         # The scene over both data files: a second data-file block after the first.
         end = scene.index(struct.pack(">hhHhh", 32468, 1, 6, 3, 4)) + 12
         with open(self.scratch.file("two.cfg"), "wb") as out:
-            out.write(scene[:end] + block(3, 4, 77, [text(1, second)]) + scene[end:])
+            out.write(scene[:end] + block(block_kinds.kDataFileBlock, 4, 77,
+                                          [text(tags.data_file.Path, second)]) + scene[end:])
         cases = [
             ("the coarse wind renamed", "scene.cfg", Damage(header), rename_scheme(2, "Gusts"),
              ["Object 'Winds' draws from data set 'Winds', which no loaded data file holds: it "

@@ -15,6 +15,7 @@ from PIL import Image
 
 from config_records import block, double, float32, int32, runs, seen_from_above, text
 from server_process import Scratch, draw_stand_alone
+from scene_format import block_kinds, classes, operator_types, tags
 
 RAMP_SAMPLE = os.environ.get("RAMP_SAMPLE", "")
 WIDTH, HEIGHT = 400, 300
@@ -36,14 +37,16 @@ def scene(header, field):
     straight above."""
     operators = []
     if field:
-        operators.append(block(6, 1, 4, [int32(102, 1), text(101, "F")]))
-    operators.append(block(6, 2, 5, [int32(202, 1), text(201, "F"), float32(203, 1.0),
-                                     float32(204, 0.1), float32(205, 0.1), int32(206, 1)]))
-    cut = block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, 3), int32(43, 2),
-                          double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
-                          double(48, 0.0),
-                          block(5, 0, 3, [text(13, "Ramp"), text(12, "Plane"), int32(14, 1),
-                                          int32(15, 3), text(16, "F")])] + operators)
+        operators.append(block(block_kinds.kOperatorBlock, operator_types.OperatorColorFields, 4,
+                               [int32(tags.color_fields.Enabled, 1),
+                                text(tags.color_fields.Variable, "F")]))
+    operators.append(block(block_kinds.kOperatorBlock, operator_types.OperatorContours, 5, [int32(tags.contours.Enabled, 1), text(tags.contours.Variable, "F"), float32(tags.contours.Top, 1.0),
+                                     float32(tags.contours.Bottom, 0.1), float32(tags.contours.Interval, 0.1), int32(tags.contours.LineWidth, 1)]))
+    cut = block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Cut"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, 3), int32(tags.slice.Axis, 2),
+                          double(tags.slice.Position, 0.0), int32(tags.slice.LatticeX, 0), int32(tags.slice.LatticeY, 0), double(tags.slice.Angle1, 0.0),
+                          double(tags.slice.Angle2, 0.0),
+                          block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Ramp"), text(tags.data_set_info.DataClassName, "Plane"), int32(tags.data_set_info.Kind, 1),
+                                          int32(tags.data_set_info.Characteristic, 3), text(tags.data_set_info.VariableName, "F")])] + operators)
     return seen_from_above(header, cut)
 
 

@@ -21,6 +21,7 @@ from PIL import Image
 from config_records import block, record
 from other_user import run_as_unprivileged_user
 from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
+from scene_format import block_kinds, tags
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
@@ -41,13 +42,13 @@ def make_sample(scratch):
 def configuration(data_file, definition=None):
     """A configuration file of one data-file block naming the data file; with a
     definition, a block of the sample's data set asks for it."""
-    records = [record(1, 5, data_file.encode() + b"\0")]
+    records = [record(tags.data_file.Path, 5, data_file.encode() + b"\0")]
     if definition is not None:
-        records.append(block(14, 1, 2, [
-            record(3547, 5, b"Anomaly\0"), record(3548, 2, struct.pack(">i", 1)),
-            record(3549, 2, struct.pack(">i", 99)), record(3550, 5, definition.encode() + b"\0")]))
+        records.append(block(block_kinds.kDataSetDerivedBlock, 1, 2, [
+            record(tags.data_set.Name, 5, b"Anomaly\0"), record(tags.data_set.Kind, 2, struct.pack(">i", 1)),
+            record(tags.data_set.Id, 2, struct.pack(">i", 99)), record(tags.data_set.DerivedScalar, 5, definition.encode() + b"\0")]))
     header = b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0")
-    return header + block(3, 4, 1, records)
+    return header + block(block_kinds.kDataFileBlock, 4, 1, records)
 
 
 class LoadCommand(unittest.TestCase):

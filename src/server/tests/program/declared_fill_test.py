@@ -24,6 +24,7 @@ from PIL import Image
 from config_records import (block, double, float32, int32, record, runs, seen_from_above,
                             text)
 from server_process import Scratch, draw_stand_alone
+from scene_format import block_kinds, classes, operator_types, tags
 
 DERIVED = os.environ.get("DERIVED", "")
 FILL_SAMPLE = os.environ.get("FILL_SAMPLE", "")
@@ -53,22 +54,22 @@ def scene(header, field=False, contours=False, arrows=False):
     above."""
     operators = []
     if field:
-        operators.append(block(6, 1, 4, [int32(102, 1), text(101, "T"),
-                                         record(109, 2, struct.pack(">4i", *BAR))]))
+        operators.append(block(block_kinds.kOperatorBlock, operator_types.OperatorColorFields, 4, [int32(tags.color_fields.Enabled, 1), text(tags.color_fields.Variable, "T"),
+                                         record(tags.color_fields.ColorBar, 2, struct.pack(">4i", *BAR))]))
     if contours:
-        operators.append(block(6, 2, 5, [int32(202, 1), text(201, "T"),
-                                         float32(203, float(LEVELS[-1])),
-                                         float32(204, float(LEVELS[0])), float32(205, 1.0),
-                                         int32(206, 1)]))
+        operators.append(block(block_kinds.kOperatorBlock, operator_types.OperatorContours, 5, [int32(tags.contours.Enabled, 1), text(tags.contours.Variable, "T"),
+                                         float32(tags.contours.Top, float(LEVELS[-1])),
+                                         float32(tags.contours.Bottom, float(LEVELS[0])), float32(tags.contours.Interval, 1.0),
+                                         int32(tags.contours.LineWidth, 1)]))
     if arrows:
-        operators.append(block(6, 0, 6, [int32(2, 1), text(1, "Wind"), float32(6, 1.0),
-                                         int32(8, 1), int32(9, 0)]))
+        operators.append(block(block_kinds.kOperatorBlock, operator_types.OperatorArrows, 6, [int32(tags.arrows.Enabled, 1), text(tags.arrows.Vector, "Wind"), float32(tags.arrows.LengthScale, 1.0),
+                                         int32(tags.arrows.Style, 1), int32(tags.arrows.MarkBadData, 0)]))
     variable = "Wind" if arrows and not (field or contours) else "T"
-    cut = block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, 3), int32(43, 2),
-                          double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
-                          double(48, 0.0),
-                          block(5, 0, 3, [text(13, "Storm"), text(12, "Air"), int32(14, 1),
-                                          int32(15, 3), text(16, variable)])] + operators)
+    cut = block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Cut"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, 3), int32(tags.slice.Axis, 2),
+                          double(tags.slice.Position, 0.0), int32(tags.slice.LatticeX, 0), int32(tags.slice.LatticeY, 0), double(tags.slice.Angle1, 0.0),
+                          double(tags.slice.Angle2, 0.0),
+                          block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Storm"), text(tags.data_set_info.DataClassName, "Air"), int32(tags.data_set_info.Kind, 1),
+                                          int32(tags.data_set_info.Characteristic, 3), text(tags.data_set_info.VariableName, variable)])] + operators)
     return seen_from_above(header, cut)
 
 

@@ -22,6 +22,7 @@ from scipy import ndimage
 
 from config_records import block, float32, int32, text
 from server_process import QUORWIN, Scratch, run, server_env
+from scene_format import block_kinds, classes, operator_types, tags
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
@@ -298,13 +299,13 @@ class SphereScene(unittest.TestCase):
         # heights as they are (vertical stretch 1).
         model = [1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 0, 0, -distance, 1]
         scene = (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
-                 block(3, 4, 1, [text(1, headers[0])]) +
-                 block(4, 0, 2, [text(0, "Ball"), int32(1, 0),
-                                 block(5, 0, 3, [text(13, "Sphere"), text(12, "Shapes"),
-                                                 int32(14, 1), int32(15, 3), text(16, "Bump")]),
-                                 block(6, 12, 4, [int32(1202, 1), text(1201, "Bump"),
-                                                  int32(1203, 0), float32(1204, 0.75)])]) +
-                 block(1, 0, 5, [float32(10, *model), float32(12, 1.0)]))
+                 block(block_kinds.kDataFileBlock, 4, 1, [text(tags.data_file.Path, headers[0])]) +
+                 block(block_kinds.kDataObjectBlock, classes.ObjectIsosurface, 2, [text(tags.data_object.IsosurfaceName, "Ball"), int32(tags.data_object.IsosurfaceType, 0),
+                                 block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Sphere"), text(tags.data_set_info.DataClassName, "Shapes"),
+                                                 int32(tags.data_set_info.Kind, 1), int32(tags.data_set_info.Characteristic, 3), text(tags.data_set_info.VariableName, "Bump")]),
+                                 block(block_kinds.kOperatorBlock, operator_types.OperatorIsoRender, 4, [int32(tags.iso_render.On, 1), text(tags.iso_render.Variable, "Bump"),
+                                                  int32(tags.iso_render.Transparency, 0), float32(tags.iso_render.IsoValue, 0.75)])]) +
+                 block(block_kinds.kViewStateBlock, 0, 5, [float32(tags.view_state.ModelMatrix, *model), float32(tags.view_state.VerticalStretch, 1.0)]))
         with open(self.scratch.file("sphere.cfg"), "wb") as out:
             out.write(scene)
         self.scratch.file("run.ctl", "Dump gif ball.gif\nExit\n")

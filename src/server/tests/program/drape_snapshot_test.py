@@ -17,6 +17,7 @@ import unittest
 from PIL import Image
 
 from server_process import Scratch, draw_stand_alone
+from scene_format import block_kinds, classes, operator_types, records, tags
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
@@ -49,7 +50,8 @@ def block(kind, ident, counter, body, end=None):
     """A block; its end record carries the start's three words unless given."""
     triple = struct.pack(">hhh", kind, ident, counter)
     ends = struct.pack(">hhh", *end, counter) if end else triple
-    return record(32467, 1, triple) + body + record(32468, 1, ends)
+    return (record(records.RecordBlockStart, 1, triple) + body +
+            record(records.RecordBlockEnd, 1, ends))
 
 
 def rotation_x(degrees):
@@ -72,24 +74,29 @@ def scene(data_path, map_path, drape, tilt):
     through the middle of the plume's volume turned by `tilt` degrees about x
     with its projection operator on (draping the map when `drape`), and the
     sample scene's view from the south-west and above, heights stretched."""
-    blocks = [block(3, 4, 1, text(1, data_path)), block(3, 3, 2, text(1, map_path))]
-    map_operator = block(6, 10, 4, int32(1000, 0))
-    blocks.append(block(4, 1, 3, text(10, os.path.basename(map_path)) + map_operator))
-    info = block(5, 0, 6, text(13, "Plume") + text(12, "Atmosphere") + int32(14, 1) +
-                 int32(15, 3))
-    plane = block(12, 0, 7, floats(508, rotation_x(tilt)) + floats(509, [0.0, 0.0, 0.0]) +
-                  floats(510, [450.0, 450.0, 450.0]) + int32(511, 61) + int32(512, 61))
-    projection = int32(301, 1) + int32(302, 0)
+    blocks = [block(block_kinds.kDataFileBlock, 4, 1, text(tags.data_file.Path, data_path)),
+              block(block_kinds.kDataFileBlock, 3, 2, text(tags.data_file.Path, map_path))]
+    map_operator = block(block_kinds.kOperatorBlock, operator_types.OperatorMap, 4, int32(tags.map.Enabled, 0))
+    blocks.append(block(block_kinds.kDataObjectBlock, classes.ObjectMap, 3,
+                        text(tags.data_object.MapName, os.path.basename(map_path)) + map_operator))
+    info = block(block_kinds.kDataSetInfoBlock, 0, 6, text(tags.data_set_info.DataSetName, "Plume") + text(tags.data_set_info.DataClassName, "Atmosphere") + int32(tags.data_set_info.Kind, 1) +
+                 int32(tags.data_set_info.Characteristic, 3))
+    plane = block(block_kinds.kSlicePlaneBlock, 0, 7, floats(tags.slice_plane.Matrix, rotation_x(tilt)) + floats(tags.slice_plane.Translation, [0.0, 0.0, 0.0]) +
+                  floats(tags.slice_plane.Scale, [450.0, 450.0, 450.0]) + int32(tags.slice_plane.FirstCount, 61) + int32(tags.slice_plane.SecondCount, 61))
+    projection = int32(tags.project_geometry.Enabled, 1) + int32(tags.project_geometry.Mode, 0)
     if drape:
-        projection += text(303, os.path.basename(map_path))
-    slice_body = (text(40, "Tilted") + int32(41, 0) + int32(42, 4) + int32(43, 3) +
-                  double(44, 0.0) + int32(45, 61) + int32(46, 61) + double(47, 0.0) +
-                  double(48, 0.0) + info + plane + block(6, 3, 8, projection, end=(3, 3)))
-    blocks.append(block(4, 4, 5, slice_body))
+        projection += text(tags.project_geometry.MapName, os.path.basename(map_path))
+    slice_body = (text(tags.slice.Name, "Tilted") + int32(tags.slice.Automatic, 0) +
+                  int32(tags.slice.Kind, 4) + int32(tags.slice.Axis, 3) +
+                  double(tags.slice.Position, 0.0) + int32(tags.slice.LatticeX, 61) +
+                  int32(tags.slice.LatticeY, 61) + double(tags.slice.Angle1, 0.0) +
+                  double(tags.slice.Angle2, 0.0) + info + plane + block(block_kinds.kOperatorBlock, operator_types.OperatorProjectGeometry, 8, projection, end=(operator_types.OperatorProjectGeometry, operator_types.OperatorProjectGeometry)))
+    blocks.append(block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 5, slice_body))
     model = multiply(rotation_x(-60.0), rotation_z(-25.0))
     model[13] = -120.0
     model[14] = -2100.0
-    blocks.append(block(1, 0, 9, floats(10, model) + floats(12, [6.0])))
+    blocks.append(block(block_kinds.kViewStateBlock, 0, 9, floats(tags.view_state.ModelMatrix, model) +
+                        floats(tags.view_state.VerticalStretch, [6.0])))
     return (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") + b"".join(blocks))
 
 

@@ -15,6 +15,7 @@ import unittest
 from config_records import block, double, float32, int32, record, runs, seen_from_above, text
 from declared_fill_test import (BAR, CONTOUR_ALONE, HEIGHT, LAST_T, LAST_WIND, FillPictures,
                                 scene, x_of)
+from scene_format import block_kinds, classes, operator_types, tags
 
 # Palette indices: streamlines over no coloured field, value labels.
 STREAMLINE = 28
@@ -25,21 +26,23 @@ def data_set(name, variable=None):
     """The description of the data set an object draws from: the grid "Storm" or the discrete
     "Stations" of class "Air"."""
     kind, characteristic = (1, 3) if name == "Storm" else (0, 0)
-    records = [text(13, name), text(12, "Air"), int32(14, kind), int32(15, characteristic)]
-    return block(5, 0, 3, records + ([text(16, variable)] if variable else []))
+    records = [text(tags.data_set_info.DataSetName, name), text(tags.data_set_info.DataClassName, "Air"),
+               int32(tags.data_set_info.Kind, kind), int32(tags.data_set_info.Characteristic, characteristic)]
+    return block(block_kinds.kDataSetInfoBlock, 0, 3,
+                 records + ([text(tags.data_set_info.VariableName, variable)] if variable else []))
 
 
 def coloured_field():
-    return block(6, 1, 4, [int32(102, 1), text(101, "T"),
-                           record(109, 2, struct.pack(">4i", *BAR))])
+    return block(block_kinds.kOperatorBlock, operator_types.OperatorColorFields, 4, [int32(tags.color_fields.Enabled, 1), text(tags.color_fields.Variable, "T"),
+                           record(tags.color_fields.ColorBar, 2, struct.pack(">4i", *BAR))])
 
 
 def slice_block(variable, kind, axis, operators, plane=None):
     """A slice of the grid: kind 3 is a flat plane across the axis (0 x, 1 y, 2 z) through the
     middle of the grid, kind 4 a turned plane given by its plane block."""
-    return block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, kind), int32(43, axis),
-                           double(44, 0.0), int32(45, 61 if plane else 0),
-                           int32(46, 61 if plane else 0), double(47, 0.0), double(48, 0.0),
+    return block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Cut"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, kind), int32(tags.slice.Axis, axis),
+                           double(tags.slice.Position, 0.0), int32(tags.slice.LatticeX, 61 if plane else 0),
+                           int32(tags.slice.LatticeY, 61 if plane else 0), double(tags.slice.Angle1, 0.0), double(tags.slice.Angle2, 0.0),
                            data_set("Storm", variable)] + ([plane] if plane else []) + operators)
 
 
@@ -48,15 +51,17 @@ def tilted(header, objects, degrees):
     the degrees (-90: seen from the side, looking along y)."""
     c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
     model = [1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, -1500, 1]
-    view = block(1, 0, 6, [float32(10, *model), float32(12, 1.0)])
+    view = block(block_kinds.kViewStateBlock, 0, 6,
+                 [float32(tags.view_state.ModelMatrix, *model),
+                  float32(tags.view_state.VerticalStretch, 1.0)])
     return (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
-            block(3, 4, 1, [text(1, header)]) + objects + view)
+            block(block_kinds.kDataFileBlock, 4, 1, [text(tags.data_file.Path, header)]) + objects + view)
 
 
 def streamlines(header):
     """Streamlines of the wind on the slice at the middle height."""
-    lines = block(6, 17, 5, [text(1701, "Wind"), int32(1702, 1), float32(1703, 1.0),
-                             float32(1704, 1.0), float32(1705, 1.0)])
+    lines = block(block_kinds.kOperatorBlock, operator_types.OperatorStreamLines, 5, [text(tags.stream_lines.Variable, "Wind"), int32(tags.stream_lines.Enabled, 1), float32(tags.stream_lines.MultiplierX, 1.0),
+                             float32(tags.stream_lines.MultiplierY, 1.0), float32(tags.stream_lines.MultiplierZ, 1.0)])
     return seen_from_above(header, slice_block("Wind", 3, 2, [lines]))
 
 
@@ -65,8 +70,10 @@ def isosurfaces(levels, on=1):
     def configuration(header):
         objects = b""
         for n, level in enumerate(levels):
-            render = block(6, 12, 4, [text(1201, "T"), int32(1202, on), float32(1204, level)])
-            objects += block(4, 0, 2, [text(0, "Iso %d" % n), int32(1, 0), data_set("Storm"),
+            render = block(block_kinds.kOperatorBlock, operator_types.OperatorIsoRender, 4,
+                           [text(tags.iso_render.Variable, "T"), int32(tags.iso_render.On, on),
+                            float32(tags.iso_render.IsoValue, level)])
+            objects += block(block_kinds.kDataObjectBlock, classes.ObjectIsosurface, 2, [text(tags.data_object.IsosurfaceName, "Iso %d" % n), int32(tags.data_object.IsosurfaceType, 0), data_set("Storm"),
                                        render])
         return tilted(header, objects, -60)
     return configuration
@@ -81,8 +88,8 @@ def turned_field(header):
     """The coloured field of T on a turned plane at the middle height of the grid (the plane
     block places the lattice's square of the unit cube's diagonal in the scene's cube)."""
     identity = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]
-    plane = block(12, 0, 7, [float32(508, *identity), float32(509, 0.0, 0.0, 0.0),
-                             float32(510, 450.0, 450.0, 450.0), int32(511, 61), int32(512, 61)])
+    plane = block(block_kinds.kSlicePlaneBlock, 0, 7, [float32(tags.slice_plane.Matrix, *identity), float32(tags.slice_plane.Translation, 0.0, 0.0, 0.0),
+                             float32(tags.slice_plane.Scale, 450.0, 450.0, 450.0), int32(tags.slice_plane.FirstCount, 61), int32(tags.slice_plane.SecondCount, 61)])
     return seen_from_above(header, slice_block("T", 4, 3, [coloured_field()], plane))
 
 
@@ -90,9 +97,9 @@ def labels(missing_labelled):
     """The labels of T at the stations, missing values labelled or not, without the dots that
     mark every station."""
     def configuration(header):
-        plot = block(6, 4, 4, [text(401, "T"), int32(402, 1), int32(409, missing_labelled),
-                               int32(410, 0)])
-        return seen_from_above(header, block(4, 3, 2, [text(30, "Stations"), int32(31, 1),
+        plot = block(block_kinds.kOperatorBlock, operator_types.OperatorLabels, 4, [text(tags.labels.Variable, "T"), int32(tags.labels.Enabled, 1), int32(tags.labels.LabelMissing, missing_labelled),
+                               int32(tags.labels.Dots, 0)])
+        return seen_from_above(header, block(block_kinds.kDataObjectBlock, classes.ObjectSetOfPoints, 2, [text(tags.data_object.SetOfPointsName, "Stations"), int32(tags.data_object.SetOfPointsWord, 1),
                                                       data_set("Stations"), plot]))
     return configuration
 

@@ -19,6 +19,7 @@ from PIL import Image
 
 from config_records import block, double, float32, int32, seen_from_above, text
 from server_process import QUORWIN, RUN_TIMEOUT, ModelProcess, Scratch, server_env
+from scene_format import block_kinds, classes, operator_types, tags
 
 FOLLOW_SAMPLE = os.environ.get("FOLLOW_SAMPLE", "")
 WIDTH, HEIGHT = 320, 240
@@ -34,41 +35,46 @@ FIELD = range(32, 256)
 
 def data_set(name, variable):
     kind, characteristic = (1, 3) if name != "Wind" else (0, 0)
-    return block(5, 0, 3, [text(13, name), text(12, "Model"), int32(14, kind),
-                           int32(15, characteristic), text(16, variable)])
+    return block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, name), text(tags.data_set_info.DataClassName, "Model"), int32(tags.data_set_info.Kind, kind),
+                           int32(tags.data_set_info.Characteristic, characteristic), text(tags.data_set_info.VariableName, variable)])
 
 
 def contours_of_t(header):
     """A slice at the middle height of "Field" with the contour of T at 0.5, seen from above."""
-    contour = block(6, 2, 5, [int32(202, 1), text(201, "T"), float32(203, 0.5),
-                              float32(204, 0.5), float32(205, 1.0), int32(206, 1)])
-    cut = block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, 3), int32(43, 2),
-                          double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
-                          double(48, 0.0), data_set("Field", "T"), contour])
+    contour = block(block_kinds.kOperatorBlock, operator_types.OperatorContours, 5, [int32(tags.contours.Enabled, 1), text(tags.contours.Variable, "T"), float32(tags.contours.Top, 0.5),
+                              float32(tags.contours.Bottom, 0.5), float32(tags.contours.Interval, 1.0), int32(tags.contours.LineWidth, 1)])
+    cut = block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Cut"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, 3), int32(tags.slice.Axis, 2),
+                          double(tags.slice.Position, 0.0), int32(tags.slice.LatticeX, 0), int32(tags.slice.LatticeY, 0), double(tags.slice.Angle1, 0.0),
+                          double(tags.slice.Angle2, 0.0), data_set("Field", "T"), contour])
     return seen_from_above(header, cut)
 
 
 def labels_of_u():
     """The point set of "Wind" with the labels of U."""
-    plot = block(6, 4, 4, [text(401, "U"), int32(402, 1), int32(409, 0), int32(410, 0)])
-    return block(4, 3, 2, [text(30, "Winds"), int32(31, 1), data_set("Wind", "U"), plot])
+    plot = block(block_kinds.kOperatorBlock, operator_types.OperatorLabels, 4,
+                 [text(tags.labels.Variable, "U"), int32(tags.labels.Enabled, 1),
+                  int32(tags.labels.LabelMissing, 0), int32(tags.labels.Dots, 0)])
+    return block(block_kinds.kDataObjectBlock, classes.ObjectSetOfPoints, 2,
+                 [text(tags.data_object.SetOfPointsName, "Winds"),
+                  int32(tags.data_object.SetOfPointsWord, 1), data_set("Wind", "U"), plot])
 
 
 def field_of_q():
     """A slice at the middle height of "Cube" with the coloured field of Q."""
-    field = block(6, 1, 4, [int32(102, 1), text(101, "Q")])
-    return block(4, 4, 2, [text(40, "Cube cut"), int32(41, 0), int32(42, 3), int32(43, 2),
-                           double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
-                           double(48, 0.0), data_set("Cube", "Q"), field])
+    field = block(block_kinds.kOperatorBlock, operator_types.OperatorColorFields, 4,
+                  [int32(tags.color_fields.Enabled, 1), text(tags.color_fields.Variable, "Q")])
+    return block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Cube cut"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, 3), int32(tags.slice.Axis, 2),
+                           double(tags.slice.Position, 0.0), int32(tags.slice.LatticeX, 0), int32(tags.slice.LatticeY, 0), double(tags.slice.Angle1, 0.0),
+                           double(tags.slice.Angle2, 0.0), data_set("Cube", "Q"), field])
 
 
 def scene(header, *objects):
     """The contour of T on "Field" and the objects, seen from above."""
-    contour = block(6, 2, 5, [int32(202, 1), text(201, "T"), float32(203, 0.5),
-                              float32(204, 0.5), float32(205, 1.0), int32(206, 1)])
-    cut = block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, 3), int32(43, 2),
-                          double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
-                          double(48, 0.0), data_set("Field", "T"), contour])
+    contour = block(block_kinds.kOperatorBlock, operator_types.OperatorContours, 5, [int32(tags.contours.Enabled, 1), text(tags.contours.Variable, "T"), float32(tags.contours.Top, 0.5),
+                              float32(tags.contours.Bottom, 0.5), float32(tags.contours.Interval, 1.0), int32(tags.contours.LineWidth, 1)])
+    cut = block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Cut"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, 3), int32(tags.slice.Axis, 2),
+                          double(tags.slice.Position, 0.0), int32(tags.slice.LatticeX, 0), int32(tags.slice.LatticeY, 0), double(tags.slice.Angle1, 0.0),
+                          double(tags.slice.Angle2, 0.0), data_set("Field", "T"), contour])
     return seen_from_above(header, cut + b"".join(objects))
 
 

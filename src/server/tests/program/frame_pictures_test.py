@@ -18,6 +18,7 @@ from PIL import Image
 from config_records import block, double, float32, int32, text
 import quor_frames
 from server_process import LinkedServer, Scratch
+from scene_format import block_kinds, classes, operator_types, tags
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
@@ -168,28 +169,28 @@ class MemoryLimit(unittest.TestCase):
         header = glob.glob(os.path.join(self.scratch.path, "Frames*.[Tt][Ll][Xx]"))[0]
 
         def data_set(variable):
-            return block(5, 0, 3, [text(13, "Volume"), text(12, "Model"), int32(14, 1),
-                                   int32(15, 3), text(16, variable)])
+            return block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Volume"), text(tags.data_set_info.DataClassName, "Model"), int32(tags.data_set_info.Kind, 1),
+                                   int32(tags.data_set_info.Characteristic, 3), text(tags.data_set_info.VariableName, variable)])
 
-        surface = block(4, 0, 2, [
-            text(0, "Tracer surface"), int32(1, 0), data_set("Tracer"),
-            block(6, 12, 4, [int32(1202, 1), text(1201, "Tracer"), int32(1203, 0),
-                             float32(1204, 50.0)])])
+        surface = block(block_kinds.kDataObjectBlock, classes.ObjectIsosurface, 2, [
+            text(tags.data_object.IsosurfaceName, "Tracer surface"), int32(tags.data_object.IsosurfaceType, 0), data_set("Tracer"),
+            block(block_kinds.kOperatorBlock, operator_types.OperatorIsoRender, 4, [int32(tags.iso_render.On, 1), text(tags.iso_render.Variable, "Tracer"), int32(tags.iso_render.Transparency, 0),
+                             float32(tags.iso_render.IsoValue, 50.0)])])
         # A slice across the heights near the ground, with the temperature as a
         # coloured field under contours every 2 K.
-        slice_ = block(4, 4, 5, [
-            text(40, "Temperature slice"), int32(41, 0), int32(42, 2), int32(43, 2),
-            double(44, 450.0), data_set("Temperature"),
-            block(6, 1, 6, [int32(102, 1), text(101, "Temperature")]),
-            block(6, 2, 7, [int32(202, 1), text(201, "Temperature"), float32(203, 292.0),
-                            float32(204, 278.0), float32(205, 2.0), int32(206, 1)])])
+        slice_ = block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 5, [
+            text(tags.slice.Name, "Temperature slice"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, 2), int32(tags.slice.Axis, 2),
+            double(tags.slice.Position, 450.0), data_set("Temperature"),
+            block(block_kinds.kOperatorBlock, operator_types.OperatorColorFields, 6, [int32(tags.color_fields.Enabled, 1), text(tags.color_fields.Variable, "Temperature")]),
+            block(block_kinds.kOperatorBlock, operator_types.OperatorContours, 7, [int32(tags.contours.Enabled, 1), text(tags.contours.Variable, "Temperature"), float32(tags.contours.Top, 292.0),
+                            float32(tags.contours.Bottom, 278.0), float32(tags.contours.Interval, 2.0), int32(tags.contours.LineWidth, 1)])])
         # Seen from above and aside, the heights stretched four times.
-        view = block(1, 0, 8, [float32(9, 0.0, 0.0, -2800.0, 305.0, 0.0, 20.0),
-                               float32(10, *turned(-55.0, 20.0, 2800.0)), float32(12, 4.0)])
+        view = block(block_kinds.kViewStateBlock, 0, 8, [float32(tags.view_state.View, 0.0, 0.0, -2800.0, 305.0, 0.0, 20.0),
+                               float32(tags.view_state.ModelMatrix, *turned(-55.0, 20.0, 2800.0)), float32(tags.view_state.VerticalStretch, 4.0)])
         scene = self.scratch.file("frames.cfg")
         with open(scene, "wb") as out:
             out.write(b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
-                      block(3, 4, 1, [text(1, header)]) + surface + slice_ + view)
+                      block(block_kinds.kDataFileBlock, 4, 1, [text(tags.data_file.Path, header)]) + surface + slice_ + view)
         return scene
 
     def pictures(self, scene, rounds, memory_maximum=None):

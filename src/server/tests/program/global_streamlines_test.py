@@ -16,6 +16,7 @@ from scipy import ndimage
 
 from config_records import block, double, float32, int32, text
 from server_process import Scratch, run, server_env
+from scene_format import block_kinds, classes, operator_types, tags
 
 GLOBAL_SAMPLE = os.environ.get("GLOBAL_SAMPLE", "")
 # Palette index of streamlines over no coloured field.
@@ -32,19 +33,21 @@ def configuration(header, density=None):
     500 at the lowest level, -500 at the highest), at the given density or, without one, at the
     operator's default; seen from above, the graphics cube 2950 units from the eye."""
     slider = 500.0 - (LEVEL_500 - LOWEST) / ((HIGHEST - LOWEST) * 0.001)
-    data_set = block(5, 0, 3, [text(13, "Globe"), text(12, "Air"), int32(14, 1), int32(15, 3),
-                               text(16, "Wind")])
-    records = [text(1701, "Wind"), int32(1702, 1)]
+    data_set = block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Globe"), text(tags.data_set_info.DataClassName, "Air"), int32(tags.data_set_info.Kind, 1), int32(tags.data_set_info.Characteristic, 3),
+                               text(tags.data_set_info.VariableName, "Wind")])
+    records = [text(tags.stream_lines.Variable, "Wind"), int32(tags.stream_lines.Enabled, 1)]
     if density is not None:
-        records.append(float32(1708, density))
-    lines = block(6, 17, 5, records)
-    cut = block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, 3), int32(43, 2),
-                          double(44, slider), int32(45, 0), int32(46, 0), double(47, 0.0),
-                          double(48, 0.0), data_set, lines])
+        records.append(float32(tags.stream_lines.Density, density))
+    lines = block(block_kinds.kOperatorBlock, operator_types.OperatorStreamLines, 5, records)
+    cut = block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Cut"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, 3), int32(tags.slice.Axis, 2),
+                          double(tags.slice.Position, slider), int32(tags.slice.LatticeX, 0), int32(tags.slice.LatticeY, 0), double(tags.slice.Angle1, 0.0),
+                          double(tags.slice.Angle2, 0.0), data_set, lines])
     model = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -2950, 1]
-    view = block(1, 0, 6, [float32(10, *model), float32(12, 1.0)])
+    view = block(block_kinds.kViewStateBlock, 0, 6,
+                 [float32(tags.view_state.ModelMatrix, *model),
+                  float32(tags.view_state.VerticalStretch, 1.0)])
     return (b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
-            block(3, 4, 1, [text(1, header)]) + cut + view)
+            block(block_kinds.kDataFileBlock, 4, 1, [text(tags.data_file.Path, header)]) + cut + view)
 
 
 class GlobalStreamlines(unittest.TestCase):

@@ -9,6 +9,7 @@ import unittest
 import ezdxf
 
 from server_process import Scratch, run
+from scene_format import block_kinds, records, tags
 
 # Outline colours: layer colour 2 gives "MAP 2 OUTLINES", 3 "MAP 3 OUTLINES",
 # any other "MAP 1 OUTLINES".
@@ -20,9 +21,10 @@ def record(tag, type_, data):
 
 
 def data_file_block(counter, kind, path):
-    triple = struct.pack(">hhh", 3, kind, counter)
-    return (record(32467, 1, triple) + record(1, 5, path.encode() + b"\0") +
-            record(32468, 1, triple))
+    triple = struct.pack(">hhh", block_kinds.kDataFileBlock, kind, counter)
+    return (record(records.RecordBlockStart, 1, triple) +
+            record(tags.data_file.Path, 5, path.encode() + b"\0") +
+            record(records.RecordBlockEnd, 1, triple))
 
 
 def scene_file(path, blocks):

@@ -18,6 +18,7 @@ from PIL import Image
 
 from config_records import block, double, float32, int32, seen_from_above, text
 from server_process import Scratch, run, server_env, QUORWIN
+from scene_format import block_kinds, classes, operator_types, tags
 
 LEVEL_SAMPLE = os.environ.get("LEVEL_SAMPLE", "")
 WIDTH, HEIGHT = 160, 120
@@ -32,19 +33,20 @@ BETWEEN_LEVELS_1_AND_2 = 361.0
 
 
 def data_set(variable):
-    return block(5, 0, 3, [text(13, "Levels"), text(12, "Air"), int32(14, 1), int32(15, 3),
-                           text(16, variable)])
+    return block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Levels"), text(tags.data_set_info.DataClassName, "Air"), int32(tags.data_set_info.Kind, 1), int32(tags.data_set_info.Characteristic, 3),
+                           text(tags.data_set_info.VariableName, variable)])
 
 
 def coloured_field(variable):
-    return block(6, 1, 4, [int32(102, 1), text(101, variable)])
+    return block(block_kinds.kOperatorBlock, operator_types.OperatorColorFields, 4,
+                 [int32(tags.color_fields.Enabled, 1), text(tags.color_fields.Variable, variable)])
 
 
 def contours(variable):
     """Contours every 20 gpm from 1140 to 1220: between levels 1 and 2 the values run from 1125
     at i = 0 to 1235 at i = 11."""
-    return block(6, 2, 5, [int32(202, 1), text(201, variable), float32(203, 1220.0),
-                           float32(204, 1140.0), float32(205, 20.0), int32(206, 1)])
+    return block(block_kinds.kOperatorBlock, operator_types.OperatorContours, 5, [int32(tags.contours.Enabled, 1), text(tags.contours.Variable, variable), float32(tags.contours.Top, 1220.0),
+                           float32(tags.contours.Bottom, 1140.0), float32(tags.contours.Interval, 20.0), int32(tags.contours.LineWidth, 1)])
 
 
 def turned_plane():
@@ -54,8 +56,8 @@ def turned_plane():
     the cube's middle, -24.5, the plane's translation times its scale."""
     identity = [1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1]
     z = (150.0 - 450.0) * 900.0 / 11000.0
-    return block(12, 0, 7, [float32(508, *identity), float32(509, 0.0, 0.0, z / 450.0),
-                            float32(510, 540.0, 540.0, 450.0), int32(511, 61), int32(512, 61)])
+    return block(block_kinds.kSlicePlaneBlock, 0, 7, [float32(tags.slice_plane.Matrix, *identity), float32(tags.slice_plane.Translation, 0.0, 0.0, z / 450.0),
+                            float32(tags.slice_plane.Scale, 540.0, 540.0, 450.0), int32(tags.slice_plane.FirstCount, 61), int32(tags.slice_plane.SecondCount, 61)])
 
 
 def scene(header, kind, variable, operator):
@@ -63,10 +65,10 @@ def scene(header, kind, variable, operator):
     plane, axis 3), between levels 1 and 2 with one operator, seen from above."""
     plane = turned_plane() if kind == 4 else None
     lattice = 61 if plane else 0
-    cut = block(4, 4, 2, [text(40, "Cut"), int32(41, 0), int32(42, kind),
-                          int32(43, 3 if plane else 2),
-                          double(44, BETWEEN_LEVELS_1_AND_2), int32(45, lattice),
-                          int32(46, lattice), double(47, 0.0), double(48, 0.0),
+    cut = block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Cut"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, kind),
+                          int32(tags.slice.Axis, 3 if plane else 2),
+                          double(tags.slice.Position, BETWEEN_LEVELS_1_AND_2), int32(tags.slice.LatticeX, lattice),
+                          int32(tags.slice.LatticeY, lattice), double(tags.slice.Angle1, 0.0), double(tags.slice.Angle2, 0.0),
                           data_set(variable)] + ([plane] if plane else []) + [operator(variable)])
     return seen_from_above(header, cut)
 

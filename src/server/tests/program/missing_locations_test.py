@@ -17,6 +17,7 @@ from PIL import Image
 
 from config_records import block, double, float32, int32, seen_from_above, text
 from server_process import Scratch, draw_stand_alone
+from scene_format import block_kinds, classes, operator_types, tags
 
 MESH_SAMPLE = os.environ.get("MESH_SAMPLE", "")
 POINTS_SAMPLE = os.environ.get("POINTS_SAMPLE", "")
@@ -76,7 +77,9 @@ class Pictures:
     def picture(self, name, objects):
         """The picture of the objects seen from above, as rows of palette indices."""
         # Without the bounds box, which what is taken away may have covered.
-        no_box = block(13, 0, 9, [text(1, "Global Bounds"), int32(2, -1), int32(3, 0)])
+        no_box = block(block_kinds.kBoundsBlock, 0, 9,
+                       [text(tags.bounds.Name, "Global Bounds"), int32(tags.bounds.DataSetId, -1),
+                        int32(tags.bounds.DrawBounds, 0)])
         configuration = seen_from_above(self.header, objects + no_box)
         result = draw_stand_alone(self.scratch, name, configuration, WIDTH, HEIGHT)
         self.assertEqual(result.code, 0, result)
@@ -119,23 +122,25 @@ class Mesh(Pictures, unittest.TestCase):
 
     def layer(self, operator):
         """The mesh's bottom layer with the operator on F."""
-        return block(4, 4, 2, [text(40, "Layer"), int32(41, 0), int32(42, 2), int32(43, 2),
-                               double(44, 0.0), int32(45, 0), int32(46, 0), double(47, 0.0),
-                               double(48, 0.0),
-                               block(5, 0, 3, [text(13, "Shelf"), text(12, "Sea"), int32(14, 4),
-                                               int32(15, 0), text(16, "F")]),
+        return block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Layer"), int32(tags.slice.Automatic, 0), int32(tags.slice.Kind, 2), int32(tags.slice.Axis, 2),
+                               double(tags.slice.Position, 0.0), int32(tags.slice.LatticeX, 0), int32(tags.slice.LatticeY, 0), double(tags.slice.Angle1, 0.0),
+                               double(tags.slice.Angle2, 0.0),
+                               block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Shelf"), text(tags.data_set_info.DataClassName, "Sea"), int32(tags.data_set_info.Kind, 4),
+                                               int32(tags.data_set_info.Characteristic, 0), text(tags.data_set_info.VariableName, "F")]),
                                operator])
 
     def contours(self):
-        return self.layer(block(6, 2, 5, [int32(202, 1), text(201, "F"),
-                                          float32(203, float(self.LEVELS[-1])),
-                                          float32(204, float(self.LEVELS[0])),
-                                          float32(205, 500.0), int32(206, 1),
+        return self.layer(block(block_kinds.kOperatorBlock, operator_types.OperatorContours, 5, [int32(tags.contours.Enabled, 1), text(tags.contours.Variable, "F"),
+                                          float32(tags.contours.Top, float(self.LEVELS[-1])),
+                                          float32(tags.contours.Bottom, float(self.LEVELS[0])),
+                                          float32(tags.contours.Interval, 500.0), int32(tags.contours.LineWidth, 1),
                                           # Without labels, which move where lines break.
-                                          float32(210, 0.0)]))
+                                          float32(tags.contours.LabelDrawSize, 0.0)]))
 
     def field(self):
-        return self.layer(block(6, 1, 4, [int32(102, 1), text(101, "F")]))
+        return self.layer(block(block_kinds.kOperatorBlock, operator_types.OperatorColorFields, 4,
+                                [int32(tags.color_fields.Enabled, 1),
+                                 text(tags.color_fields.Variable, "F")]))
 
     def test_the_triangles_round_a_missing_node_are_not_drawn(self):
         with open(self.scratch.file(self.damaged), "rb") as whole:
@@ -185,23 +190,23 @@ class Points(Pictures, unittest.TestCase):
 
     def stations(self):
         """Cubes coloured by level, the lines, level labels and tags."""
-        return block(4, 3, 2, [
-            text(30, "Stations"),
-            block(5, 0, 3, [text(13, "Stations"), text(12, "Network"), int32(14, 0),
-                            int32(15, 0), text(16, "Level")]),
-            block(6, 13, 4, [int32(1302, 1), text(1301, "Level"), int32(1303, 1)]),
-            block(6, 19, 5, [int32(1902, 1)]),
-            block(6, 4, 6, [int32(402, 1), text(401, "Level")]),
-            block(6, 20, 7, [int32(402, 1)])])
+        return block(block_kinds.kDataObjectBlock, classes.ObjectSetOfPoints, 2, [
+            text(tags.data_object.SetOfPointsName, "Stations"),
+            block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Stations"), text(tags.data_set_info.DataClassName, "Network"), int32(tags.data_set_info.Kind, 0),
+                            int32(tags.data_set_info.Characteristic, 0), text(tags.data_set_info.VariableName, "Level")]),
+            block(block_kinds.kOperatorBlock, operator_types.OperatorShapes, 4, [int32(tags.shapes.Enabled, 1), text(tags.shapes.Variable, "Level"), int32(tags.shapes.Kind, 1)]),
+            block(block_kinds.kOperatorBlock, operator_types.OperatorConnections, 5, [int32(tags.connections.Enabled, 1)]),
+            block(block_kinds.kOperatorBlock, operator_types.OperatorLabels, 6, [int32(tags.labels.Enabled, 1), text(tags.labels.Variable, "Level")]),
+            block(block_kinds.kOperatorBlock, operator_types.OperatorShowTags, 7, [int32(tags.labels.Enabled, 1)])])
 
     def plume(self):
         """The particles as points in height bands of 75 m (the particles lie 50 m apart)."""
-        return block(4, 3, 2, [
-            text(30, "Plume"),
-            block(5, 0, 3, [text(13, "Plume"), text(12, "Network"), int32(14, 0), int32(15, 0),
-                            text(16, "Age")]),
-            block(6, 13, 4, [int32(1302, 1), text(1301, "Age"), int32(1303, 4), int32(1321, 1),
-                             float32(1322, 75.0)])])
+        return block(block_kinds.kDataObjectBlock, classes.ObjectSetOfPoints, 2, [
+            text(tags.data_object.SetOfPointsName, "Plume"),
+            block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Plume"), text(tags.data_set_info.DataClassName, "Network"), int32(tags.data_set_info.Kind, 0), int32(tags.data_set_info.Characteristic, 0),
+                            text(tags.data_set_info.VariableName, "Age")]),
+            block(block_kinds.kOperatorBlock, operator_types.OperatorShapes, 4, [int32(tags.shapes.Enabled, 1), text(tags.shapes.Variable, "Age"), int32(tags.shapes.Kind, 4), int32(tags.shapes.HeightBands, 1),
+                             float32(tags.shapes.BandHeight, 75.0)])])
 
     def test_a_point_at_a_missing_location_is_not_drawn(self):
         # The damaged file, the scene and the number of points in a row.

@@ -14,6 +14,7 @@ import unittest
 
 from config_records import block, record
 from server_process import LinkedServer, Scratch, run
+from scene_format import block_kinds, tags
 
 POINTS_SAMPLE = os.environ.get("POINTS_SAMPLE", "")
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
@@ -98,13 +99,13 @@ def configuration(data_file, global_ticks=None):
     # The view first (the load sets the clip planes for it): bounds boxes on,
     # and the scene moved back so that the whole display cube is in sight.
     matrix = [1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, 0, 1.0, 0, 0, 0, -3000.0, 1.0]
-    blocks = [block(1, 0, 3, [record(1, 2, struct.pack(">i", 1)),
-                              record(10, 3, struct.pack(">16f", *matrix))]),
-              block(3, 4, 1, [record(1, 5, data_file.encode() + b"\0")])]
+    blocks = [block(block_kinds.kViewStateBlock, 0, 3, [record(tags.view_state.BoundsSwitch, 2, struct.pack(">i", 1)),
+                              record(tags.view_state.ModelMatrix, 3, struct.pack(">16f", *matrix))]),
+              block(block_kinds.kDataFileBlock, 4, 1, [record(tags.data_file.Path, 5, data_file.encode() + b"\0")])]
     if global_ticks is not None:
-        blocks.append(block(13, 0, 2, [
-            record(1, 5, b"Global Bounds\0"), record(2, 2, struct.pack(">i", -1)),
-            record(3, 2, struct.pack(">i", 1)), record(4, 2, struct.pack(">i", global_ticks))]))
+        blocks.append(block(block_kinds.kBoundsBlock, 0, 2, [
+            record(tags.bounds.Name, 5, b"Global Bounds\0"), record(tags.bounds.DataSetId, 2, struct.pack(">i", -1)),
+            record(tags.bounds.DrawBounds, 2, struct.pack(">i", 1)), record(tags.bounds.DrawTicks, 2, struct.pack(">i", global_ticks))]))
     header = b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0")
     return header + b"".join(blocks)
 

@@ -15,6 +15,7 @@ import unittest
 from PIL import Image
 
 from server_process import Scratch, draw_stand_alone
+from scene_format import block_kinds, classes, operator_types, records, tags
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 
@@ -36,8 +37,9 @@ def int32(tag, value):
 
 
 def block(kind, id_, counter, body):
-    return (record(32467, 1, struct.pack(">hhh", kind, id_, counter)) + b"".join(body) +
-            record(32468, 1, struct.pack(">hhh", kind, id_, counter)))
+    return (record(records.RecordBlockStart, 1, struct.pack(">hhh", kind, id_, counter)) +
+            b"".join(body) +
+            record(records.RecordBlockEnd, 1, struct.pack(">hhh", kind, id_, counter)))
 
 
 def scene(path, data_file, lines_on):
@@ -45,15 +47,16 @@ def scene(path, data_file, lines_on):
     reference lines switched on when asked) and a view from straight above."""
     operators = []
     if lines_on:
-        operators.append(block(6, 11, 4, [int32(1102, 1)]))
-    info = block(5, 0, 3, [text(13, "Anomaly"), text(12, "Atmosphere"), int32(14, 1),
-                           int32(15, 2), text(16, "Wind")])
+        operators.append(block(block_kinds.kOperatorBlock, operator_types.OperatorRefLines, 4,
+                               [int32(tags.ref_lines.Enabled, 1)]))
+    info = block(block_kinds.kDataSetInfoBlock, 0, 3, [text(tags.data_set_info.DataSetName, "Anomaly"), text(tags.data_set_info.DataClassName, "Atmosphere"), int32(tags.data_set_info.Kind, 1),
+                           int32(tags.data_set_info.Characteristic, 2), text(tags.data_set_info.VariableName, "Wind")])
     model = [1.0 if n % 5 == 0 else 0.0 for n in range(16)]
     model[14] = -1700.0
-    view = block(1, 0, 5, [record(10, 3, struct.pack(">16f", *model)),
-                           record(12, 3, struct.pack(">f", 1.0))])
-    body = [block(3, 4, 1, [text(1, data_file)]),
-            block(4, 4, 2, [text(40, "Anomaly"), int32(41, 1), int32(42, 1), int32(43, 2), info] +
+    view = block(block_kinds.kViewStateBlock, 0, 5, [record(tags.view_state.ModelMatrix, 3, struct.pack(">16f", *model)),
+                           record(tags.view_state.VerticalStretch, 3, struct.pack(">f", 1.0))])
+    body = [block(block_kinds.kDataFileBlock, 4, 1, [text(tags.data_file.Path, data_file)]),
+            block(block_kinds.kDataObjectBlock, classes.ObjectSlice, 2, [text(tags.slice.Name, "Anomaly"), int32(tags.slice.Automatic, 1), int32(tags.slice.Kind, 1), int32(tags.slice.Axis, 2), info] +
                   operators),
             view]
     with open(path, "wb") as out:

@@ -15,6 +15,7 @@ from PIL import Image, ImageChops
 
 from config_records import block, float32, int32, text
 from server_process import QUORWIN, LinkedServer, Scratch, run, server_env
+from scene_format import block_kinds, tags
 
 BUILD_ROOT = os.path.dirname(os.path.dirname(QUORWIN))
 
@@ -198,8 +199,8 @@ class RefusedMacro(SampleScene):
         macro = self.sample.file("place.mcr")
         with open(macro, "wb") as out:
             out.write(b"{Quor_Macro}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0") +
-                      block(8, 0, 1, [int32(7825, 20), text(7826, "HH"), float32(7827, NAN),
-                                      float32(7828, 0.0)]))
+                      block(block_kinds.kAnnotationBlock, 0, 1, [int32(tags.annotation.Size, 20), text(tags.annotation.Text, "HH"), float32(tags.annotation.RelX, NAN),
+                                      float32(tags.annotation.RelY, 0.0)]))
         self.sample.file("macro.ctl", "LoadMacro %s\nDump gif f.gif\n" % macro)
         with open(self.sample.file("scene.cfg"), "wb") as out:
             out.write(self.scene)

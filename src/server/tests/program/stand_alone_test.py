@@ -9,6 +9,8 @@ import unittest
 
 from program_logs import runs_of_log
 from server_process import QUORWIN, Result, Scratch, run, server_env
+from scene_format import block_kinds, tags
+from scene_format import records as record_tags
 
 USAGE = ("\nUsage for quorWIN stand-alone mode:\n\n"
          "quorWIN -control controlfile -config configfile.\n")
@@ -448,19 +450,25 @@ def record(tag, type_, data):
     return struct.pack(">hhH", tag, type_, len(data)) + data
 
 
+# A kind of block that no configuration file holds.
+NO_SUCH_KIND = 2
+
+
 def block(kind, counter, records, id_=0):
     triple = struct.pack(">hhh", kind, id_, counter)
-    return record(32467, 1, triple) + b"".join(records) + record(32468, 1, triple)
+    return (record(record_tags.RecordBlockStart, 1, triple) + b"".join(records) +
+            record(record_tags.RecordBlockEnd, 1, triple))
 
 
 def annotation(counter, text, size, rel_x=None, rel_y=None, x=0, y=0):
-    records = [record(7823, 2, struct.pack(">i", x)), record(7824, 2, struct.pack(">i", y)),
-               record(7825, 2, struct.pack(">i", size)),
-               record(7826, 5, text.encode() + b"\0")]
+    records = [record(tags.annotation.X, 2, struct.pack(">i", x)),
+               record(tags.annotation.Y, 2, struct.pack(">i", y)),
+               record(tags.annotation.Size, 2, struct.pack(">i", size)),
+               record(tags.annotation.Text, 5, text.encode() + b"\0")]
     if rel_y is not None:
-        records += [record(7827, 3, struct.pack(">f", rel_x)),
-                    record(7828, 3, struct.pack(">f", rel_y))]
-    return block(8, counter, records)
+        records += [record(tags.annotation.RelX, 3, struct.pack(">f", rel_x)),
+                    record(tags.annotation.RelY, 3, struct.pack(">f", rel_y))]
+    return block(block_kinds.kAnnotationBlock, counter, records)
 
 
 def scene_file(path, blocks, magic="{Quor_Config}"):
@@ -539,7 +547,8 @@ class SceneFiles(unittest.TestCase):
         macros = macros_folder(self.scratch)
         scene_file(os.path.join(macros, "label.mcr"), [annotation(1, "HH", 20, 0.0, 0.0)],
                    magic="{Quor_Macro}")
-        scene_file(os.path.join(macros, "data.mcr"), [block(3, 1, [])], magic="{Quor_Macro}")
+        scene_file(os.path.join(macros, "data.mcr"), [block(block_kinds.kDataFileBlock, 1, [])],
+                   magic="{Quor_Macro}")
         self.scratch.file("empty.cfg", EMPTY_CONFIG)
         self.scratch.file("run.ctl", "Dump gif before.gif\nLoadMacro label.mcr\n"
                           "Dump gif after.gif\nUnloadMacro label.mcr\nLoadMacro data.mcr\n")
@@ -585,7 +594,7 @@ class SceneFiles(unittest.TestCase):
 
     def test_a_configuration_that_holds_a_block_it_cannot_ends_the_run(self):
         scene_file(self.scratch.file("odd.cfg"), [annotation(1, "H", 20, 0.0, 0.0),
-                                                  block(2, 2, []),
+                                                  block(NO_SUCH_KIND, 2, []),
                                                   annotation(3, "H", 20, -1.0, 0.0)])
         self.scratch.file("run.ctl", "Dump gif o.gif\n")
         result = run(["-config", "odd.cfg", "-control", "run.ctl", "-winsize", "400x300"],

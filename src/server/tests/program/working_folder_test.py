@@ -16,6 +16,7 @@ from PIL import Image
 
 from config_records import block, text
 from server_process import QUORWIN, RUN_TIMEOUT, Scratch, server_env
+from scene_format import block_kinds, tags
 
 TOLIX_SAMPLE = os.environ.get("TOLIX_SAMPLE", "")
 QUOR_SAMPLE_SCENE = os.environ.get("QUOR_SAMPLE_SCENE", "")
@@ -111,7 +112,8 @@ class AnotherRunsFolder(unittest.TestCase):
         scene = os.path.join(self.sample, "maps.cfg")
         with open(scene, "wb") as out:
             out.write(b"{Quor_Config}".ljust(32, b"\0") + b"{1.1}".ljust(10, b"\0"))
-            out.write(block(3, 3, 1, [text(1, os.path.join(self.sample, "maps.lst"))]))
+            out.write(block(block_kinds.kDataFileBlock, 3, 1,
+                            [text(tags.data_file.Path, os.path.join(self.sample, "maps.lst"))]))
         work = self.make_folder("other-maps", decoys=True)
         clean, _ = self.draw(scene, self.make_folder("clean-maps", decoys=False), False)
         decoyed, looked = self.draw(scene, work, True)
