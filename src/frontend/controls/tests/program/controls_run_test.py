@@ -16,7 +16,8 @@ import unittest
 from PIL import Image, ImageChops
 from Xlib import display
 
-from front_end_run_test import ROOT, FrontEndRun, keys, screen_size, viewable, windows
+from front_end_run_test import (ROOT, FrontEndRun, colours_in_window, keys, screen_size, viewable,
+                               windows)
 from other_user import run_where_it_may_mount
 
 # Places in the panel's layout (the 1280 x 1024 class): the X dial's placeholder, the step and
