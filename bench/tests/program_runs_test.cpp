@@ -70,7 +70,7 @@ TEST(ProgramRuns, AProgramStartedAsASignalEndsTheBenchmarkEndsWithIt) {
             bench::ProgramStart start;
             start.output = output;
             bench::RunProgram({"sleep", "60"}, start);
-            // The benchmark goes on with its work until the signal ends it.
+            // The benchmark goes on with its work until the signal ends it; the wait's limit only.
             std::this_thread::sleep_for(std::chrono::seconds(20));
             _exit(0);
         }

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -28,6 +30,44 @@ void RunEventsFor(int milliseconds) {
     while (clock.elapsed() < milliseconds)
         gui::Application::ProcessPendingEvents();
 }
+
+// Acts on the modal dialog that the next call shows, as a user would, as soon as it shows. The
+// act answers what it found wrong (empty when nothing). Nothing is asserted inside the dialog's
+// loop: on a fault, or a modal window of another kind, the window is closed at once, so that the
+// call returns and the test fails after it instead of waiting on a dialog that no one closes.
+template <class Dialog> class WhenShown {
+public:
+    explicit WhenShown(std::function<std::string(Dialog*)> act) : act_(std::move(act)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start(5);
+    }
+    // Empty when the dialog showed and the act found it as it should be.
+    const std::string& Failure() const { return failure_; }
+
+private:
+    void Look() {
+        QWidget* shown = QApplication::activeModalWidget();
+        if (shown == nullptr)
+            return;
+        timer_.stop();
+        if (auto* dialog = qobject_cast<Dialog*>(shown)) {
+            failure_ = act_(dialog);
+            if (!failure_.empty() && dialog->isVisible())
+                dialog->reject();
+            return;
+        }
+        failure_ = "a modal window of another kind showed: " +
+                   std::string(shown->metaObject()->className());
+        if (auto* other = qobject_cast<QDialog*>(shown))
+            other->reject();
+        else
+            shown->close();
+    }
+
+    std::function<std::string(Dialog*)> act_;
+    QTimer timer_;
+    std::string failure_ = "no dialog showed";
+};
 
 class GuiModal : public ::testing::Test {
 protected:
@@ -81,16 +121,18 @@ TEST_F(GuiModal, FileSelectionReturnsTheChosenFilter) {
     for (const Case c : {Case{2, 2}, Case{-1, 1}, Case{0, 0}}) {
         SCOPED_TRACE(c.choose);
         QString shownFilter;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(dialog, nullptr);
+        const WhenShown<QFileDialog> user([&](QFileDialog* dialog) {
             shownFilter = dialog->selectedNameFilter();
+            if (c.choose >= dialog->nameFilters().size())
+                return std::string("the dialog shows too few filters");
             if (c.choose >= 0)
                 dialog->selectNameFilter(dialog->nameFilters()[c.choose]);
             dialog->selectFile(file);
             static_cast<QDialog*>(dialog)->accept();
+            return std::string();
         });
         const std::optional<gui::FileSelection> chosen = gui::SelectFile(nullptr, request);
+        ASSERT_EQ(user.Failure(), "");
         EXPECT_EQ(shownFilter, "Map Files (*.map)");
         ASSERT_TRUE(chosen);
         EXPECT_EQ(chosen->filterIndex, c.expected);
@@ -143,15 +185,15 @@ TEST_F(GuiModal, MessageBoxesShowTheIconOfTheirKind) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         QMessageBox::Icon shown = QMessageBox::NoIcon;
         QString text;
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
+        const WhenShown<QMessageBox> user([&](QMessageBox* box) {
             shown = box->icon();
             text = box->text();
             box->done(box->standardButtons() & QMessageBox::No ? QMessageBox::No : QMessageBox::Ok);
+            return std::string();
         });
         EXPECT_EQ(gui::ShowMessageBox(nullptr, c.kind, "quor3D Message", "Unable to go on"),
                   c.answer);
+        ASSERT_EQ(user.Failure(), "");
         EXPECT_EQ(shown, c.icon);
         EXPECT_EQ(text, "Unable to go on");
     }
@@ -182,19 +224,22 @@ TEST_F(GuiModal, ListSelectionAnswersAnIndexInRangeOrMinusOne) {
 // The real box: the row the user picks is answered; cancelling answers -1.
 TEST_F(GuiModal, ListSelectionBoxGivesThePickedRow) {
     for (const bool accept : {true, false}) {
-        QTimer::singleShot(50, [accept] {
-            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
+        const WhenShown<QDialog> user([accept](QDialog* box) {
             auto* list = box->findChild<QListWidget*>();
-            ASSERT_NE(list, nullptr);
-            ASSERT_EQ(list->count(), 3);
+            if (list == nullptr)
+                return std::string("the box holds no list");
+            if (list->count() != 3)
+                return "the list shows " + std::to_string(list->count()) + " rows, not 3";
             list->setCurrentRow(1);
             if (accept)
                 box->accept();
             else
                 box->reject();
+            return std::string();
         });
-        EXPECT_EQ(gui::SelectFromList(nullptr, "Select", {"a", "b", "c"}), accept ? 1 : -1);
+        const int picked = gui::SelectFromList(nullptr, "Select", {"a", "b", "c"});
+        ASSERT_EQ(user.Failure(), "");
+        EXPECT_EQ(picked, accept ? 1 : -1);
     }
     EXPECT_EQ(gui::SelectFromList(nullptr, "Select", {}), -1);
 }

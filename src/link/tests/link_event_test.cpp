@@ -118,6 +118,7 @@ TEST_F(LinkEvent, CommEventTellsWhichEventFired) {
 
     // A wake-up from another thread ends a wait in progress.
     std::thread window([&server] {
+        // Time passing is what is tested: the wait is under way when the wake-up comes.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         server.WakeUp();
     });

@@ -452,6 +452,7 @@ TEST_F(ShmLink, TheNamesOfAFrontEndWhoseLastThreadEndsLateAreRemoved) {
             char c = 0;
             if (read(goSignal, &c, 1) != 1)
                 _exit(2);
+            // Time passing is what is tested: the process outlives its main thread a while.
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             _exit(0);
         });

@@ -767,6 +767,11 @@ TEST_F(MapReaders, RecordsWithoutLineFeedsReadAsLinesDo) {
 
 // Every layout, truncated at every length and with random bytes flipped, and
 // plain random bytes: the readers end in their errors, never past memory.
+// Each reading stops; every answer is a success or one of the reader's error
+// codes; once the reader has stopped, a further read answers an error with an
+// empty record; a file cut short reads, before its first error, the segments
+// of the whole file that lie before the cut (a text layout's last one may be
+// the one the cut shortened) and no more.
 TEST_F(MapReaders, BrokenFilesEndInErrors) {
     std::vector<std::string> files;
     {
@@ -782,23 +787,70 @@ TEST_F(MapReaders, BrokenFilesEndInErrors) {
                     Group(51, "20") + DxfPolyline({{0, 0}, {1, 1}, {2, 0}}, true) + DxfEnd());
     files.push_back("2\n  1.000000000   2.000000000   3.000000000   4.000000000\n");
     files.push_back(DlgFile(8, 1, 1, 0, 0, 0, {{{{1, 2}, {3, 4}}, {{1, 2}}}}));
+    const std::vector<int> codes = {MapReadOk,      MapReadEnd,    MapReadFailed,
+                                    MapReadBadData, MapReadFrench, MapReadNoSpace,
+                                    MapReadDxfX,    MapReadDxfY,   MapReadDxfArc};
     std::mt19937 random(24);
     const std::string path = Path("broken.map");
-    auto exercise = [&](const std::string& bytes) {
+    int readingsWithErrors = 0;
+    // Reads the bytes to the reader's end; what it read.
+    auto exercise = [&](const std::string& bytes, const std::string& what) {
         WriteFile(path, bytes);
         dlgmap reader(path.c_str());
-        ReadSegments(reader, 100000);
+        const ReadAll all = ReadSegments(reader, 100000);
+        EXPECT_LT(all.results.size(), 100000u) << what << ": the reading does not stop";
+        for (const int result : all.results)
+            EXPECT_NE(std::find(codes.begin(), codes.end(), result), codes.end())
+                << what << ": answer " << result << " is no reader's code";
         MapSegment segment;
-        reader.ReadSegment(segment);
+        segment.points.resize(3);
+        EXPECT_NE(reader.ReadSegment(segment), MapReadOk) << what << ": a read past the end";
+        EXPECT_EQ(segment.PointCount(), 0) << what;
+        readingsWithErrors += std::any_of(all.results.begin(), all.results.end(),
+                                          [](int result) { return result < 0; });
+        return all;
     };
-    for (const std::string& file : files) {
-        for (size_t length = 0; length < file.size(); length += 1 + file.size() / 400)
-            exercise(file.substr(0, length));
+    auto same = [](const MapSegmentD& a, const MapSegmentD& b) {
+        if (a.PointCount() != b.PointCount() || a.AttributeCount() != b.AttributeCount())
+            return false;
+        for (size_t i = 0; i < a.points.size(); ++i)
+            if (a.points[i].x != b.points[i].x || a.points[i].y != b.points[i].y)
+                return false;
+        for (size_t i = 0; i < a.attributes.size(); ++i)
+            if (a.attributes[i].first != b.attributes[i].first ||
+                a.attributes[i].second != b.attributes[i].second)
+                return false;
+        return true;
+    };
+    for (size_t f = 0; f < files.size(); ++f) {
+        const std::string& file = files[f];
+        const ReadAll whole = exercise(file, "file " + std::to_string(f));
+        ASSERT_FALSE(whole.segments.empty()) << "file " << f;
+        for (size_t length = 0; length < file.size(); length += 1 + file.size() / 400) {
+            const std::string what =
+                "file " + std::to_string(f) + " cut at " + std::to_string(length);
+            const ReadAll cut = exercise(file.substr(0, length), what);
+            size_t read = 0;
+            for (const int result : cut.results) {
+                if (result < 0)
+                    break;
+                if (result == MapReadOk)
+                    ++read;
+            }
+            ASSERT_LE(read, whole.segments.size()) << what;
+            // The binary layouts carry their counts, so a segment the cut runs through is
+            // refused; the text layouts (files 2 on) end a number or a point list where the
+            // text ends, so their last segment may be one the cut shortened.
+            const size_t unshortened = f < 2 || read == 0 ? read : read - 1;
+            for (size_t s = 0; s < unshortened; ++s)
+                EXPECT_TRUE(same(cut.segments[s], whole.segments[s])) << what << ", segment " << s;
+        }
         for (int round = 0; round < 60; ++round) {
             std::string bytes = file;
             for (int flips = 0; flips < 4; ++flips)
                 bytes[random() % bytes.size()] = static_cast<char>(random());
-            exercise(bytes);
+            exercise(bytes, "file " + std::to_string(f) + " flipped, round " +
+                                std::to_string(round));
         }
     }
     for (int round = 0; round < 100; ++round) {
@@ -807,8 +859,10 @@ TEST_F(MapReaders, BrokenFilesEndInErrors) {
             c = static_cast<char>(random());
         if (round % 2 == 0 && !bytes.empty())
             bytes[0] = '\0';
-        exercise(bytes);
+        exercise(bytes, "random bytes, round " + std::to_string(round));
     }
+    // Damage is found: most broken files end in an error.
+    EXPECT_GT(readingsWithErrors, 200);
 }
 
 } // namespace

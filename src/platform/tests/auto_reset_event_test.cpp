@@ -68,6 +68,7 @@ TEST_F(AutoResetEventTest, SetFromAnotherThreadEndsAWait) {
         AutoResetEvent event;
         ASSERT_EQ(making.make(event), 0);
         std::thread setter([&event] {
+            // Time passing is what is tested: the wait is under way when the event is set.
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             event.Set();
         });

@@ -235,6 +235,7 @@ TEST_F(SharedMemoryTest, TheLastHolderRemovesTheNameOfAnEndedOwner) {
         std::thread lateCloser;
         if (c.then == Then::AnotherHolderLetsGoLate) {
             lateCloser = std::thread([&other] {
+                // Time passing is what is tested: the other holder lets go late.
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 other.Close();
             });

@@ -88,10 +88,11 @@ TEST_F(IsosurfaceObjects, CommandFortyMakesAGridIsosurfaceWithItsRenderOperator)
     EXPECT_EQ(made[0].dataSetId, grid->GetId());
     EXPECT_EQ(made[0].pointSetId, -1);
     const std::vector<int32_t> types = Types(frames);
-    const auto first19 = std::find(types.begin(), types.end(), 19);
-    const auto first27 = std::find(types.begin(), types.end(), 27);
-    ASSERT_NE(first27, types.end());
-    EXPECT_LT(first19, first27);
+    // The object is announced before its render operator.
+    const auto announced = std::find(types.begin(), types.end(), NewObjectMsg::kType);
+    const auto operatorListed = std::find(types.begin(), types.end(), OperatorListMsg::kType);
+    ASSERT_NE(operatorListed, types.end());
+    EXPECT_LT(announced, operatorListed);
     IsoRender_c* render = RenderOf(object);
     ASSERT_NE(render, nullptr);
     EXPECT_EQ(render->GetType(), OperatorIsoRender);

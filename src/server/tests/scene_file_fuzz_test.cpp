@@ -21,10 +21,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace scene_tags;
 
@@ -67,6 +73,36 @@ void LoadFuzzObject(RecordFile_c& file, int, int) {
         }
     }
 }
+
+// The error stream sent to a file for as long as it lives (the texts of damaged files stay out of
+// the test's output): what a reading told there is what the file grew by.
+class ErrorStreamToFile {
+public:
+    explicit ErrorStreamToFile(const std::string& path) {
+        std::fflush(stderr);
+        saved_ = ::dup(STDERR_FILENO);
+        const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+    }
+    ~ErrorStreamToFile() {
+        std::fflush(stderr);
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    ErrorStreamToFile(const ErrorStreamToFile&) = delete;
+    ErrorStreamToFile& operator=(const ErrorStreamToFile&) = delete;
+
+    // The bytes written to the stream so far.
+    off_t Written() const {
+        std::fflush(stderr);
+        struct stat info {};
+        return ::fstat(STDERR_FILENO, &info) == 0 ? info.st_size : -1;
+    }
+
+private:
+    int saved_ = -1;
+};
 
 class SceneFileFuzz : public SceneTest {
 protected:
@@ -111,20 +147,55 @@ protected:
         return seeds;
     }
 
+    // How one reading of a file ended: whether the reader failed (a linked configuration
+    // without back-message 10, a macro not loaded, a stand-alone run's failure noted) and whether
+    // an error was told where a user sees it (the messages window or a pop-up, or the error
+    // stream).
+    struct ReadEnd {
+        std::string what;
+        bool failed = false;
+        bool told = false;
+    };
+
     // Reads the bytes as a configuration and as a macro file, into a scene of
     // their own that ends with them: as a stand-alone run, which refuses a
     // file cut short, and as a linked server, whose loaders read what it holds.
-    void Feed(const std::vector<unsigned char>& bytes) {
+    // How each of the four readings ended, with what was told.
+    std::vector<ReadEnd> Feed(const std::vector<unsigned char>& bytes,
+                              const server_test::RecordingSink& sink,
+                              const ErrorStreamToFile& errors) {
         const std::string path = scratch_.file("input");
         WriteBytes(path, bytes);
+        std::vector<ReadEnd> ends;
+        auto reading = [&](const std::string& what, const std::function<bool()>& read) {
+            ReadEnd end{what};
+            const size_t before = sink.events.size();
+            const off_t written = errors.Written();
+            ResetStandAloneFailure();
+            end.failed = !read() || StandAloneFailure() != 0;
+            end.told = sink.events.size() > before || errors.Written() > written;
+            ResetStandAloneFailure();
+            ends.push_back(end);
+        };
         for (int standAlone : {1, 0}) {
             SetStandAloneMode(standAlone);
+            const std::string run = standAlone ? ", stand-alone" : ", linked";
             Scene fed;
-            ReadConfigFile(path.c_str());
-            LoadMacro(fed, path.c_str());
+            reading("configuration" + run, [&] {
+                ReadConfigFile(path.c_str());
+                // A stand-alone run sends no back-message: its failure is the one noted.
+                return standAlone || !Of<ConfigurationReadMsg>(BackMessages()).empty();
+            });
+            reading("macro" + run, [&] {
+                const bool loaded = LoadMacro(fed, path.c_str());
+                // The answer and the scene agree: a macro refused leaves nothing remembered.
+                EXPECT_EQ(fed.Macros().loaded.size(), loaded ? 1u : 0u);
+                return loaded;
+            });
         }
         SetStandAloneMode(1);
         BackMessages();
+        return ends;
     }
 };
 
@@ -135,8 +206,11 @@ TEST_F(SceneFileFuzz, DamagedFilesEndInALoggedErrorNeverACrash) {
     auto below = [&random](size_t n) {
         return n == 0 ? 0 : std::uniform_int_distribution<size_t>(0, n - 1)(random);
     };
-    server_test::RecordingSink sink; // the texts of damaged files stay out of the output
-    testing::internal::CaptureStderr();
+    // The texts of damaged files stay out of the output.
+    const server_test::RecordingSink sink;
+    const ErrorStreamToFile errors(scratch_.file("errors.txt"));
+    int failed = 0;
+    int read = 0;
     for (int round = 0; round < iterations; ++round) {
         std::vector<unsigned char> bytes = seeds[below(seeds.size())];
         // The magic of the other kind now and then, so that both readers get
@@ -168,10 +242,20 @@ TEST_F(SceneFileFuzz, DamagedFilesEndInALoggedErrorNeverACrash) {
                 bytes[42 + below(bytes.size() - 42)] ^= static_cast<unsigned char>(1u << below(8));
             break;
         }
-        Feed(bytes);
+        for (const ReadEnd& end : Feed(bytes, sink, errors)) {
+            ASSERT_TRUE(!end.failed || end.told)
+                << "the " << end.what << " reading of damaged file " << round
+                << " failed without telling why";
+            failed += end.failed ? 1 : 0;
+            read += end.failed ? 0 : 1;
+        }
+        if (HasFatalFailure())
+            return;
     }
-    testing::internal::GetCapturedStderr();
-    SUCCEED() << iterations << " damaged files read";
+    // Most damage is found; some leaves a file that still reads (a flipped bit in a value, a
+    // cut at a record's end).
+    EXPECT_GT(failed, iterations) << failed << " readings failed, " << read << " read the file";
+    EXPECT_GT(read, 0) << "no damaged file read whole: the seeds do not read";
 }
 
 TEST_F(SceneFileFuzz, TheSeedsThemselvesReadWhole) {

@@ -163,6 +163,7 @@ TEST_F(FrameProtocol, ReaderInAnotherProcessSeesEachPublishedFrameOnce) {
         std::_Exit(seen == 6 && scheme->err.Is_Err() == 0 ? 0 : 6);
     }
     for (int f = 1; f < 6; ++f) {
+        // Time passing is what is tested: the frames come one at a time, as a model writes them.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         WriteFrame(grid, f);
     }

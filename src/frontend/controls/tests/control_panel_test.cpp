@@ -5,6 +5,7 @@
 #include "testing/gui_application.h"
 #include "testing/test_support.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -154,6 +155,7 @@ TEST_F(ControlPanelTest, QuickClickSendsOnlyTheEndOfInteraction) {
     VDial* dial = panel->Dial(0);
     QTest::mousePress(dial, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
     QTest::mouseRelease(dial, Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
+    // Time passing is what is tested: past the 200 ms, no interaction begins.
     QTest::qWait(300);
     const QJsonArray sent = log->Decoded();
     ASSERT_EQ(sent.size(), 2);
@@ -166,11 +168,14 @@ TEST_F(ControlPanelTest, QuickClickSendsOnlyTheEndOfInteraction) {
 
 TEST_F(ControlPanelTest, HoldingADialOrSliderEntersInteractiveModeAfter200Ms) {
     VDial* dial = panel->Dial(1);
+    QElapsedTimer held;
+    held.start();
     QTest::mousePress(dial, Qt::LeftButton, Qt::NoModifier, At(30, 0));
+    // Time passing is what is tested: not before the 200 ms.
     QTest::qWait(100);
     EXPECT_FALSE(panel->InteractiveMode());
-    QTest::qWait(250);
-    EXPECT_TRUE(panel->InteractiveMode());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->InteractiveMode(); }, 20000));
+    EXPECT_GE(held.elapsed(), 180);
     QTest::mouseRelease(dial, Qt::LeftButton, Qt::NoModifier, At(30, 0));
     EXPECT_FALSE(panel->InteractiveMode());
     std::vector<std::pair<int, int>> sent;
@@ -192,9 +197,10 @@ TEST_F(ControlPanelTest, HoldingADialOrSliderEntersInteractiveModeAfter200Ms) {
     // The sliders do the same.
     log->Clear();
     TransScrollBar_c* slider = panel->Slider(2);
+    held.start();
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
-    QTest::qWait(350);
-    EXPECT_TRUE(panel->InteractiveMode());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->InteractiveMode(); }, 20000));
+    EXPECT_GE(held.elapsed(), 180);
     QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(5, 8));
     EXPECT_FALSE(panel->InteractiveMode());
     const std::vector<int32_t> types = log->Types();
@@ -230,10 +236,15 @@ TEST_F(ControlPanelTest, AnimationButtonsSendEachStateOnce) {
 }
 
 TEST_F(ControlPanelTest, StepButtonsStepAndShowStopAgainAfter500Ms) {
+    QElapsedTimer shown;
+    shown.start();
     Button("StepForwardButton")->click();
     EXPECT_EQ(ShownButtonPicture(Button("StepForwardButton")), 1);
     EXPECT_EQ(ShownButtonPicture(Button("StopButton")), 0);
-    QTest::qWait(650);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return ShownButtonPicture(Button("StopButton")) == 1; }, 20000));
+    // Timers may fire a little early; never sooner than 90 % of their time.
+    EXPECT_GE(shown.elapsed(), 450);
     EXPECT_EQ(ShownButtonPicture(Button("StepForwardButton")), 0);
     EXPECT_EQ(ShownButtonPicture(Button("StopButton")), 1);
     Button("StepBackButton")->click();

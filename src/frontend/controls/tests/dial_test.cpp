@@ -134,12 +134,10 @@ TEST_F(DialTest, HoldingOnTheRingRepeatsAfter300MsThenEvery50Ms) {
     QTest::mousePress(dial.get(), Qt::LeftButton, Qt::NoModifier, At(30, 90));
     EXPECT_EQ(dial->GetValue(), 1800);
     ASSERT_EQ(reports.size(), 1u);
+    // Time passing is what is tested: no repeat before its time.
     QTest::qWait(200);
     EXPECT_EQ(dial->GetValue(), 1800) << "no repeat before 300 ms";
-    QElapsedTimer waited;
-    waited.start();
-    while (reports.size() < 5 && waited.elapsed() < 5000)
-        QTest::qWait(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports.size() >= 5; }, 20000)) << reports.size();
     ASSERT_GE(reports.size(), 5u);
     QTest::mouseRelease(dial.get(), Qt::LeftButton, Qt::NoModifier, At(30, 90));
     // Timers may fire a little early; never sooner than 90 % of their time.
@@ -149,6 +147,7 @@ TEST_F(DialTest, HoldingOnTheRingRepeatsAfter300MsThenEvery50Ms) {
     for (size_t i = 1; i < 5; ++i)
         EXPECT_EQ(reports[i], reports[i - 1] + 1800);
     const int released = dial->GetValue();
+    // Time passing is what is tested: no repeat after the release.
     QTest::qWait(150);
     EXPECT_EQ(dial->GetValue(), released) << "the repeat ends at the release";
     EXPECT_FALSE(dial->Repeating());

@@ -27,10 +27,10 @@
 namespace {
 
 using controls_test::DifferingPixels;
-using controls_test::GraphicsWindowPicture;
 using controls_test::MainArchive;
 using controls_test::ServerRun;
 using controls_test::ShowSample;
+using controls_test::SteadyGraphicsWindowPicture;
 
 // The zone of the start-up configuration: five hours behind GMT.
 constexpr const char* kZone = "EST-5";
@@ -86,13 +86,7 @@ void Annotate(ServerRun& run, const std::string& text) {
     SndMsg(AnnotationCmd{.subKind = kAnnotationDeleteAll});
     SndMsg(AnnotationCmd{
         .subKind = kAnnotationSet, .id = 0, .x = 40, .y = 60, .size = 6, .text = text});
-    const auto ready = [&run] {
-        return run.Find([](const MsgFrame_c& f) {
-            return f.type == StatusTextMsg::kType && StatusTextMsg::From(f).text == "Ready";
-        }) != nullptr;
-    };
-    EXPECT_TRUE(run.Pump(ready, 20000)) << "the server did not draw " << text;
-    run.Pump([] { return false; }, 500);
+    EXPECT_TRUE(run.Drawn()) << "the server did not draw " << text;
 }
 
 TEST(PanelWithServer, TheZoneTheUserGaveStaysOnThePanelAsInThePicture) {
@@ -156,11 +150,11 @@ TEST(PanelWithServer, TheZoneTheUserGaveStaysOnThePanelAsInThePicture) {
 
         // The picture's date and time are the panel's.
         Annotate(run, "{date} {time}");
-        const QImage drawn = GraphicsWindowPicture(run.File("drawn.png"));
+        const QImage drawn = SteadyGraphicsWindowPicture(run.File("drawn.png"));
         Annotate(run, PictureText(shown));
-        const QImage typed = GraphicsWindowPicture(run.File("typed.png"));
+        const QImage typed = SteadyGraphicsWindowPicture(run.File("typed.png"));
         Annotate(run, PictureText(PanelText(FieldsAt(time, 0), "GMT")));
-        const QImage inGmt = GraphicsWindowPicture(run.File("gmt.png"));
+        const QImage inGmt = SteadyGraphicsWindowPicture(run.File("gmt.png"));
         ASSERT_FALSE(drawn.isNull());
         EXPECT_EQ(DifferingPixels(drawn, typed), 0) << PictureText(shown);
         EXPECT_GT(DifferingPixels(drawn, inGmt), 0) << "the annotation shows no time";

@@ -1,5 +1,6 @@
 #include "server_run.h"
 
+#include "server_answers.h"
 #include "colour/colour_controls.h"
 #include "command_log.h"
 #include "core/front_end_windows.h"
@@ -32,7 +33,13 @@ ServerRun::ServerRun() {
 
 ServerRun::~ServerRun() {
     SndMsg(QuitCmd{});
-    Pump([] { return false; }, 1000);
+    // The communications timer's look at the server sees it end.
+    Pump(
+        [] {
+            CommTimerTick();
+            return ServerLost();
+        },
+        20000);
     CloseCommLink();
     // The colour blocks the server announced for the scene end with the run.
     DeleteAllColorControls();
@@ -58,6 +65,19 @@ bool ServerRun::Pump(const std::function<bool()>& done, int milliseconds) {
     return done();
 }
 
+bool ServerRun::Settled(int milliseconds) {
+    const size_t from = received.size();
+    SndMsg(AcknowledgeRequestCmd{});
+    return Pump([&] { return front_end_test::AcknowledgedSince(received, from); }, milliseconds);
+}
+
+bool ServerRun::Drawn(int milliseconds) {
+    const size_t from = received.size();
+    SndMsg(RedrawCmd{});
+    SndMsg(AcknowledgeRequestCmd{});
+    return Pump([&] { return front_end_test::DrawnSince(received, from); }, milliseconds);
+}
+
 const MsgFrame_c* ServerRun::Find(const std::function<bool(const MsgFrame_c&)>& test) const {
     for (const MsgFrame_c& frame : received)
         if (test(frame))
@@ -77,6 +97,19 @@ QImage GraphicsWindowPicture(const std::string& path) {
                               path + "' && echo grabbed");
     EXPECT_NE(grabbed.output.find("grabbed"), std::string::npos);
     return QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB32);
+}
+
+QImage SteadyGraphicsWindowPicture(const std::string& path) {
+    QImage last = GraphicsWindowPicture(path);
+    QElapsedTimer clock;
+    clock.start();
+    while (!last.isNull() && clock.elapsed() < 30000) {
+        QImage now = GraphicsWindowPicture(path);
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
 }
 
 int DifferingPixels(const QImage& a, const QImage& b) {

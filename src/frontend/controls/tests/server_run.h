@@ -27,6 +27,12 @@ public:
 
     // Pumps the link until the test holds or the time runs out; answers the test.
     bool Pump(const std::function<bool()>& done, int milliseconds);
+    // Waits until the server has carried out every command sent so far and the windows have
+    // what it answered (an acknowledgement asked for and come back); whether it came.
+    bool Settled(int milliseconds = 60000);
+    // Asks the server to draw and waits for a picture of the scene as the commands sent so far
+    // made it (front_end_test::DrawnSince); whether it came.
+    bool Drawn(int milliseconds = 60000);
     const MsgFrame_c* Find(const std::function<bool(const MsgFrame_c&)>& test) const;
     // The first back-message of the record's kind that passes the test (any, without one), read
     // as its record.
@@ -51,6 +57,8 @@ private:
 // The graphics window as the X server shows it; a null picture when there is no such window
 // (import given no window would wait for the user to pick one).
 QImage GraphicsWindowPicture(const std::string& path);
+// The same once two pictures in a row agree (the window shows what was drawn last).
+QImage SteadyGraphicsWindowPicture(const std::string& path);
 
 int DifferingPixels(const QImage& a, const QImage& b);
 

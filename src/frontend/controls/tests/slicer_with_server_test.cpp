@@ -22,10 +22,10 @@
 namespace {
 
 using controls_test::DifferingPixels;
-using controls_test::GraphicsWindowPicture;
 using controls_test::MainArchive;
 using controls_test::ServerRun;
 using controls_test::ShowSample;
+using controls_test::SteadyGraphicsWindowPicture;
 
 // The slice of the name that the server made, and the connections operator it has; `found`
 // tells whether both came.
@@ -63,8 +63,8 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     ASSERT_TRUE(run.Pump([&] { return run.Find(grid).has_value(); }, 60000)) << "no grid";
     const int32_t dataClassId = run.Find(grid)->classId;
     const int32_t dataSetId = run.Find(grid)->dataSetId;
-    run.Pump([] { return false; }, 2000);
-    const QImage empty = GraphicsWindowPicture(run.File("empty.png"));
+    ASSERT_TRUE(run.Drawn()) << "the server did not draw the sample";
+    const QImage empty = SteadyGraphicsWindowPicture(run.File("empty.png"));
 
     std::vector<std::string> proposed;
     SetSlicerPeers({[&](int32_t& classId, int32_t& setId) {
@@ -94,9 +94,8 @@ TEST(SlicerWithServer, MakesASliceThatTheServerDraws) {
     // Shown, the slice's connections change the picture.
     SndMsg(OperatorStateCmd{
         .objectClass = ObjectSlice, .objectId = objectId, .operatorId = operatorId, .state = 1});
-    SndMsg(RedrawCmd{});
-    run.Pump([] { return false; }, 3000);
-    const QImage drawn = GraphicsWindowPicture(run.File("drawn.png"));
+    ASSERT_TRUE(run.Drawn()) << "the server did not draw the slice";
+    const QImage drawn = SteadyGraphicsWindowPicture(run.File("drawn.png"));
     ASSERT_FALSE(drawn.isNull());
     EXPECT_GT(DifferingPixels(empty, drawn), 500);
     const char* keep = std::getenv("SCREENSHOT_DIR");
@@ -125,7 +124,7 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     ASSERT_EQ(described.kind, DataSetFlatGrid);
     const int32_t dataClassId = described.classId;
     const int32_t dataSetId = described.dataSetId;
-    run.Pump([] { return false; }, 2000);
+    ASSERT_TRUE(run.Settled());
 
     SetSlicerPeers({[&](int32_t& classId, int32_t& setId) {
                         classId = dataClassId;
@@ -151,7 +150,7 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     EXPECT_FALSE(slicer->Find<gui::PushButton>("SlicerXZButton")->isEnabled());
     EXPECT_FALSE(slicer->Find<gui::PushButton>("SlicerYZButton")->isEnabled());
     EXPECT_EQ(slicer->Request().axis, SlicePlaneXY);
-    run.Pump([] { return false; }, 2000);
+    ASSERT_TRUE(run.Settled()) << "the server did not answer the slicer's set-up";
 
     run.received.clear();
     EXPECT_EQ(slicer->ApplyPressed(), 1);
@@ -159,13 +158,12 @@ TEST(SlicerWithServer, OnATwoDimensionalGridOnlyItsPlaneIsOfferedAndMade) {
     ASSERT_TRUE(made.found) << "no slice, or no connections on it";
     const int32_t objectId = made.objectId;
     const int32_t operatorId = made.operatorId;
-    run.Pump([] { return false; }, 1000);
-    const QImage before = GraphicsWindowPicture(run.File("flat_before.png"));
+    ASSERT_TRUE(run.Drawn()) << "the server did not draw the slice";
+    const QImage before = SteadyGraphicsWindowPicture(run.File("flat_before.png"));
     SndMsg(OperatorStateCmd{
         .objectClass = ObjectSlice, .objectId = objectId, .operatorId = operatorId, .state = 1});
-    SndMsg(RedrawCmd{});
-    run.Pump([] { return false; }, 3000);
-    const QImage drawn = GraphicsWindowPicture(run.File("flat_drawn.png"));
+    ASSERT_TRUE(run.Drawn()) << "the server did not draw the slice's connections";
+    const QImage drawn = SteadyGraphicsWindowPicture(run.File("flat_drawn.png"));
     EXPECT_GT(DifferingPixels(before, drawn), 500) << "the slice's connections are drawn";
     if (const char* keep = std::getenv("SCREENSHOT_DIR"); keep && *keep) {
         std::filesystem::create_directories(keep);

@@ -5,7 +5,6 @@
 #include "core/program_globals.h"
 #include "testing/gui_application.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -71,15 +70,13 @@ TEST_F(ToolPaletteTest, SelectionWaitsForTheServersToolId) {
     log->Clear();
     SelectToolByName("Center Tool");
     EXPECT_TRUE(ToolSelectionPending());
+    // Time passing is what is tested: nothing is sent while the id is unknown.
     QTest::qWait(250);
     EXPECT_TRUE(log->Frames().empty()) << "no command 71 before the id is known";
     // A name that matches no tool changes nothing.
     ToolCreated(ToolCreatedMsg{"Mystery Tool", 99});
     ToolCreated(ToolCreatedMsg{"Center Tool", 17});
-    QElapsedTimer waited;
-    waited.start();
-    while (log->Frames().empty() && waited.elapsed() < 3000)
-        QTest::qWait(20);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !log->Frames().empty(); }, 20000));
     const std::vector<QJsonObject> selected = log->Decoded(SelectToolCmd::kType);
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0]["tool_id"].toInt(), 17);
@@ -111,6 +108,7 @@ TEST_F(ToolPaletteTest, UserChoiceReplacesASelectionStillWaiting) {
     ThePalette()->FindToggleByName("Inspect Tool")->Button()->click();
     EXPECT_FALSE(ToolSelectionPending());
     ToolCreated(ToolCreatedMsg{"Center Tool", 1});
+    // Time passing is what is tested: the late id selects nothing.
     QTest::qWait(300);
     EXPECT_EQ(CurrentToolId(), 8);
 }

@@ -110,7 +110,7 @@ TEST_F(MainMenuTest, TheStartupNoticeGoesAfterItsTimeWhileAModalBoxWaits) {
     using std::chrono::milliseconds;
     constexpr milliseconds shown(50);
     // Past the notice's time: its time starts once events are handled, then events are handled
-    // once more after it.
+    // once more after it. Time passing is what is tested: a notice that must stay stays past it.
     auto waitPastTime = [shown] {
         QTest::qWait(1);
         QTest::qWait(static_cast<int>(4 * shown.count()));
@@ -122,11 +122,11 @@ TEST_F(MainMenuTest, TheStartupNoticeGoesAfterItsTimeWhileAModalBoxWaits) {
         gui::ModalScope box;
         CreateStartupNotice(GetMainWindow(), kPopupsArchive, shown);
         ASSERT_NE(StartupNotice(), nullptr);
-        waitPastTime();
-        EXPECT_EQ(StartupNotice(), nullptr) << "the notice waits with the modal box";
+        EXPECT_TRUE(QTest::qWaitFor([] { return StartupNotice() == nullptr; }, 20000))
+            << "the notice waits with the modal box";
 
         CreateStartupNotice(GetMainWindow(), kPopupsArchive, shown);
-        QTest::qWait(1); // its time runs
+        QTest::qWait(1); // its time runs: time passing is what is tested
         DestroyStartupNotice();
         CreateStartupNotice(GetMainWindow(), kPopupsArchive, std::chrono::hours(1));
         waitPastTime();

@@ -35,7 +35,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using front_end_test::MainArchive;
 using front_end_test::PopupsArchive;
 using front_end_test::Squeezed;
@@ -104,34 +103,6 @@ protected:
         setenv("XDG_DATA_HOME", (scratch.path() / "data").c_str(), 1);
     }
 
-    // Hands back-messages to the windows, keeping each, until the condition holds or the
-    // seconds are over.
-    bool Pump(const std::function<bool()>& done, double seconds) {
-        const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        for (;;) {
-            FlushMsgQueue();
-            MsgFrame_c frame;
-            while (GetBackMsg(&frame) == 1) {
-                received.push_back(frame);
-                DispatchBackMsg(frame);
-            }
-            QCoreApplication::processEvents();
-            if (done())
-                return true;
-            if (Clock::now() >= end)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    }
-    // The back-messages of a kind received, each read as its record.
-    template <class Message> std::vector<Message> Received() const {
-        std::vector<Message> found;
-        for (const MsgFrame_c& frame : received)
-            if (frame.type == Message::kType)
-                found.push_back(Message::From(frame));
-        return found;
-    }
-
     QListWidget* Box(const char* name) const { return tree->Find<gui::ListBox>(name); }
     // A press on a row of a list box, as the user makes it.
     void Press(const char* name, int row) {
@@ -147,7 +118,7 @@ protected:
         tree->LoadFile(header);
         ASSERT_TRUE(Pump([this] { return !Received<FileLoadedMsg>().empty(); }, 120))
             << "no load answer";
-        Pump([] { return false; }, 1);
+        ASSERT_TRUE(Settled()) << "the server did not answer after the load";
     }
 
     // The data set of the sample's class with the name.
@@ -178,8 +149,7 @@ protected:
         for (const auto& op : slice->Operators())
             if (op->Kind() == kind) {
                 op->Set();
-                SndMsg(RedrawCmd{});
-                Pump([] { return false; }, 3);
+                EXPECT_TRUE(Drawn()) << "the server did not draw operator " << kind;
                 return;
             }
         ADD_FAILURE() << "no operator of kind " << kind << " on object " << sliceId;
@@ -188,7 +158,10 @@ protected:
     // Presses the left button at a place of the graphics window, with the tool of the palette.
     void PressInGraphicsWindow(const std::string& tool, int x, int y) {
         SelectToolByName(tool);
-        Pump([] { return false; }, 1.5);
+        // The palette selects the tool once the server has told its id; the server has it once
+        // it answers after that.
+        ASSERT_TRUE(Pump([] { return !ToolSelectionPending(); }, 30)) << tool << " not selected";
+        ASSERT_TRUE(Settled()) << "the server did not answer after selecting " << tool;
         const quor_test::CommandResult pressed = quor_test::runCommand(
             "w=$(xdotool search --name '^Graphics Window$' | head -n 1) && xdotool mousemove "
             "--window $w " +
@@ -236,7 +209,6 @@ protected:
 
     std::string header;
     DataTreeDialog* tree = nullptr;
-    std::vector<MsgFrame_c> received;
 };
 
 TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
@@ -304,7 +276,7 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
         cases.push_back({&commands[i], expected[i]});
     CheckCommands(cases);
     // The server took every choice without complaint, and still answers.
-    Pump([] { return false; }, 1);
+    ASSERT_TRUE(Settled());
     EXPECT_TRUE(popups.empty()) << popups.front();
 
     // Unloading the file, confirmed, empties every list and tells the server.
@@ -320,7 +292,7 @@ TEST_F(DataWithServerTest, TheDataTreeFillsFromTheServerAndTellsItTheChoices) {
          {"FileListBox", "ClassListBox", "DataSetListBox", "ScalarsListBox", "VectorsListBox"})
         EXPECT_TRUE(Rows(Box(box)).empty()) << box;
     EXPECT_TRUE(Sent<SelectScalarCmd>().empty());
-    Pump([] { return false; }, 1);
+    ASSERT_TRUE(Settled());
     EXPECT_TRUE(popups.empty()) << popups.front();
 }
 
@@ -494,9 +466,16 @@ TEST_F(DataWithServerTest, TheInspectToolsRowsFillTheInspectionWindow) {
     ShowOperator(SliceOf(DataSetId("Anomaly")), OperatorColorFields);
     const QPoint drawn = KeepGraphicsWindow("inspect_graphics_window");
     PressInGraphicsWindow("Inspect Tool", drawn.x(), drawn.y());
-    ASSERT_TRUE(Pump([] { return InspectWindow() && !InspectWindow()->Rows().empty(); }, 30))
+    // The rows come, then the word to show them (an inspection message of kind kInspectionShow).
+    ASSERT_TRUE(Pump(
+        [this] {
+            for (const InspectionMsg& message : Received<InspectionMsg>())
+                if (message.subKind == kInspectionShow)
+                    return InspectWindow() != nullptr;
+            return false;
+        },
+        30))
         << "no rows";
-    Pump([] { return false; }, 1);
     InspectDialog* window = InspectWindow();
     // Every row the server sent, in its order, each text with its leading blank.
     std::vector<InspectionMsg> rows;
@@ -561,7 +540,7 @@ TEST_F(DataWithServerTest, ASoundingOfThePlumeDrawsTheSkewTDiagram) {
         return false;
     };
     ASSERT_TRUE(Pump(madeSlice, 30)) << "no slice";
-    Pump([] { return false; }, 1);
+    ASSERT_TRUE(Settled());
     // The plume's temperature, chosen in the data tree, as a coloured field on the slice.
     Press("DataSetListBox", 1);
     Press("ScalarsListBox", 2);
@@ -721,14 +700,21 @@ TEST_F(DataWithServerTest, ADerivedVariableRequestedThroughTheDialogJoinsTheTree
     std::string window;
     ASSERT_TRUE(Pump([&] { return !(window = dialogWindow()).empty(); }, 60))
         << "the calculator's selection dialog did not open";
-    Pump([] { return false; }, 1);
+    // Its window shows before it takes presses.
+    ASSERT_TRUE(Pump(
+        [&] {
+            return quor_test::runCommand("xdotool search --onlyvisible --name "
+                                         "'^Derived Variables$' >/dev/null 2>&1")
+                       .status == 0;
+        },
+        60))
+        << "the calculator's selection dialog does not show";
     const auto click = [&](int x, int y, int times) {
         ASSERT_EQ(quor_test::runCommand("xdotool mousemove --window " + window + " " +
                                         std::to_string(x) + " " + std::to_string(y) +
                                         " click --repeat " + std::to_string(times) + " 1")
                       .status,
                   0);
-        Pump([] { return false; }, 0.5);
     };
     click(60, 72, 2);
     click(392, 349, 1);
@@ -742,13 +728,13 @@ TEST_F(DataWithServerTest, ADerivedVariableRequestedThroughTheDialogJoinsTheTree
     };
     ASSERT_TRUE(Pump(announced, 120))
         << "no derived scalar; pop-ups: " << (popups.empty() ? "" : popups.front());
-    Pump([] { return false; }, 1);
+    ASSERT_TRUE(Settled());
     EXPECT_TRUE(popups.empty()) << popups.front();
     EXPECT_TRUE(dialogWindow().empty());
     // The tree lists it with the anomaly's scalars, and it is drawn as the anomaly slice's
     // coloured field.
     Press("DataSetListBox", 0);
-    Pump([] { return false; }, 1);
+    ASSERT_TRUE(Settled());
     const std::vector<std::string> scalars = Rows(Box("ScalarsListBox"));
     const auto windSpeed = std::find_if(scalars.begin(), scalars.end(), [](const std::string& row) {
         return row.rfind("WindSpeed", 0) == 0;

@@ -214,7 +214,7 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     gui::SetText(define->Find<gui::EditLine>("FileNameEditLine"), macroFile);
     gui::SetText(define->Find<gui::TextEditor>("DescribeEditBox"),
                  "Every object of the sample with its operators");
-    Pump([] { return false; }, 0.5);
+    QCoreApplication::processEvents();
     Keep(define, "macro_definition");
     Keep(list, "macro_list_empty");
     KeepScreen("macro_dialogs_screen");
@@ -236,7 +236,7 @@ void MacroScene::Run(MacroRoundTrip& trip) {
     EXPECT_EQ(written[0]->name, "Sample scene");
     EXPECT_EQ(written[0]->path, macroFile);
     EXPECT_EQ(written[0]->items.size(), lines.size());
-    Pump([] { return false; }, 0.5);
+    QCoreApplication::processEvents();
     Keep(list, "macro_list");
 
     // The objects removed as the object window removes them.
@@ -246,8 +246,8 @@ void MacroScene::Run(MacroRoundTrip& trip) {
             objects.emplace_back(object->GetClass(), object->Id());
     for (const auto& [objectClass, objectId] : objects)
         ObjectRemoved(objectClass, objectId, 0);
-    Pump([] { return false; }, 2);
-    ASSERT_EQ(ObjectEntry_c::All().size(), 1u);
+    ASSERT_TRUE(Pump([] { return ObjectEntry_c::All().size() == 1u; }, 30))
+        << ObjectEntry_c::All().size() << " objects listed";
 
     // Checked: the macro loads, and the server announces the same objects and operators.
     commands.clear();
@@ -307,7 +307,7 @@ std::map<int32_t, std::vector<ListedOperator>> ListedOperators() {
 TEST_F(MacroScene, UncheckingAMacroLoadedOverItsOwnSceneLeavesTheSceneAsItWas) {
     SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = scratch.file("scene.cfg"), .fileId = 1});
     ASSERT_FALSE(SettledObjects(120).empty()) << "the scene's objects did not come";
-    Pump([] { return false; }, 2);
+    ASSERT_TRUE(Settled());
     const auto before = ListedOperators();
     const std::string pictureBefore = Snapshot("scene_before_macro");
 
@@ -355,7 +355,7 @@ std::vector<std::pair<int32_t, OperatorEntry_c*>> ScaledOperators() {
 TEST_F(MacroScene, AMacroOverItsOwnSceneLeavesEveryColourBlockKnownToTheFrontEnd) {
     SndMsg(LoadFileCmd{.kind = kFileConfiguration, .path = scratch.file("scene.cfg"), .fileId = 1});
     ASSERT_FALSE(SettledObjects(120).empty()) << "the scene's objects did not come";
-    Pump([] { return false; }, 2);
+    ASSERT_TRUE(Settled());
     std::map<int32_t, int32_t> sceneBlocks; // operator id -> colour block
     for (const auto& [objectId, op] : ScaledOperators())
         sceneBlocks[op->OperatorId()] = op->ColorBlockId();

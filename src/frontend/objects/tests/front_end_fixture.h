@@ -22,6 +22,7 @@
 #include "objects/object_window.h"
 #include "objects/operator_selectors.h"
 #include "objects/option_dialog.h"
+#include "server_answers.h"
 
 #include "gui/application.h"
 #include "gui/modal.h"
@@ -33,17 +34,21 @@
 #include "testing/record_kinds.h"
 #include "testing/test_support.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace front_end_test {
@@ -146,13 +151,63 @@ protected:
                              .height = 807,
                              .parent = gui::Application::WindowSystemHandle(mainWindow.get())});
     }
-    // Asks the server to quit, when it still listens, and closes the link.
+    // Asks the server to quit, when it still listens, and closes the link once it has gone.
     template <class Pump> void QuitServer(Pump pump) {
         if (ServerReady() && !ServerLost()) {
             SndMsg(QuitCmd{});
-            pump([] { return false; }, 2);
+            // The communications timer's look at the server sees it end.
+            pump(
+                [] {
+                    CommTimerTick();
+                    return ServerLost();
+                },
+                20);
         }
         CloseCommLink();
+    }
+
+    // With a server linked: hands its back-messages to the windows, keeping each in `received`,
+    // until the condition holds or the seconds are over; whether it held.
+    bool Pump(const std::function<bool()>& done, double seconds) {
+        const auto end = std::chrono::steady_clock::now() +
+                         std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+        for (;;) {
+            FlushMsgQueue();
+            MsgFrame_c frame;
+            while (GetBackMsg(&frame) == 1) {
+                received.push_back(frame);
+                DispatchBackMsg(frame);
+            }
+            QCoreApplication::processEvents();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    // Waits until the server has carried out every command sent so far and the windows have
+    // what it answered: an acknowledgement asked for and come back. Whether it came.
+    bool Settled(double seconds = 60) {
+        const size_t from = received.size();
+        SndMsg(AcknowledgeRequestCmd{});
+        return Pump([&] { return AcknowledgedSince(received, from); }, seconds);
+    }
+    // Asks the server to draw and waits for a picture of the scene as the commands sent so far
+    // made it (DrawnSince). Whether it came.
+    bool Drawn(double seconds = 60) {
+        const size_t from = received.size();
+        SndMsg(RedrawCmd{});
+        SndMsg(AcknowledgeRequestCmd{});
+        return Pump([&] { return DrawnSince(received, from); }, seconds);
+    }
+    // The back-messages of a kind received, each read as its record.
+    template <class Message> std::vector<Message> Received() const {
+        std::vector<Message> found;
+        for (const MsgFrame_c& frame : received)
+            if (frame.type == Message::kType)
+                found.push_back(Message::From(frame));
+        return found;
     }
 
     // The rows of the operator panel as the main window's layout holds them.
@@ -286,6 +341,8 @@ protected:
     std::vector<gui::FileSelectRequest> fileRequests;
     std::vector<std::string> fileAnswers;
     gui::BoxAnswer questionAnswer = gui::BoxAnswer::Yes;
+    // The back-messages that Pump handed on, in order.
+    std::vector<MsgFrame_c> received;
 };
 
 inline int32_t Bits(float value) {

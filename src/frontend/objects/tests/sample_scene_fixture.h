@@ -53,7 +53,7 @@ protected:
     // The server's picture of the scene now (command 55), as a GIF in the test's folder; a copy is
     // kept for review in the build's "screenshots/<folder>".
     std::string ServerPicture(const std::string& name, const std::string& folder) {
-        Pump([] { return false; }, 2.5);
+        EXPECT_TRUE(Drawn()) << "the server did not draw before picture " << name;
         const std::string path = scratch.file(name + ".gif");
         SndMsg(DumpImageCmd{.kind = 0, .fileName = path});
         uintmax_t size = 0;
@@ -74,20 +74,6 @@ protected:
         std::filesystem::copy_file(path, kept / (name + ".gif"),
                                    std::filesystem::copy_options::overwrite_existing, error);
         return path;
-    }
-
-    // Hands back-messages to the windows until the condition holds or the seconds are over.
-    template <class Condition> bool Pump(Condition done, double seconds) {
-        const auto end = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-        while (Clock::now() < end) {
-            DispatchBackMsgs();
-            QCoreApplication::processEvents();
-            if (done())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        DispatchBackMsgs();
-        return done();
     }
 };
 

@@ -30,7 +30,7 @@ protected:
             },
             120))
             << "the scene's contours did not come";
-        Pump([] { return false; }, 3);
+        ASSERT_TRUE(Settled()) << "the server did not answer after the load";
     }
 
     // The operator of a kind that the scene shows (the wind's arrows are on the wind grid's
@@ -158,7 +158,8 @@ TEST_F(SceneTest, OptionsChangedInTheDialogsChangeThePictureAndSurviveASavedScen
     const std::string saved = scratch.file("changed.cfg");
     SndMsg(SaveFileCmd{.kind = kFileConfiguration, .path = saved, .fileId = 2});
     ASSERT_TRUE(Pump([&] { return std::filesystem::exists(saved); }, 30));
-    Pump([] { return false; }, 2);
+    // The file is whole once the server has answered after the save.
+    ASSERT_TRUE(Settled());
     // As loading a configuration does: the server starts afresh, the data tree lets its data go
     // and with them the objects.
     SndMsg(ResetSceneCmd{});

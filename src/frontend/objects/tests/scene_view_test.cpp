@@ -108,7 +108,6 @@ TEST_F(SceneView, ALoadedScenesViewReachesTheDialsAndSlidersAndTheFirstTurnStart
     EXPECT_EQ(panel->Slider(0)->value(), 5000);
     EXPECT_NEAR(panel->Slider(1)->value(), 5000 - 40 * 100 / 15, 1);
     EXPECT_NEAR(panel->Slider(2)->value(), kSceneDepthPosition, 1);
-    Pump([] { return false; }, 3);
     const PictureFacts loaded = Facts("scene_loaded");
     ASSERT_GT(loaded.data.count, 1000) << "the scene's data do not show";
 
@@ -128,7 +127,7 @@ TEST_F(SceneView, TheFirstViewOfLoadedDataShowsTheWholeDomainCentred) {
     const std::string header = scratch.file("Sample.TLX");
     SndMsg(LoadFileCmd{.kind = kFileTolix, .path = header, .fileId = 1});
     ASSERT_TRUE(Pump([] { return !ObjectEntry_c::All().empty(); }, 120)) << "no data came";
-    Pump([] { return false; }, 3);
+    ASSERT_TRUE(Settled()) << "the server did not answer after the load";
     const PictureFacts first = Facts("data_first_view");
     // The bounds box with its labels, whole and centred, filling a good part of the window.
     ASSERT_GT(first.white.count, 200) << "the bounds box does not show";

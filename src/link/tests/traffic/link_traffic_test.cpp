@@ -208,6 +208,7 @@ void Exchange(Mode mode, uint32_t seed, const std::string& folder, Outcome& outc
             ADD_FAILURE() << "the server ended or did not answer while " << waiting;
             return false;
         }
+        // Between two looks of the loops that call this.
         std::this_thread::sleep_for(std::chrono::microseconds(100));
         return true;
     };

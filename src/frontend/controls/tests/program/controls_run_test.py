@@ -16,7 +16,8 @@ import unittest
 from PIL import Image, ImageChops
 from Xlib import display
 
-from front_end_run_test import ROOT, FrontEndRun, keys, screen_size, viewable, windows
+from front_end_run_test import (ROOT, FrontEndRun, colours_in_window, keys, screen_size, viewable,
+                               windows)
 from other_user import run_where_it_may_mount
 
 # Places in the panel's layout (the 1280 x 1024 class): the X dial's placeholder, the step and
@@ -72,8 +73,9 @@ class ControlPanelRun(FrontEndRun):
         self.panel = self.window("^quor3D Controls$")
         sample = os.path.join(os.path.realpath(self.scratch), "Sample.TLX")
         self.wait_for_log("quorWIN: Loading Data File %s" % sample)
-        # The panel is enabled again once the server has loaded the scene.
-        self.wait_for("the scene to load", lambda: self.settled(), 60)
+        # The server has drawn the loaded scene once the graphics window shows it and stays so.
+        self.wait_for("the scene to load", lambda: colours_in_window(self.graphics) > 2, 60)
+        self.steady(self.graphics)
 
     def tearDown(self):
         if self.process is not None and self.process.poll() is None:
@@ -81,9 +83,34 @@ class ControlPanelRun(FrontEndRun):
             self.ended()
         super().tearDown()
 
-    def settled(self):
-        time.sleep(2)
-        return True
+    def window_picture(self, window_id):
+        return subprocess.run(["import", "-window", str(window_id), "png:-"], check=True,
+                              capture_output=True).stdout
+
+    def steady(self, window_id):
+        """Waits until the window shows the same picture twice in a row (the wait's own pace
+        apart): what the server had to draw is drawn."""
+        last = [self.window_picture(window_id)]
+
+        def same():
+            now = self.window_picture(window_id)
+            unchanged = now == last[0]
+            last[0] = now
+            return unchanged
+
+        self.wait_for("the picture of window %s to hold still" % window_id, same, 60)
+
+    def grab_when(self, name, what, test):
+        """The screen once `test` holds for it (it is grabbed again until then, within the
+        outer limit): the picture that shows what the test asserts."""
+        grabbed = [None]
+
+        def holds():
+            grabbed[0] = self.grab(name)
+            return test(grabbed[0])
+
+        self.wait_for(what, holds)
+        return grabbed[0]
 
     def grab(self, name):
         """The whole screen now, also kept for review."""
@@ -111,7 +138,7 @@ class ControlPanelRun(FrontEndRun):
                         "the panel stands clear of the graphics window")
         # The home view turns about the scene's middle, so the turned scene stays in sight.
         click(self.panel, HOME_VIEW)
-        time.sleep(3)
+        self.steady(self.graphics)
         before = self.grab("dial_before")
         cx, cy = px + X_DIAL[0] + 40, py + X_DIAL[1] + 40
         # The thumb from 12 o'clock a twelfth of a turn on, held long enough to be an interaction.
@@ -121,9 +148,12 @@ class ControlPanelRun(FrontEndRun):
             angle = math.radians(degrees)
             xdotool("mousemove", "--sync", int(round(cx + 30 * math.sin(angle))),
                     int(round(cy - 30 * math.cos(angle))))
+            # Time passing is what is tested: held past 200 ms, the drag is an interaction.
             time.sleep(0.15)
         xdotool("mouseup", 1)
-        time.sleep(3)
+        after = self.grab_when("dial_after", "the scene turned", lambda picture: self.changed_pixels(
+            self.region(before, self.graphics), self.region(picture, self.graphics)) > 1000)
+        self.steady(self.graphics)
         after = self.grab("dial_after")
         turned = self.region(after, self.graphics)
         self.assertGreater(self.changed_pixels(self.region(before, self.graphics), turned), 1000,
@@ -134,8 +164,14 @@ class ControlPanelRun(FrontEndRun):
     def test_the_step_button_moves_the_time_line(self):
         before = self.grab("step_before")
         click(self.panel, STEP_FORWARD)
-        time.sleep(3)
-        after = self.grab("step_after")
+
+        def stepped(picture):
+            return (self.changed_pixels(self.region(before, self.panel, TIME_ROWS),
+                                        self.region(picture, self.panel, TIME_ROWS)) > 10 and
+                    self.changed_pixels(self.region(before, self.graphics),
+                                        self.region(picture, self.graphics)) > 100)
+
+        after = self.grab_when("step_after", "the next frame shown", stepped)
         self.assertGreater(self.changed_pixels(self.region(before, self.panel, TIME_ROWS),
                                                self.region(after, self.panel, TIME_ROWS)), 10,
                            "the frame time shown changed")
@@ -147,8 +183,8 @@ class ControlPanelRun(FrontEndRun):
         keys(self.main, "alt+f", "u")
         setup = self.window("^Print Setup$")
         self.grab("printer_setup")
+        # The set-up takes the two presses in their order: nothing to wait for between them.
         click(setup, PRINTER_BUTTON)
-        time.sleep(2)
         click(setup, PRINTER_OK)
         self.wait_for("the set-up to close", lambda: not viewable(setup), 10)
         keys(self.main, "alt+f", "p")

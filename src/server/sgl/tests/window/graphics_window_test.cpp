@@ -715,6 +715,7 @@ TEST(GraphicsWindowDeathTest, AnExitOnTheWindowThreadClosesTheWindowsWithoutJoin
             hooks.wakeMainLoop = [] { std::exit(0); };
             SGLSetServerHooks(hooks);
             user.Click(screen.window, 1, 10, 10);
+            // The wait's limit: the hook ends the process long before.
             std::this_thread::sleep_for(std::chrono::seconds(20));
         },
         ::testing::ExitedWithCode(3), "");
