@@ -71,7 +71,6 @@ TEST(BlendedValues, WeightedValuesAndMeansAreMissingWhenAMissingValueWeighsIn) {
     EXPECT_TRUE(std::isnan(WeightedValue({{9.0e36f, 1.0f}, {9.0e36f, 1.0f}})));
 }
 
-
 // The bits of a value: a row's values are the per-value rule's exactly, the NaN it makes included.
 uint32_t Bits(float value) {
     return std::bit_cast<uint32_t>(value);
@@ -84,16 +83,24 @@ TEST(BlendedValues, ARowBetweenTwoLevelsIsTheValueByValueRule) {
     // Each missing kind at a row's first and last place and inside, beside and across from valid
     // values; the limit itself is valid, and both signs of it blend across the band; one value of
     // each level is -0.
-    const std::vector<float> lowRow = {kFill, 1.0f,  2.5f,   NAN,    -1.0e30f, -limit, limit,
-                                       3.0f,  kFill, 5.0f,   -0.0f,  7.0f,     8.0f,   9.0f,
-                                       -kFill, 11.0f, 12.0f, INFINITY, 14.0f,   15.0f,  kMissing[5]};
-    const std::vector<float> highRow = {1.0f,   kFill, 2.5f,  4.0f,      NAN,   limit, -limit,
-                                        kFill,  3.0f,  -0.0f, 5.0f,      6.0f,  -INFINITY, 8.5f,
-                                        10.0f, -kFill, 12.5f, 13.0f, kMissing[5], 15.5f, NAN};
+    const std::vector<float> lowRow = {
+        kFill, 1.0f, 2.5f, NAN,    -1.0e30f, -limit, limit,    3.0f,  kFill, 5.0f,       -0.0f,
+        7.0f,  8.0f, 9.0f, -kFill, 11.0f,    12.0f,  INFINITY, 14.0f, 15.0f, kMissing[5]};
+    const std::vector<float> highRow = {1.0f,  kFill,  2.5f,  4.0f,  NAN,         limit,     -limit,
+                                        kFill, 3.0f,   -0.0f, 5.0f,  6.0f,        -INFINITY, 8.5f,
+                                        10.0f, -kFill, 12.5f, 13.0f, kMissing[5], 15.5f,     NAN};
     ASSERT_EQ(lowRow.size(), highRow.size());
     const int64_t count = static_cast<int64_t>(lowRow.size());
-    const float weights[] = {0.0f, -0.0f, 1.0f, 0.5f, 0.25f, 0.008f, 1e-6f, 0.999f,
-                             std::nextafter(1.0f, 0.0f), std::nextafter(0.0f, 1.0f)};
+    const float weights[] = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             0.5f,
+                             0.25f,
+                             0.008f,
+                             1e-6f,
+                             0.999f,
+                             std::nextafter(1.0f, 0.0f),
+                             std::nextafter(0.0f, 1.0f)};
     struct Strides {
         int64_t in, out;
     };
@@ -106,8 +113,8 @@ TEST(BlendedValues, ARowBetweenTwoLevelsIsTheValueByValueRule) {
             high[static_cast<size_t>(i * strides.in)] = highRow[static_cast<size_t>(i)];
         }
         for (const float r : weights) {
-            SCOPED_TRACE(testing::Message() << "r " << r << ", strides " << strides.in << " and "
-                                            << strides.out);
+            SCOPED_TRACE(testing::Message()
+                         << "r " << r << ", strides " << strides.in << " and " << strides.out);
             const float untouched = 123.0f;
             std::vector<float> out(static_cast<size_t>(count * strides.out), untouched);
             ValuesBetween(low.data(), high.data(), strides.in, r, out.data(), strides.out, count);

@@ -96,8 +96,8 @@ TEST_F(SliceBlendTest, AnIndexPlaneBetweenLevelsIsTheRuleValueByValue) {
         const int m = counts[axis == 0 ? 1 : 0];
         const int n = counts[axis == 2 ? 1 : 2];
         for (const Between& plane : PlanesAlong(counts[axis])) {
-            SCOPED_TRACE(testing::Message() << "levels " << plane.lo << " and " << plane.hi
-                                            << ", r " << plane.r);
+            SCOPED_TRACE(testing::Message()
+                         << "levels " << plane.lo << " and " << plane.hi << ", r " << plane.r);
             const float untouched = 321.0f;
             std::vector<float> out(static_cast<size_t>(m) * n, untouched);
             slice->PlaneValues(&values, grid, out.data(), plane.hi, plane.lo, plane.r);
@@ -118,8 +118,7 @@ TEST_F(SliceBlendTest, AnIndexPlaneBetweenLevelsIsTheRuleValueByValue) {
                                                ValueBetween(l.y, h.y, plane.r),
                                                ValueBetween(l.z, h.z, plane.r)};
                     for (int c = 0; c < 3; ++c)
-                        ASSERT_EQ(Bits(xyz[3 * place + static_cast<size_t>(c)]),
-                                  Bits(expected[c]))
+                        ASSERT_EQ(Bits(xyz[3 * place + static_cast<size_t>(c)]), Bits(expected[c]))
                             << "place (" << a << ", " << b << "), coordinate " << c;
                 }
         }
