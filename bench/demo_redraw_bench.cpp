@@ -10,9 +10,12 @@
 // threads per frame (steadier than the wall time on a loaded machine), the
 // primitives drawn and, on each side, the draw calls and changes of state of
 // one redraw are reported. bench/demo_redraw_runs.py runs the two in turn in
-// fresh processes and gives medians and spread.
+// fresh processes and gives medians and spread. BM_DemoSteps steps the scene
+// through 48 frames (four times round its twelve) as the sample's control file
+// does, each frame a step and a GIF picture written; its time is per frame.
 
 #include "server/config_file.h"
+#include "server/control_file.h"
 #include "server/data_file.h"
 #include "server/main_loop.h"
 #include "server/map_object.h"
@@ -476,6 +479,9 @@ void Report(benchmark::State& state, const Primitives& p, double cpuSeconds,
             const RedrawCalls& calls) {
     const auto frames = static_cast<double>(state.iterations());
     state.counters["frames_per_second"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    // The wall time of a frame, in seconds.
+    state.counters["frame_seconds"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["process_cpu_ms"] = frames > 0 ? 1e3 * cpuSeconds / frames : 0.0;
     state.counters["triangles"] = static_cast<double>(p.Triangles(false) + p.Triangles(true));
     state.counters["depth_only_triangles"] = static_cast<double>(p.Triangles(true));
@@ -545,6 +551,25 @@ void BM_BareOSMesa(benchmark::State& state) {
     state.counters["pixels_differing"] = static_cast<double>(differing);
 }
 
+// The scene stepped as the sample's control file steps it: per frame the step to the next
+// frame (the data files synced first) and the frame drawn into a GIF picture.
+void BM_DemoSteps(benchmark::State& state) {
+    int width = 0, height = 0;
+    Primitives primitives;
+    if (!CaptureAtSize(state, width, height, primitives))
+        return;
+    SGLSetWindow(1);
+    const RedrawCalls calls = CountRedrawCalls();
+    ControlFile control;
+    const std::string dump = "Dump gif " + (Scene().folder / "step.gif").string();
+    const double start = bench::ProcessSeconds();
+    for (auto _ : state) {
+        control.ExecuteLine(Scene().shown, "NextFrame");
+        control.ExecuteLine(Scene().shown, dump.c_str());
+    }
+    Report(state, primitives, bench::ProcessSeconds() - start, calls);
+}
+
 // Wall time: Mesa draws on its own threads.
 BENCHMARK(BM_DemoRedraw)
     ->ArgNames({"width", "height"})
@@ -556,6 +581,12 @@ BENCHMARK(BM_BareOSMesa)
     ->ArgNames({"width", "height"})
     ->Args({640, 480})
     ->Args({1024, 768})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_DemoSteps)
+    ->ArgNames({"width", "height"})
+    ->Args({1024, 768})
+    ->Iterations(48)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

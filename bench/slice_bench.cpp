@@ -5,8 +5,9 @@
 // A slice's values are those of its lattice points; IndexSliceWithCentres
 // adds the cell centres' values, which operators drawing the slice's
 // triangles ask for. The Fresh cases build once, as the first in a process
-// (bench/fresh_runs.py starts a process for each). Target: an index slice
-// within three times the raw read.
+// (bench/fresh_runs.py starts a process for each). IndexPlaneValues is the
+// slice's blend of the same two planes alone, without its cache. Target: an
+// index slice within three times the raw read, its blend within twice.
 
 #include "server/data_containers.h"
 #include "server/data_grid.h"
@@ -129,6 +130,26 @@ void RawIndexPlaneFresh(benchmark::State& state) {
     state.counters["values"] = static_cast<double>(N) * N;
 }
 BENCHMARK(RawIndexPlaneFresh)->Iterations(1);
+
+// The plane of an index slice between the same two index planes, made by the slice's own
+// blend (missing where a missing value of some weight is) with no cache: against
+// RawIndexPlane, what the rule of missing values costs.
+void IndexPlaneValues(benchmark::State& state) {
+    MemoryGrid& grid = Grid();
+    auto* slice = dynamic_cast<Slice3DGrid_c*>(
+        CreateSliceFromRequest(Request("Plane", SliceKindIndex, 0.25), -1, nullptr));
+    if (slice == nullptr) {
+        state.SkipWithError("no index slice");
+        return;
+    }
+    std::vector<float> out(static_cast<size_t>(N) * N);
+    for (auto _ : state) {
+        slice->PlaneValues(grid.values.get(), &grid, out.data(), 128, 127, 0.5f);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["values"] = static_cast<double>(out.size());
+}
+BENCHMARK(IndexPlaneValues);
 
 // One slice, its values built anew each iteration (a new frame).
 void BuildEachFrame(benchmark::State& state, Slice_c* slice, bool centres = false) {

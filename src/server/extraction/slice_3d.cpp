@@ -260,13 +260,16 @@ void Slice3DGrid_c::PlaneXYZ(DataContainXD_c* coords, DataGrid* grid, float* out
         const DataPoint* low = points + s.low + b * s.b;
         const DataPoint* high = points + s.high + b * s.b;
         float* o = out + 3 * static_cast<size_t>(m) * b;
-        // A point between a placed point and one whose location is missing has no place.
-        for (int32_t a = 0; a < m; ++a) {
-            const DataPoint& l = low[a * s.a];
-            const DataPoint& h = high[a * s.a];
-            o[3 * a] = ValueBetween(l.x, h.x, r);
-            o[3 * a + 1] = ValueBetween(l.y, h.y, r);
-            o[3 * a + 2] = ValueBetween(l.z, h.z, r);
+        // A point between a placed point and one whose location is missing has no place. A row
+        // of neighbouring points is one row of 3 m coordinates.
+        static_assert(sizeof(DataPoint) == 3 * sizeof(float));
+        const float* l = &low->x;
+        const float* h = &high->x;
+        if (s.a == 1) {
+            ValuesBetween(l, h, 1, r, o, 1, 3 * static_cast<int64_t>(m));
+        } else {
+            for (int c = 0; c < 3; ++c)
+                ValuesBetween(l + c, h + c, 3 * s.a, r, o + c, 3, m);
         }
     }
 }
@@ -291,8 +294,7 @@ void Slice3DGrid_c::PlaneValues(DataContainXD_c* values, DataGrid* grid, float* 
         float* o = out + static_cast<size_t>(m) * b;
         // Missing where a missing value of either level weighs in; a plane on a whole level
         // keeps its values beside a missing one.
-        for (int32_t a = 0; a < m; ++a)
-            o[a] = ValueBetween(low[a * s.a], high[a * s.a], r);
+        ValuesBetween(low, high, s.a, r, o, 1, m);
     }
 }
 

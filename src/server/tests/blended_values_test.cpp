@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 // The rule of every value the server makes from several data values: missing when a missing
 // value weighs in, whatever kind of missing value it is; a missing value of weight zero takes
@@ -68,6 +69,68 @@ TEST(BlendedValues, WeightedValuesAndMeansAreMissingWhenAMissingValueWeighsIn) {
     EXPECT_TRUE(std::isnan(MeanValue({})));
     // Valid values whose sum leaves the band of valid data make no value either.
     EXPECT_TRUE(std::isnan(WeightedValue({{9.0e36f, 1.0f}, {9.0e36f, 1.0f}})));
+}
+
+// The bits of a value: a row's values are the per-value rule's exactly, the NaN it makes included.
+uint32_t Bits(float value) {
+    return std::bit_cast<uint32_t>(value);
+}
+
+// Rows of values between two levels, missing values at their ends and inside, against
+// ValueBetween value by value, for each weight and for rows read and written with strides.
+TEST(BlendedValues, ARowBetweenTwoLevelsIsTheValueByValueRule) {
+    const float limit = NANQ_c::ValidLimitFloat;
+    // Each missing kind at a row's first and last place and inside, beside and across from valid
+    // values; the limit itself is valid, and both signs of it blend across the band; one value of
+    // each level is -0.
+    const std::vector<float> lowRow = {
+        kFill, 1.0f, 2.5f, NAN,    -1.0e30f, -limit, limit,    3.0f,  kFill, 5.0f,       -0.0f,
+        7.0f,  8.0f, 9.0f, -kFill, 11.0f,    12.0f,  INFINITY, 14.0f, 15.0f, kMissing[5]};
+    const std::vector<float> highRow = {1.0f,  kFill,  2.5f,  4.0f,  NAN,         limit,     -limit,
+                                        kFill, 3.0f,   -0.0f, 5.0f,  6.0f,        -INFINITY, 8.5f,
+                                        10.0f, -kFill, 12.5f, 13.0f, kMissing[5], 15.5f,     NAN};
+    ASSERT_EQ(lowRow.size(), highRow.size());
+    const int64_t count = static_cast<int64_t>(lowRow.size());
+    const float weights[] = {0.0f,
+                             -0.0f,
+                             1.0f,
+                             0.5f,
+                             0.25f,
+                             0.008f,
+                             1e-6f,
+                             0.999f,
+                             std::nextafter(1.0f, 0.0f),
+                             std::nextafter(0.0f, 1.0f)};
+    struct Strides {
+        int64_t in, out;
+    };
+    for (const Strides strides : {Strides{1, 1}, Strides{3, 1}, Strides{1, 3}, Strides{4, 2}}) {
+        // The rows spread over every in-th place, the places between them holding other values.
+        std::vector<float> low(static_cast<size_t>(count * strides.in), -77.0f);
+        std::vector<float> high(low.size(), 77.0f);
+        for (int64_t i = 0; i < count; ++i) {
+            low[static_cast<size_t>(i * strides.in)] = lowRow[static_cast<size_t>(i)];
+            high[static_cast<size_t>(i * strides.in)] = highRow[static_cast<size_t>(i)];
+        }
+        for (const float r : weights) {
+            SCOPED_TRACE(testing::Message()
+                         << "r " << r << ", strides " << strides.in << " and " << strides.out);
+            const float untouched = 123.0f;
+            std::vector<float> out(static_cast<size_t>(count * strides.out), untouched);
+            ValuesBetween(low.data(), high.data(), strides.in, r, out.data(), strides.out, count);
+            for (int64_t i = 0; i < count; ++i) {
+                const float l = lowRow[static_cast<size_t>(i)], h = highRow[static_cast<size_t>(i)];
+                EXPECT_EQ(Bits(out[static_cast<size_t>(i * strides.out)]),
+                          Bits(ValueBetween(l, h, r)))
+                    << "place " << i << ": " << l << " to " << h;
+            }
+            for (size_t k = 0; k < out.size(); ++k) {
+                if (k % static_cast<size_t>(strides.out) != 0) {
+                    EXPECT_EQ(out[k], untouched) << "place " << k << " between the row's";
+                }
+            }
+        }
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "ssclib/nanq.h"
 
+#include <cstdint>
 #include <initializer_list>
 
 // Whether a value, drawn on with this weight, makes the result missing.
@@ -34,6 +35,13 @@ inline float ValueBetween(float low, float high, float r) {
         return high;
     return MadeValue(low + r * (high - low));
 }
+
+// ValueBetween over a row of values, the same values bit for bit: out[i * outStride] is
+// ValueBetween(low[i * inStride], high[i * inStride], r) for each i below count. The row is
+// blended without branches and the points where a value of some weight is missing are masked
+// after, so that rows of stride 1 run in vector steps; out may not overlap low or high.
+void ValuesBetween(const float* low, const float* high, int64_t inStride, float r, float* out,
+                   int64_t outStride, int64_t count);
 
 // One value and its weight.
 struct WeightedTerm {
