@@ -222,4 +222,19 @@ TEST_F(MaxMinStore, RenewalHoldsThePublishedFramesAlone) {
     expectSame(stored(grid, "Temp"), withOpen, "the open frame published");
 }
 
+TEST_F(MaxMinStore, AFrameThatCannotBeReadIsRefusedLeavingTheExtremes) {
+    Extremes want;
+    for (int f = 0; f < 2; ++f) {
+        const std::vector<float> t = temps(f, 2.0f * static_cast<float>(f));
+        want.Fold(t);
+        WriteTemps(t);
+    }
+    const int temp = grid->GetVarID("Temp", ~0u);
+    ASSERT_GE(temp, 0);
+    // A data file netCDF does not know: the frame's values cannot be read.
+    EXPECT_EQ(grid->MaxMins().UpdateScalar(-1, temp, 1, 0), -1);
+    EXPECT_NE(latestMessage(grid->err).find("Temp"), std::string::npos) << latestMessage(grid->err);
+    expectSame(stored(grid, "Temp"), want, "after the refused frame");
+}
+
 } // namespace store_tests

@@ -454,6 +454,12 @@ int TXMaxMinStore::UpdateScalar(int ncid, int varId, int32_t frame, int olderLay
     std::vector<float>& readBack = scratch[0];
     const int32_t n = plan.folded != nullptr ? variable->GetSizeofVarFramePoints(frame)
                                              : ReadFrameValues(ncid, variable, frame, readBack);
+    // A frame whose values cannot be read leaves the extremes as they were, and says so.
+    if (plan.folded == nullptr && n < 0) {
+        std::snprintf(scheme.messageText, sizeof scheme.messageText,
+                      "Unable to Update MaxMins: %s - %s", variable->GetVarName(), "read failed");
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXNetCDFReadError);
+    }
     Globals globals;
     ReadGlobals(variable, globals);
     // Until a value has been seen the records hold only their fill values.
