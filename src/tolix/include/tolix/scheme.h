@@ -28,6 +28,7 @@
 class TXDataSet;
 class TXMaskCondition_c;
 class TXMaskInfo_c;
+class TXMaxMinStore;
 class TXVar_c;
 class TXVector_c;
 class TX_GDS_c;
@@ -212,7 +213,7 @@ public:
     virtual int CanVarMaxMinsExist() { return 1; }
     // The stored extremes were reset elsewhere: every variable that does not
     // vary in time is folded in again at the next update.
-    void ForgetFoldedStatics() { ++maxMinGeneration; }
+    void ForgetFoldedStatics();
     int ReadMaxMinIDs(TXVar_c* variable);
 
     // Data masks: conditions (condition 0 "No_Mask"), a byte mask variable
@@ -786,22 +787,11 @@ public:
     int DoOldMaxMins(int32_t first, int32_t last);
     int SetMaxMinPath(short path) { return MoveFileA(-2, path); }
     int SetMaxMinPath(const char* path) { return MoveFileA(-2, path); }
-    // Per-frame updates of the stored extremes.
-    int SCUpdate(int ncid, int varId, int32_t frame, int olderLayout);
-    int SCUpdate(int ncid, const char* varName, int32_t frame, int olderLayout);
-    int DoVectorMaxMins(int32_t frame, int olderLayout);
-    int VEUpdate(int ncid, const char* vectorName, int32_t frame, int olderLayout);
-    int VEUpdate(int ncid, const char* vectorName, int32_t frame, float* magnitudes, float* x,
-                 float* y, float* z, int olderLayout);
-    int VEUpdate(int ncid, int varId, int32_t frame, float* magnitudes, float* x, float* y,
-                 float* z, int olderLayout);
     // Extremes of the virtual variables, kept in memory.
     int DoRuntimeMaxMins() { return DoRuntimeMaxMins(0, TXLastIndex); }
     int DoRuntimeMaxMins(int32_t first, int32_t last);
-    int DoRuntimeVectorMaxMins(int32_t frame, int flag);
-    int RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int flag);
-    int DoRuntimeVectorMaxMin(int ncid, int varId, int32_t frame, float* magnitudes, float* x,
-                              float* y, float* z, int flag);
+    // The store of these extremes, which the calls above hand on to.
+    TXMaxMinStore& MaxMins() { return *maxMins; }
     // ------------------------------------------------------------------------
 
     TXErr err;
@@ -1201,40 +1191,10 @@ protected:
     // variables differently find the same entry.
     void UpdateRecordLayout(std::vector<int>& places, int& width);
     int AddSubstancesToScalarList();
-    // Reads the values of frame `frame` of a variable from an open file over
-    // its whole extent into a float buffer; the number of values, or -1.
-    int32_t ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame, std::vector<float>& out);
     // Reads a variable that is not stored as floats over the ranges of the
     // current read frame and converts its values to floats.
     int GetValuesAsFloats(TXVar_c* variable, nc_type type, int32_t fromX, int32_t toX,
                           int32_t fromY, int32_t toY, int32_t fromZ, int32_t toZ, float* values);
-    // The max/min file and its updates in the current (0) or older (1) layout.
-    // A renewal makes the file anew where it lay, the header's note of its place and the space
-    // booked for it kept.
-    int CreateMaxMinFileLayout(int olderLayout, bool renewal = false);
-    int DoMaxMinsLayout(int32_t first, int32_t last, int olderLayout);
-    // Sets "MaxMinFlag" on a scalar of the base file that has records.
-    void MarkMaxMinFlag(TXVar_c* record);
-    // Where a variable is to get max/min records, the variable whose
-    // dimensions they follow (a vector's x component) in `shape`: 1; 0 when it
-    // gets none (the data set allows no records, and its record flag is
-    // cleared, or a vector has no x component); -1 when the data set is not
-    // initialised.
-    int MaxMinRecordShape(TXVar_c* record, TXVar_c*& shape);
-    // The max/min file's dimensions of a variable's records: those of
-    // `shape` but the frames', `n` of them; false when one is not in the file.
-    bool MaxMinRecordDims(int ncid, TXVar_c* shape, int* dims, int& n);
-    // The x, y and z components of a vector whose frame `frame` is read; 1,
-    // or -1 for a frame out of range or a vector without x or y component.
-    int VectorComponents(TXVector_c* vector, int32_t frame, TXVar_c* components[3]);
-    // Reads frame `frame` of the components (null ones left out) into x, y
-    // and z and their magnitudes into `magnitudes`, `n` points; 1 or -1.
-    int ReadVectorMagnitudes(TXVar_c* const components[3], int32_t frame, float* magnitudes,
-                             float* x, float* y, float* z, int32_t& n);
-    // Record ranges of a variable in the older layout: its extent in a frame,
-    // grown into the records' unlimited dimension when needed; 1 or -1.
-    int OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t frame, long* start,
-                              long* count);
     // Writes the header's counts of a frame end, `last` the last frame written; 1 or -1.
     int WriteFrameCounters(int32_t last);
     // Writes the open frame's rows of the header's frame tables; 1, or -1 with the failure
@@ -1247,50 +1207,9 @@ protected:
     // with it, and the header's handle is opened anew where the failed write left netCDF's copy
     // unsure.
     int HeaderUpdateFailed();
-    // Folds the open frame into the max/min file and syncs the file, after making it hold the
-    // published frames' extremes again where a failure left it unsure; 1, or -1 with the failure
-    // pushed.
-    int UpdateMaxMinFile();
-    // Lets netCDF's handle of the max/min file go unwritten and makes the file hold the extremes
-    // of the published frames alone: opened anew (made anew where it cannot be opened), emptied
-    // of its extremes and every published frame folded in again.  -1 (pushed) when that fails:
-    // the file is then renewed before the next frame's extremes go in.
-    int RenewMaxMinFile();
-    // Whether the max/min file may hold extremes of a frame that was not published: set as an open
-    // frame's extremes go in, and until a renewal of the file succeeds.
-    bool maxMinFileUnsure = false;
-    // Whether the open frame's extremes went into the max/min file.
-    bool maxMinsHoldOpenFrame = false;
-    // Per variable id, the extremes of the new frame being written, folded
-    // in as its values went into the file in one write of the frame's whole
-    // extent, so that ending the frame reads nothing back; and the variable's
-    // per-point records as this writer last wrote them, into which that fold
-    // goes.  Any other write of the variable in the frame drops the fold and
-    // the frame's extremes come from the file.
-    struct KeptExtremes {
-        int32_t foldedFrame = -1;
-        float frameHigh = 0.0f;
-        float frameLow = 0.0f;
-        bool recordsFolded = false;
-        // maxMinGeneration + 1 while the records are held; 0 when not.
-        uint32_t recordsGeneration = 0;
-        std::vector<float> maxima;
-        std::vector<float> minima;
-    };
-    std::vector<KeptExtremes> keptExtremes;
-    // Called with every write of a variable's values; fileId -1 when the
-    // write failed.
-    void FoldWrittenValues(TXVar_c* variable, int fileId, const long* start, const long* count,
-                           const void* values);
-    void DropKeptExtremes(KeptExtremes& kept);
-    // Scratch of the max/min updates, kept from frame to frame.
-    std::vector<float> maxMinScratch[3];
-    // Per variable id: the max/min file generation (plus one) whose globals
-    // hold the values of a variable that does not vary in time; 0 when they
-    // must be folded in again.  A write of the variable or a new max/min
-    // file makes them fold again.
-    std::vector<uint32_t> staticFolds;
-    uint32_t maxMinGeneration = 0;
+    // The max/min store, made with the scheme.
+    friend class TXMaxMinStore;
+    std::unique_ptr<TXMaxMinStore> maxMins;
 
     // Per frame: records with the update times; the time chart handed out.
     std::vector<std::unique_ptr<TXFrameInfo_c>> frameRecords;

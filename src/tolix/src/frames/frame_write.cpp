@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "maxmin/maxmin_store.h"
 #include "tolix/data_set.h"
 #include "tolix/file_lock.h"
 #include "tolix/index_markers.h"
@@ -381,7 +382,7 @@ int TXScheme::EndCurrentFrame() {
 
     if (maxMinMode == 0)
         maxMinMode = 4;
-    if (maxMinMode == 4 && UpdateMaxMinFile() == -1) {
+    if (maxMinMode == 4 && maxMins->FoldOpenFrame() == -1) {
         NoteFrameFailure();
         return DropFailedFrame();
     }
@@ -406,7 +407,7 @@ int TXScheme::EndCurrentFrame() {
     lastFrameWritten = writeFrame;
     writeFrame = -1;
     unpublishedFrame = -1;
-    maxMinsHoldOpenFrame = false;
+    maxMins->OpenFramePublished();
     if (!floating)
         DecrementRecLock();
 
@@ -559,9 +560,7 @@ int TXScheme::DropFailedFrame() {
     for (auto& variable : variables)
         if (variable)
             variable->ClearWriteState();
-    for (KeptExtremes& kept : keptExtremes)
-        if (kept.foldedFrame >= 0)
-            DropKeptExtremes(kept);
+    maxMins->DropFoldedFrames();
     const bool isNew = frame == unpublishedFrame;
     // Nothing the failed writes left reaches a later frame: the frame's data file is opened anew
     // and a record begun for a new frame is filled afresh when the frame is written again (a data
@@ -598,8 +597,8 @@ int TXScheme::DropFailedFrame() {
     if (isNew && dataSet != nullptr && dataSet->IsFloating() == 0)
         TXFileFlush(headerFileID);
     // The frame's extremes go with it.
-    if (maxMinsHoldOpenFrame)
-        RenewMaxMinFile();
+    if (maxMins->HoldsOpenFrame())
+        maxMins->Renew();
     const std::string reason = std::move(writeFrameFailure);
     writeFrameFailure.clear();
     std::snprintf(messageText, sizeof messageText,

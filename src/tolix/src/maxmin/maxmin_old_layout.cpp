@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maxmin/maxmin_file.h"
+#include "maxmin/maxmin_store.h"
 #include "tolix/index_markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scalars_vectors.h"
@@ -15,17 +16,17 @@
 #include "tolix/typed_variables.h"
 #include "tolix/variable.h"
 
-int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
-    const int ncid = maxMinFileID;
+int TXMaxMinStore::MakeOlderRecords(int varId, int force) {
+    const int ncid = scheme.maxMinFileID;
     if (ncid < 0)
-        return ErrorHandler("No Max-Min File", "scheme0", __LINE__, TXNoSuchFileOrPath);
-    if (varId != TXAllVariables && (varId < 0 || varId >= GetNumVars())) {
-        std::snprintf(messageText, sizeof messageText, "VarList Corrupt : %s",
+        return scheme.ErrorHandler("No Max-Min File", "scheme0", __LINE__, TXNoSuchFileOrPath);
+    if (varId != TXAllVariables && (varId < 0 || varId >= scheme.GetNumVars())) {
+        std::snprintf(scheme.messageText, sizeof scheme.messageText, "VarList Corrupt : %s",
                       "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
+        return scheme.ErrorHandler(scheme.messageText, "scheme0", __LINE__, TXGeneralError);
     }
     const int first = varId == TXAllVariables ? 0 : varId;
-    const int last = varId == TXAllVariables ? GetNumVars() - 1 : varId;
+    const int last = varId == TXAllVariables ? scheme.GetNumVars() - 1 : varId;
     const bool entered = TXDefineToggle(1, ncid) != -1;
     auto leave = [&]() {
         if (entered)
@@ -39,7 +40,7 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
     };
     std::vector<FirstValue> firstValues;
     for (int id = first; id <= last; ++id) {
-        TXVar_c* record = variables[static_cast<size_t>(id)].get();
+        TXVar_c* record = scheme.variables[static_cast<size_t>(id)].get();
         if (record == nullptr)
             continue;
         float high = 0.0f;
@@ -48,17 +49,18 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
             continue;
         if (start == txmaxmin::RecordStart::Refused) {
             leave();
-            return txmaxmin::refuseRecordKind(*this);
+            return txmaxmin::refuseRecordKind(scheme);
         }
         const bool vector = record->IsVector() == 1;
 
         if (!(vector || record->IsTimeVar() == 1 || force != 0))
             continue;
         TXVar_c* shape = nullptr;
-        const int placed = MaxMinRecordShape(record, shape);
+        const int placed = RecordShape(record, shape);
         if (placed == -1) {
             leave();
-            return ErrorHandler("Dataset not initialized", "scheme0", __LINE__, TXGeneralError);
+            return scheme.ErrorHandler("Dataset not initialized", "scheme0", __LINE__,
+                                       TXGeneralError);
         }
         if (placed == 0)
             continue;
@@ -69,16 +71,16 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
         // The record takes the variable's own dimensions but the frames'.
         int dims[TXVar_c::MaxDims];
         int n = 0;
-        if (!MaxMinRecordDims(ncid, shape, dims, n) ||
+        if (!RecordDims(ncid, shape, dims, n) ||
             !txmaxmin::defineRecordPair(ncid, record, n, dims, maxId, minId)) {
             leave();
-            return ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__,
-                                TXGeneralError);
+            return scheme.ErrorHandler("Unable to Define MaxMin Record", "scheme0", __LINE__,
+                                       TXGeneralError);
         }
         record->SetMaxMinIDs(maxId, minId);
         record->SetVarFlags(record->GetVarFlags() | TXVarMaxMinRecord);
         if (!vector)
-            MarkMaxMinFlag(record);
+            MarkFlag(record);
         firstValues.push_back({record, maxId, high});
     }
     leave();
@@ -91,17 +93,17 @@ int TXScheme::CreateOldStyleMaxMinRecord(int varId, int force) {
             c = 1;
         float value = entry.high;
         if (entry.record->NetCDFWriteVar(ncid, entry.maxId, 1, start, count, &value) == -1) {
-            std::snprintf(messageText, sizeof messageText, "MaxMin Write Error - %s",
+            std::snprintf(scheme.messageText, sizeof scheme.messageText, "MaxMin Write Error - %s",
                           entry.record->GetVarName());
-            return ErrorHandler(messageText, "scheme0", __LINE__, TXGeneralError);
+            return scheme.ErrorHandler(scheme.messageText, "scheme0", __LINE__, TXGeneralError);
         }
     }
     TXFileFlush(ncid);
     return 1;
 }
 
-int TXScheme::OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t frame, long* start,
-                                    long* count) {
+int TXMaxMinStore::OlderRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t frame, long* start,
+                                     long* count) {
     long fullStart[TXVar_c::MaxDims] = {};
     long fullCount[TXVar_c::MaxDims] = {};
     int32_t from[5] = {0, 0, 0, 0, 0};
@@ -110,7 +112,7 @@ int TXScheme::OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t fram
         return -1;
     int n = 0;
     for (int i = 0; i < shape->GetNumDims(); ++i) {
-        if (shape->GetDimID(i) == frameDimension)
+        if (shape->GetDimID(i) == scheme.frameDimension)
             continue;
         start[n] = 0;
         count[n] = fullCount[i];
@@ -123,10 +125,11 @@ int TXScheme::OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t fram
     int recordRank = 0;
     {
         SuppressOptions_c quiet(&ncopts, &ncerr);
-        if (TXFileInq(maxMinFileID, &ndims, &nvars, &natts, &growing) == -1 ||
-            TXVariableInq(maxMinFileID, owner->GetMinID(), nullptr, nullptr, &recordRank,
+        if (TXFileInq(scheme.maxMinFileID, &ndims, &nvars, &natts, &growing) == -1 ||
+            TXVariableInq(scheme.maxMinFileID, owner->GetMinID(), nullptr, nullptr, &recordRank,
                           recordDims, nullptr) == -1)
-            return ErrorHandler("Unable to read MaxMin Dims", "scheme3", __LINE__, TXGeneralError);
+            return scheme.ErrorHandler("Unable to read MaxMin Dims", "scheme3", __LINE__,
+                                       TXGeneralError);
     }
     if (growing < 0)
         return 1;
@@ -134,8 +137,9 @@ int TXScheme::OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t fram
         if (recordDims[k] != growing)
             continue;
         long length = 0;
-        if (TXDimensionInq(maxMinFileID, growing, nullptr, &length) == -1)
-            return ErrorHandler("Unable to read MaxMin Dims", "scheme3", __LINE__, TXGeneralError);
+        if (TXDimensionInq(scheme.maxMinFileID, growing, nullptr, &length) == -1)
+            return scheme.ErrorHandler("Unable to read MaxMin Dims", "scheme3", __LINE__,
+                                       TXGeneralError);
         if (length >= start[k] + count[k])
             continue;
         long at[TXVar_c::MaxDims] = {};
@@ -143,11 +147,11 @@ int TXScheme::OldLayoutRecordRanges(TXVar_c* shape, TXVar_c* owner, int32_t fram
             at[j] = start[j] + count[j] - 1;
         unsigned char fill[8] = {};
         owner->AssignStorageTypeMax(fill);
-        if (TXWriteVariable1(maxMinFileID, owner->GetMinID(), at, fill) == -1) {
-            const std::string last = messageText;
-            std::snprintf(messageText, sizeof messageText, "MaxMin Write Error - %.280s",
-                          last.c_str());
-            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
+        if (TXWriteVariable1(scheme.maxMinFileID, owner->GetMinID(), at, fill) == -1) {
+            const std::string last = scheme.messageText;
+            std::snprintf(scheme.messageText, sizeof scheme.messageText,
+                          "MaxMin Write Error - %.280s", last.c_str());
+            return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXGeneralError);
         }
     }
     return 1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "maxmin/maxmin_file.h"
+#include "maxmin/maxmin_store.h"
 #include "ssclib/nanq.h"
 #include "tolix/data_set.h"
 #include "tolix/markers.h"
@@ -133,7 +134,7 @@ void foldRecords(TXVar_c* variable, const float* __restrict values, int32_t n, b
 
 } // namespace
 
-void TXScheme::DropKeptExtremes(KeptExtremes& kept) {
+void TXMaxMinStore::Drop(KeptExtremes& kept) {
     kept.foldedFrame = -1;
     kept.recordsFolded = false;
     kept.recordsGeneration = 0;
@@ -141,8 +142,14 @@ void TXScheme::DropKeptExtremes(KeptExtremes& kept) {
     std::vector<float>().swap(kept.minima);
 }
 
-void TXScheme::FoldWrittenValues(TXVar_c* variable, int fileId, const long* start,
-                                 const long* count, const void* values) {
+void TXMaxMinStore::DropFoldedFrames() {
+    for (KeptExtremes& held : keptExtremes)
+        if (held.foldedFrame >= 0)
+            Drop(held);
+}
+
+void TXMaxMinStore::FoldWrittenValues(TXVar_c* variable, int fileId, const long* start,
+                                      const long* count, const void* values) {
     const int id = variable != nullptr ? variable->GetVarID() : -1;
     if (id < 0)
         return;
@@ -158,22 +165,23 @@ void TXScheme::FoldWrittenValues(TXVar_c* variable, int fileId, const long* star
     // A second write of the frame, or a fold of a frame that never ended:
     // the held records no longer are the file's.
     if (kept.foldedFrame >= 0) {
-        DropKeptExtremes(kept);
+        Drop(kept);
         return;
     }
     // Folded only where the file then holds exactly these floats for a new
     // frame whose extremes are brought up to date when it ends.
-    if (fileId < 0 || fileId != writeFileID || writeFrame < 0 || writeFrame != totalFrames - 1 ||
-        (maxMinMode != 0 && maxMinMode != 4) || maxMinFileID < 0 || values == nullptr ||
-        variable->IsScalar() == 0 || variable->IsTimeVar() != 1 ||
+    if (fileId < 0 || fileId != scheme.writeFileID || scheme.writeFrame < 0 ||
+        scheme.writeFrame != scheme.totalFrames - 1 ||
+        (scheme.maxMinMode != 0 && scheme.maxMinMode != 4) || scheme.maxMinFileID < 0 ||
+        values == nullptr || variable->IsScalar() == 0 || variable->IsTimeVar() != 1 ||
         variable->HasScaleOffset() != 0 || dynamic_cast<TXFloatVar_c*>(variable) == nullptr ||
         variable->ShouldDoRuntimeMaxMins() == 1)
         return;
     long fullStart[TXVar_c::MaxDims] = {};
     long fullCount[TXVar_c::MaxDims] = {};
-    int32_t from[5] = {writeInternalFrame, 0, 0, 0, 0};
-    int32_t to[5] = {writeInternalFrame, -1, -1, -1, -1};
-    if (variable->ConfigureWrite(writeFrame, from, to, fullStart, fullCount) != 1)
+    int32_t from[5] = {scheme.writeInternalFrame, 0, 0, 0, 0};
+    int32_t to[5] = {scheme.writeInternalFrame, -1, -1, -1, -1};
+    if (variable->ConfigureWrite(scheme.writeFrame, from, to, fullStart, fullCount) != 1)
         return;
     int64_t points = 1;
     for (int i = 0; i < variable->GetNumDims(); ++i) {
@@ -181,12 +189,12 @@ void TXScheme::FoldWrittenValues(TXVar_c* variable, int fileId, const long* star
             return;
         points *= fullCount[i];
     }
-    const int32_t n = variable->GetSizeofVarFramePoints(writeFrame);
+    const int32_t n = variable->GetSizeofVarFramePoints(scheme.writeFrame);
     if (n < 0 || points != n)
         return;
     // Per-point records are folded into only while they are held.
     const bool perPoint = variable->GetMaxMinRecordType() == TXMaxMinPerPoint;
-    const bool records = perPoint && kept.recordsGeneration == maxMinGeneration + 1 &&
+    const bool records = perPoint && kept.recordsGeneration == generation + 1 &&
                          kept.maxima.size() == static_cast<size_t>(n) &&
                          kept.minima.size() == static_cast<size_t>(n);
     if (perPoint && !records)
@@ -201,25 +209,25 @@ void TXScheme::FoldWrittenValues(TXVar_c* variable, int fileId, const long* star
         char maxName[TXVarMaxMinNameSize];
         variable->GetGlobalMaxVarName(maxName);
         float stored = TXNoMaxYet;
-        txmaxmin::readGlobal(maxMinFileID, maxName, stored);
+        txmaxmin::readGlobal(scheme.maxMinFileID, maxName, stored);
         const bool fresh = TXNoExtremeSeen(stored);
         foldRecords(variable, floats, n, fresh, kept.maxima.data(), kept.minima.data(), high, low);
     } else {
         widen(variable, floats, n, high, low);
     }
-    kept.foldedFrame = writeFrame;
+    kept.foldedFrame = scheme.writeFrame;
     kept.frameHigh = high;
     kept.frameLow = low;
     kept.recordsFolded = records;
 }
 
-int32_t TXScheme::ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame,
-                                  std::vector<float>& out) {
+int32_t TXMaxMinStore::ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame,
+                                       std::vector<float>& out) {
     const int32_t n = variable->GetSizeofVarFramePoints(frame);
     if (n < 0)
         return -1;
     out.resize(static_cast<size_t>(n) + 1);
-    int32_t from[5] = {frame > 0 ? GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
+    int32_t from[5] = {frame > 0 ? scheme.GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
     int32_t to[5] = {from[0], -1, -1, -1, -1};
     long start[TXVar_c::MaxDims] = {};
     long count[TXVar_c::MaxDims] = {};
@@ -231,33 +239,34 @@ int32_t TXScheme::ReadFrameValues(int ncid, TXVar_c* variable, int32_t frame,
     return n;
 }
 
-int TXScheme::VectorComponents(TXVector_c* vector, int32_t frame, TXVar_c* components[3]) {
-    if (frame < 0 || static_cast<size_t>(frame) >= frameFileNumbers.size()) {
-        std::snprintf(messageText, sizeof messageText, "Invalid Frame %d : %s",
+int TXMaxMinStore::VectorComponents(TXVector_c* vector, int32_t frame, TXVar_c* components[3]) {
+    if (frame < 0 || static_cast<size_t>(frame) >= scheme.frameFileNumbers.size()) {
+        std::snprintf(scheme.messageText, sizeof scheme.messageText, "Invalid Frame %d : %s",
                       static_cast<int>(frame), "Attempted to access a non existent entry");
-        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXGeneralError);
     }
     components[0] = vector->GetXComponent();
     components[1] = vector->GetYComponent();
     components[2] = vector->GetZComponent();
     if (components[0] == nullptr) {
-        std::snprintf(messageText, sizeof messageText, "Vector Info Invalid %s",
+        std::snprintf(scheme.messageText, sizeof scheme.messageText, "Vector Info Invalid %s",
                       vector->GetVarName());
-        return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXNetCDFReadError);
     }
     if (components[1] == nullptr)
         return -1;
     return 1;
 }
 
-int TXScheme::ReadVectorMagnitudes(TXVar_c* const components[3], int32_t frame,
-                                   float* magnitudesOut, float* x, float* y, float* z, int32_t& n) {
+int TXMaxMinStore::ReadVectorMagnitudes(TXVar_c* const components[3], int32_t frame,
+                                        float* magnitudesOut, float* x, float* y, float* z,
+                                        int32_t& n) {
     float* buffers[3] = {x, y, z};
     long start[TXVar_c::MaxDims] = {};
     long count[TXVar_c::MaxDims] = {};
     // Components may be scalars of a derived scheme's parent, whose files
     // break its frames elsewhere: the record comes from the components' own scheme.
-    TXScheme* owner = components[0]->GetScheme() != nullptr ? components[0]->GetScheme() : this;
+    TXScheme* owner = components[0]->GetScheme() != nullptr ? components[0]->GetScheme() : &scheme;
     int32_t from[5] = {frame > 0 ? owner->GetInternalFrameNo(frame) : 0, 0, 0, 0, 0};
     int32_t to[5] = {from[0], -1, -1, -1, -1};
     if (components[0]->ConfigureWrite(frame, from, to, start, count) != 1)
@@ -274,168 +283,218 @@ int TXScheme::ReadVectorMagnitudes(TXVar_c* const components[3], int32_t frame,
     return 1;
 }
 
-int TXScheme::SCUpdate(int ncid, const char* varName, int32_t frame, int olderLayout) {
-    const int id = GetVarID(varName, TXVarScalar);
-    return id < 0 ? -1 : SCUpdate(ncid, id, frame, olderLayout);
-}
-
-int TXScheme::SCUpdate(int ncid, int varId, int32_t frame, int olderLayout) {
-    TXVar_c* variable =
-        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
-    if (variable == nullptr)
-        return -1;
-    if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin File", "scheme3", __LINE__, TXNoSuchFileOrPath);
-    if (variable->GetnetCDFVarID() < 0)
-        return -1;
-    // Values that do not vary in time and were folded into this max/min
-    // file's globals since they were last written change nothing.
+TXMaxMinStore::ScalarPlan TXMaxMinStore::PlanScalar(TXVar_c* variable, int varId, int32_t frame,
+                                                    int olderLayout) {
+    ScalarPlan plan;
+    plan.variable = variable;
+    plan.slot = static_cast<size_t>(varId);
     const bool olderRecords =
         olderLayout == 1 && variable->IsTimeVar() == 1 && variable->HasMaxMinRecord() == 1;
-    const bool perPoint = variable->GetMaxMinRecordType() == TXMaxMinPerPoint || olderRecords;
-    const bool foldOnce = !perPoint && olderLayout == 0 && variable->IsTimeVar() == 0;
-    const size_t slot = static_cast<size_t>(varId);
-    if (foldOnce && slot < staticFolds.size() && staticFolds[slot] == maxMinGeneration + 1)
-        return 1;
-    KeptExtremes* kept = slot < keptExtremes.size() ? &keptExtremes[slot] : nullptr;
+    plan.perPoint = variable->GetMaxMinRecordType() == TXMaxMinPerPoint || olderRecords;
+    // Values that do not vary in time and were folded into this file's
+    // globals since they were last written change nothing.
+    plan.foldOnce = !plan.perPoint && olderLayout == 0 && variable->IsTimeVar() == 0;
+    if (plan.foldOnce && plan.slot < staticFolds.size() &&
+        staticFolds[plan.slot] == generation + 1) {
+        plan.done = true;
+        return plan;
+    }
+    KeptExtremes* kept = plan.slot < keptExtremes.size() ? &keptExtremes[plan.slot] : nullptr;
+    if (kept == nullptr)
+        return plan;
     // The frame's values as they were written, folded in then: nothing is
-    // read back.
+    // read back.  Records are used only while they are this file's.
     const bool folded =
-        kept != nullptr && kept->foldedFrame == frame && frame >= 0 && olderLayout == 0 &&
-        (!perPoint || (kept->recordsFolded && kept->recordsGeneration == maxMinGeneration + 1));
-    if (kept != nullptr && !folded && (kept->foldedFrame >= 0 || olderLayout == 1))
-        DropKeptExtremes(*kept);
-    std::vector<float>& readBack = maxMinScratch[0];
-    const int32_t n = folded ? variable->GetSizeofVarFramePoints(frame)
-                             : ReadFrameValues(ncid, variable, frame, readBack);
-    const float* values = readBack.data();
-    char maxName[TXVarMaxMinNameSize];
-    char minName[TXVarMaxMinNameSize];
-    variable->GetGlobalMaxVarName(maxName);
-    variable->GetGlobalMinVarName(minName);
-    float high = TXNoMaxYet;
-    float low = TXNoMinYet;
-    txmaxmin::readGlobal(maxMinFileID, maxName, high);
-    txmaxmin::readGlobal(maxMinFileID, minName, low);
+        kept->foldedFrame == frame && frame >= 0 && olderLayout == 0 &&
+        (!plan.perPoint || (kept->recordsFolded && kept->recordsGeneration == generation + 1));
+    if (folded)
+        plan.folded = kept;
+    else if (kept->foldedFrame >= 0 || olderLayout == 1)
+        Drop(*kept);
+    return plan;
+}
 
+void TXMaxMinStore::ReadGlobals(TXVar_c* variable, Globals& globals) {
+    variable->GetGlobalMaxVarName(globals.maxName);
+    variable->GetGlobalMinVarName(globals.minName);
+    globals.high = TXNoMaxYet;
+    globals.low = TXNoMinYet;
+    txmaxmin::readGlobal(scheme.maxMinFileID, globals.maxName, globals.high);
+    txmaxmin::readGlobal(scheme.maxMinFileID, globals.minName, globals.low);
+}
+
+int TXMaxMinStore::WriteGlobals(const Globals& globals) {
+    SuppressOptions_c quiet(&ncopts, nullptr);
+    if (TXWriteAttribute(scheme.maxMinFileID, NC_GLOBAL, globals.maxName, NC_FLOAT, 1,
+                         &globals.high) == -1 ||
+        TXWriteAttribute(scheme.maxMinFileID, NC_GLOBAL, globals.minName, NC_FLOAT, 1,
+                         &globals.low) == -1)
+        return scheme.ErrorHandler("MaxMin Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
+    return 1;
+}
+
+void TXMaxMinStore::WriteLocationGlobals(int varId, const Globals& globals) {
+    if ((varId != scheme.xLocID && varId != scheme.yLocID && varId != scheme.zLocID) ||
+        scheme.dataSet == nullptr || scheme.dataSet->IsFloating() != 0 || scheme.entryID < 0)
+        return;
+    SuppressOptions_c quiet(&ncopts, &ncerr);
+    const int header = scheme.headerFileID;
+    auto write = [&]() {
+        return TXWriteAttribute(header, scheme.entryID, globals.maxName, NC_FLOAT, 1,
+                                &globals.high) != -1 &&
+               TXWriteAttribute(header, scheme.entryID, globals.minName, NC_FLOAT, 1,
+                                &globals.low) != -1;
+    };
+    if (!write() && TXDefineToggle(1, header) != -1) {
+        write();
+        TXDefineToggle(0, header);
+    }
+}
+
+bool TXMaxMinStore::RecordRanges(TXVar_c* variable, long* start, long* count) {
+    if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
+        scheme.ReadMaxMinIDs(variable);
+    return variable->GetMaxID() >= 0 && variable->GetMinID() >= 0 &&
+           variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) == 1;
+}
+
+int TXMaxMinStore::WriteHeldRecords(TXVar_c* variable, KeptExtremes& held) {
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    const int file = scheme.maxMinFileID;
+    const bool written = RecordRanges(variable, start, count) &&
+                         variable->NetCDFWriteVar(file, variable->GetMaxID(), 1, start, count,
+                                                  held.maxima.data()) != -1 &&
+                         variable->NetCDFWriteVar(file, variable->GetMinID(), 1, start, count,
+                                                  held.minima.data()) != -1;
+    if (!written) {
+        Drop(held);
+        // A write that failed told why, naming the file.
+        if (variable->GetMaxID() >= 0 && variable->GetMinID() >= 0)
+            return -1;
+        std::snprintf(scheme.messageText, sizeof scheme.messageText, "Unable to write MaxMins - %s",
+                      variable->GetVarName());
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXGeneralError);
+    }
+    held.foldedFrame = -1;
+    held.recordsFolded = false;
+    return 1;
+}
+
+int TXMaxMinStore::FoldIntoRecords(const ScalarPlan& plan, int32_t frame, int olderLayout,
+                                   const float* values, int32_t n, bool fresh, Globals& globals) {
+    TXVar_c* variable = plan.variable;
+    const int file = scheme.maxMinFileID;
+    long start[TXVar_c::MaxDims] = {};
+    long count[TXVar_c::MaxDims] = {};
+    if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
+        scheme.ReadMaxMinIDs(variable);
+    if (variable->GetMaxID() < 0 || variable->GetMinID() < 0 ||
+        (olderLayout != 1 && !RecordRanges(variable, start, count))) {
+        std::snprintf(scheme.messageText, sizeof scheme.messageText,
+                      "Unable to Update MaxMins for %s", variable->GetVarName());
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXNetCDFReadError);
+    }
+    // In the older layout the records follow this frame's points.
+    if (olderLayout == 1 && OlderRecordRanges(variable, variable, frame, start, count) == -1)
+        return -1;
+    std::vector<float>& maxima = scratch[1];
+    std::vector<float>& minima = scratch[2];
+    maxima.resize(static_cast<size_t>(n) + 1);
+    minima.resize(static_cast<size_t>(n) + 1);
+    if (variable->NetCDFReadVar(file, variable->GetMaxID(), 1, start, count, maxima.data()) == -1 ||
+        variable->NetCDFReadVar(file, variable->GetMinID(), 1, start, count, minima.data()) == -1) {
+        std::snprintf(scheme.messageText, sizeof scheme.messageText, "Unable to read MaxMin - %s",
+                      variable->GetVarName());
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXNetCDFReadError);
+    }
+    foldRecords(variable, values, n, fresh, maxima.data(), minima.data(), globals.high,
+                globals.low);
+    // A write that failed told why, naming the file.
+    if (variable->NetCDFWriteVar(file, variable->GetMaxID(), 1, start, count, maxima.data()) ==
+            -1 ||
+        variable->NetCDFWriteVar(file, variable->GetMinID(), 1, start, count, minima.data()) == -1)
+        return -1;
+    // A writer holds the records it wrote, for the next frame to be folded
+    // into as it is written.
+    if (olderLayout == 0 && scheme.openedForWriting == 1 && variable->IsTimeVar() == 1 &&
+        variable->HasScaleOffset() == 0 && dynamic_cast<TXFloatVar_c*>(variable) != nullptr)
+        HoldRecords(plan.slot, n);
+    return 1;
+}
+
+void TXMaxMinStore::HoldRecords(size_t slot, int32_t n) {
+    if (slot >= keptExtremes.size())
+        keptExtremes.resize(slot + 1);
+    KeptExtremes& hold = keptExtremes[slot];
+    std::vector<float>& maxima = scratch[1];
+    std::vector<float>& minima = scratch[2];
+    maxima.resize(static_cast<size_t>(n));
+    minima.resize(static_cast<size_t>(n));
+    std::swap(hold.maxima, maxima);
+    std::swap(hold.minima, minima);
+    hold.recordsGeneration = generation + 1;
+    hold.foldedFrame = -1;
+    hold.recordsFolded = false;
+}
+
+int TXMaxMinStore::UpdateScalar(int ncid, int varId, int32_t frame, int olderLayout) {
+    TXVar_c* variable = varId >= 0 && varId < scheme.GetNumVars()
+                            ? scheme.variables[static_cast<size_t>(varId)].get()
+                            : nullptr;
+    if (variable == nullptr)
+        return -1;
+    if (scheme.maxMinFileID < 0)
+        return scheme.ErrorHandler("No MaxMin File", "scheme3", __LINE__, TXNoSuchFileOrPath);
+    if (variable->GetnetCDFVarID() < 0)
+        return -1;
+    const ScalarPlan plan = PlanScalar(variable, varId, frame, olderLayout);
+    if (plan.done)
+        return 1;
+    std::vector<float>& readBack = scratch[0];
+    const int32_t n = plan.folded != nullptr ? variable->GetSizeofVarFramePoints(frame)
+                                             : ReadFrameValues(ncid, variable, frame, readBack);
+    // A frame whose values cannot be read leaves the extremes as they were, and says so.
+    if (plan.folded == nullptr && n < 0) {
+        std::snprintf(scheme.messageText, sizeof scheme.messageText,
+                      "Unable to Update MaxMins: %s - %s", variable->GetVarName(), "read failed");
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXNetCDFReadError);
+    }
+    Globals globals;
+    ReadGlobals(variable, globals);
     // Until a value has been seen the records hold only their fill values.
-    const bool fresh = TXNoExtremeSeen(high);
-    if (folded) {
-        high = kept->frameHigh > high ? kept->frameHigh : high;
-        low = kept->frameLow < low ? kept->frameLow : low;
-    }
-    if (folded && perPoint) {
-        // The held records, with the frame folded in, go to the file.
-        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
-            ReadMaxMinIDs(variable);
-        long start[TXVar_c::MaxDims] = {};
-        long count[TXVar_c::MaxDims] = {};
-        const bool written =
-            variable->GetMaxID() >= 0 && variable->GetMinID() >= 0 &&
-            variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) == 1 &&
-            variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
-                                     kept->maxima.data()) != -1 &&
-            variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
-                                     kept->minima.data()) != -1;
-        // A write that failed told why, naming the file.
-        if (!written) {
-            DropKeptExtremes(*kept);
-            if (variable->GetMaxID() >= 0 && variable->GetMinID() >= 0)
-                return -1;
-            std::snprintf(messageText, sizeof messageText, "Unable to write MaxMins - %s",
-                          variable->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
-        }
-        kept->foldedFrame = -1;
-        kept->recordsFolded = false;
-    } else if (folded) {
-        kept->foldedFrame = -1;
-    } else if (perPoint) {
-        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0)
-            ReadMaxMinIDs(variable);
-        long start[TXVar_c::MaxDims] = {};
-        long count[TXVar_c::MaxDims] = {};
-        if (variable->GetMaxID() < 0 || variable->GetMinID() < 0 ||
-            (olderLayout != 1 &&
-             variable->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, start, count) != 1)) {
-            std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins for %s",
-                          variable->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
-        }
-        // In the older layout the records follow this frame's points.
-        if (olderLayout == 1 &&
-            OldLayoutRecordRanges(variable, variable, frame, start, count) == -1)
-            return -1;
-        std::vector<float>& maxima = maxMinScratch[1];
-        std::vector<float>& minima = maxMinScratch[2];
-        maxima.resize(static_cast<size_t>(n) + 1);
-        minima.resize(static_cast<size_t>(n) + 1);
-        if (variable->NetCDFReadVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
-                                    maxima.data()) == -1 ||
-            variable->NetCDFReadVar(maxMinFileID, variable->GetMinID(), 1, start, count,
-                                    minima.data()) == -1) {
-            std::snprintf(messageText, sizeof messageText, "Unable to read MaxMin - %s",
-                          variable->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
-        }
-        foldRecords(variable, values, n, fresh, maxima.data(), minima.data(), high, low);
-        // A write that failed told why, naming the file.
-        if (variable->NetCDFWriteVar(maxMinFileID, variable->GetMaxID(), 1, start, count,
-                                     maxima.data()) == -1 ||
-            variable->NetCDFWriteVar(maxMinFileID, variable->GetMinID(), 1, start, count,
-                                     minima.data()) == -1)
-            return -1;
-        // A writer holds the records it wrote, for the next frame to be
-        // folded into as it is written.
-        if (olderLayout == 0 && openedForWriting == 1 && variable->IsTimeVar() == 1 &&
-            variable->HasScaleOffset() == 0 && dynamic_cast<TXFloatVar_c*>(variable) != nullptr) {
-            if (slot >= keptExtremes.size())
-                keptExtremes.resize(slot + 1);
-            KeptExtremes& hold = keptExtremes[slot];
-            maxima.resize(static_cast<size_t>(n));
-            minima.resize(static_cast<size_t>(n));
-            std::swap(hold.maxima, maxima);
-            std::swap(hold.minima, minima);
-            hold.recordsGeneration = maxMinGeneration + 1;
-            hold.foldedFrame = -1;
-            hold.recordsFolded = false;
-        }
+    const bool fresh = TXNoExtremeSeen(globals.high);
+    int result = 1;
+    if (plan.folded != nullptr) {
+        const KeptExtremes& folded = *plan.folded;
+        globals.high = folded.frameHigh > globals.high ? folded.frameHigh : globals.high;
+        globals.low = folded.frameLow < globals.low ? folded.frameLow : globals.low;
+        if (plan.perPoint)
+            result = WriteHeldRecords(variable, *plan.folded);
+        else
+            plan.folded->foldedFrame = -1;
+    } else if (plan.perPoint) {
+        result = FoldIntoRecords(plan, frame, olderLayout, readBack.data(), n, fresh, globals);
     } else {
-        widen(variable, values, n, high, low);
+        widen(variable, readBack.data(), n, globals.high, globals.low);
     }
-    {
-        SuppressOptions_c quiet(&ncopts, nullptr);
-        if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
-            TXWriteAttribute(maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
-            return ErrorHandler("MaxMin Write Failed", "scheme3", __LINE__, TXNetCDFWriteError);
-    }
-    if ((varId == xLocID || varId == yLocID || varId == zLocID) && dataSet != nullptr &&
-        dataSet->IsFloating() == 0 && entryID >= 0) {
-        // The header entry carries the location extremes as well.
-        SuppressOptions_c quiet(&ncopts, &ncerr);
-        auto write = [&]() {
-            return TXWriteAttribute(headerFileID, entryID, maxName, NC_FLOAT, 1, &high) != -1 &&
-                   TXWriteAttribute(headerFileID, entryID, minName, NC_FLOAT, 1, &low) != -1;
-        };
-        if (!write() && TXDefineToggle(1, headerFileID) != -1) {
-            write();
-            TXDefineToggle(0, headerFileID);
-        }
-    }
-    if (foldOnce) {
-        if (slot >= staticFolds.size())
-            staticFolds.resize(slot + 1, 0);
-        staticFolds[slot] = maxMinGeneration + 1;
+    if (result == -1 || WriteGlobals(globals) == -1)
+        return -1;
+    WriteLocationGlobals(varId, globals);
+    if (plan.foldOnce) {
+        if (plan.slot >= staticFolds.size())
+            staticFolds.resize(plan.slot + 1, 0);
+        staticFolds[plan.slot] = generation + 1;
     }
     return 1;
 }
 
-int TXScheme::DoVectorMaxMins(int32_t frame, int olderLayout) {
-    if (maxMinFileID < 0)
-        return ErrorHandler("No MaxMin file", "scheme3", __LINE__, TXNoSuchFileOrPath);
+int TXMaxMinStore::UpdateVectors(int32_t frame, int olderLayout) {
+    if (scheme.maxMinFileID < 0)
+        return scheme.ErrorHandler("No MaxMin file", "scheme3", __LINE__, TXNoSuchFileOrPath);
     int32_t largest = 0;
     int vectors = 0;
-    for (auto& record : variables) {
+    for (auto& record : scheme.variables) {
         if (!record || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() == 1)
             continue;
         ++vectors;
@@ -448,45 +507,27 @@ int TXScheme::DoVectorMaxMins(int32_t frame, int olderLayout) {
     std::vector<float> buffers[4];
     for (auto& buffer : buffers)
         buffer.assign(static_cast<size_t>(largest) + 10, 0.0f);
-    if (static_cast<size_t>(frame) >= frameFileNumbers.size())
+    if (static_cast<size_t>(frame) >= scheme.frameFileNumbers.size())
         return -1;
-    const int ncid = OpenFile(frameFileNumbers[static_cast<size_t>(frame)]);
-    for (int id = 0; id < GetNumVars(); ++id) {
-        TXVar_c* record = variables[static_cast<size_t>(id)].get();
+    // The frame's data file is opened for the components' reads.
+    scheme.OpenFile(scheme.frameFileNumbers[static_cast<size_t>(frame)]);
+    for (int id = 0; id < scheme.GetNumVars(); ++id) {
+        TXVar_c* record = scheme.variables[static_cast<size_t>(id)].get();
         if (record == nullptr || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() == 1)
             continue;
-        if (VEUpdate(ncid, id, frame, buffers[0].data(), buffers[1].data(), buffers[2].data(),
-                     buffers[3].data(), olderLayout) == -1)
+        if (UpdateVector(id, frame, buffers[0].data(), buffers[1].data(), buffers[2].data(),
+                         buffers[3].data(), olderLayout) == -1)
             return -1;
     }
     return 1;
 }
 
-int TXScheme::VEUpdate(int ncid, const char* vectorName, int32_t frame, int olderLayout) {
-    const int id = GetVarID(vectorName, TXVarVector);
-    if (id < 0)
-        return -1;
-    const int32_t n = variables[static_cast<size_t>(id)]->GetMaxSizeofVarPoints();
-    if (n < 0)
-        return -1;
-    std::vector<float> buffers[4];
-    for (auto& buffer : buffers)
-        buffer.assign(static_cast<size_t>(n) + 10, 0.0f);
-    return VEUpdate(ncid, id, frame, buffers[0].data(), buffers[1].data(), buffers[2].data(),
-                    buffers[3].data(), olderLayout);
-}
-
-int TXScheme::VEUpdate(int ncid, const char* vectorName, int32_t frame, float* magnitudes, float* x,
-                       float* y, float* z, int olderLayout) {
-    const int id = GetVarID(vectorName, TXVarVector);
-    return id < 0 ? -1 : VEUpdate(ncid, id, frame, magnitudes, x, y, z, olderLayout);
-}
-
-int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, float* x, float* y,
-                       float* z, int olderLayout) {
-    auto* vector = varId >= 0 && varId < GetNumVars()
-                       ? dynamic_cast<TXVector_c*>(variables[static_cast<size_t>(varId)].get())
-                       : nullptr;
+int TXMaxMinStore::UpdateVector(int varId, int32_t frame, float* magnitudesOut, float* x, float* y,
+                                float* z, int olderLayout) {
+    auto* vector =
+        varId >= 0 && varId < scheme.GetNumVars()
+            ? dynamic_cast<TXVector_c*>(scheme.variables[static_cast<size_t>(varId)].get())
+            : nullptr;
     if (vector == nullptr)
         return -1;
     TXVar_c* components[3];
@@ -498,16 +539,17 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
     if (ReadVectorMagnitudes(components, frame, magnitudesOut, x, y, z, n) == -1)
         return -1;
 
-    if (vector->GetMaxID() < 0 && CanVarMaxMinsExist() == 1)
-        ReadMaxMinIDs(vector);
+    if (vector->GetMaxID() < 0 && scheme.CanVarMaxMinsExist() == 1)
+        scheme.ReadMaxMinIDs(vector);
     char maxName[TXVarMaxMinNameSize];
     char minName[TXVarMaxMinNameSize];
     vector->GetGlobalMaxVarName(maxName);
     vector->GetGlobalMinVarName(minName);
     float high = 0.0f, low = 0.0f;
-    if (!txmaxmin::readGlobal(maxMinFileID, maxName, high) ||
-        !txmaxmin::readGlobal(maxMinFileID, minName, low))
-        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, TXNetCDFReadError);
+    if (!txmaxmin::readGlobal(scheme.maxMinFileID, maxName, high) ||
+        !txmaxmin::readGlobal(scheme.maxMinFileID, minName, low))
+        return scheme.ErrorHandler("Unable to Update Vector", "scheme3", __LINE__,
+                                   TXNetCDFReadError);
 
     const bool olderRecords =
         olderLayout == 1 && vector->GetMaxID() >= 0 && vector->GetMinID() >= 0;
@@ -515,17 +557,17 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
         long rs[TXVar_c::MaxDims] = {};
         long rc[TXVar_c::MaxDims] = {};
         if (olderLayout == 1) {
-            if (OldLayoutRecordRanges(components[0], vector, frame, rs, rc) == -1)
+            if (OlderRecordRanges(components[0], vector, frame, rs, rc) == -1)
                 return -1;
         } else if (vector->ConfigureMaxMin(0, 0, -1, 0, -1, 0, -1, 0, -1, rs, rc) != 1) {
             return -1;
         }
         // The component buffers hold the records now.
-        if (vector->NetCDFReadVar(maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
-            vector->NetCDFReadVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
-            std::snprintf(messageText, sizeof messageText, "Unable to Update Vector: %s",
-                          vector->GetVarName());
-            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
+        if (vector->NetCDFReadVar(scheme.maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
+            vector->NetCDFReadVar(scheme.maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1) {
+            std::snprintf(scheme.messageText, sizeof scheme.messageText,
+                          "Unable to Update Vector: %s", vector->GetVarName());
+            return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXGeneralError);
         }
         const bool fresh = TXNoExtremeSeen(high);
         for (int32_t i = 0; i < n; ++i) {
@@ -542,63 +584,65 @@ int TXScheme::VEUpdate(int, int varId, int32_t frame, float* magnitudesOut, floa
                 low = v;
         }
         // A write that failed told why, naming the file.
-        if (vector->NetCDFWriteVar(maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
-            vector->NetCDFWriteVar(maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1)
+        if (vector->NetCDFWriteVar(scheme.maxMinFileID, vector->GetMaxID(), 1, rs, rc, x) == -1 ||
+            vector->NetCDFWriteVar(scheme.maxMinFileID, vector->GetMinID(), 1, rs, rc, y) == -1)
             return -1;
     } else {
         widen(vector, magnitudesOut, n, high, low);
     }
     SuppressOptions_c quiet(&ncopts, nullptr);
-    if (TXWriteAttribute(maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
-        TXWriteAttribute(maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
-        return ErrorHandler("Unable to Update Vector", "scheme3", __LINE__, TXNetCDFWriteError);
+    if (TXWriteAttribute(scheme.maxMinFileID, NC_GLOBAL, maxName, NC_FLOAT, 1, &high) == -1 ||
+        TXWriteAttribute(scheme.maxMinFileID, NC_GLOBAL, minName, NC_FLOAT, 1, &low) == -1)
+        return scheme.ErrorHandler("Unable to Update Vector", "scheme3", __LINE__,
+                                   TXNetCDFWriteError);
     return 1;
 }
 
-int TXScheme::DoRuntimeMaxMins(int32_t first, int32_t last) {
-    if (!txmaxmin::clampFrameRange(totalFrames, first, last))
+int TXMaxMinStore::FoldRuntimeFrames(int32_t first, int32_t last) {
+    if (!txmaxmin::clampFrameRange(scheme.totalFrames, first, last))
         return -1;
     for (int32_t f = first; f <= last; ++f) {
-        if (static_cast<size_t>(f) >= frameFileNumbers.size()) {
-            std::snprintf(messageText, sizeof messageText, "Invalid Frame # %d : %s",
+        if (static_cast<size_t>(f) >= scheme.frameFileNumbers.size()) {
+            std::snprintf(scheme.messageText, sizeof scheme.messageText, "Invalid Frame # %d : %s",
                           static_cast<int>(f), "Attempted to access a non existent entry");
-            return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
+            return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXGeneralError);
         }
-        const int ncid = OpenFile(frameFileNumbers[static_cast<size_t>(f)]);
+        const int ncid = scheme.OpenFile(scheme.frameFileNumbers[static_cast<size_t>(f)]);
         if (ncid < 0)
             return -1;
-        if (DoRuntimeVectorMaxMins(f, 0) == -1)
+        if (RuntimeVectors(f) == -1)
             return -1;
-        for (int id = 0; id < GetNumVars(); ++id) {
-            TXVar_c* record = variables[static_cast<size_t>(id)].get();
+        for (int id = 0; id < scheme.GetNumVars(); ++id) {
+            TXVar_c* record = scheme.variables[static_cast<size_t>(id)].get();
             if (record != nullptr && record->IsVector() == 0 &&
-                record->ShouldDoRuntimeMaxMins() == 1 && RuntimeMaxMinCalc(ncid, id, f, 0) == -1)
+                record->ShouldDoRuntimeMaxMins() == 1 && RuntimeScalar(ncid, id, f) == -1)
                 return -1;
         }
     }
     return 1;
 }
 
-int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
-    TXVar_c* variable =
-        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
+int TXMaxMinStore::RuntimeScalar(int ncid, int varId, int32_t frame) {
+    TXVar_c* variable = varId >= 0 && varId < scheme.GetNumVars()
+                            ? scheme.variables[static_cast<size_t>(varId)].get()
+                            : nullptr;
     if (variable == nullptr)
         return -1;
     auto* runtime = dynamic_cast<TXVirtualScalar_c*>(variable);
     if (variable->ShouldDoRuntimeMaxMins() != 1 || runtime == nullptr) {
-        std::snprintf(messageText, sizeof messageText,
+        std::snprintf(scheme.messageText, sizeof scheme.messageText,
                       "Scalar: %s not configured for runtime maxmins", variable->GetVarName());
-        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXGeneralError);
     }
     if (variable->GetnetCDFVarID() < 0)
         return -1;
-    std::vector<float>& readBack = maxMinScratch[0];
+    std::vector<float>& readBack = scratch[0];
     const int32_t n = ReadFrameValues(ncid, variable, frame, readBack);
     const float* values = readBack.data();
     if (n < 0) {
-        std::snprintf(messageText, sizeof messageText, "Unable to Update MaxMins: %s - %s",
-                      variable->GetVarName(), "read failed");
-        return ErrorHandler(messageText, "scheme3", __LINE__, TXNetCDFReadError);
+        std::snprintf(scheme.messageText, sizeof scheme.messageText,
+                      "Unable to Update MaxMins: %s - %s", variable->GetVarName(), "read failed");
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXNetCDFReadError);
     }
     float high = runtime->GetGlobalMax();
     float low = runtime->GetGlobalMin();
@@ -608,9 +652,9 @@ int TXScheme::RuntimeMaxMinCalc(int ncid, int varId, int32_t frame, int) {
     return 1;
 }
 
-int TXScheme::DoRuntimeVectorMaxMins(int32_t frame, int) {
+int TXMaxMinStore::RuntimeVectors(int32_t frame) {
     int32_t largest = 0;
-    for (auto& record : variables)
+    for (auto& record : scheme.variables)
         if (record && record->IsVector() == 1 && record->ShouldDoRuntimeMaxMins() != 0)
             largest = std::max(largest, record->GetMaxSizeofVarPoints());
     if (largest <= 0)
@@ -618,28 +662,29 @@ int TXScheme::DoRuntimeVectorMaxMins(int32_t frame, int) {
     std::vector<float> buffers[4];
     for (auto& buffer : buffers)
         buffer.assign(static_cast<size_t>(largest) + 10, 0.0f);
-    for (int id = 0; id < GetNumVars(); ++id) {
-        TXVar_c* record = variables[static_cast<size_t>(id)].get();
+    for (int id = 0; id < scheme.GetNumVars(); ++id) {
+        TXVar_c* record = scheme.variables[static_cast<size_t>(id)].get();
         if (record == nullptr || record->IsVector() == 0 || record->ShouldDoRuntimeMaxMins() != 1)
             continue;
-        if (DoRuntimeVectorMaxMin(-1, id, frame, buffers[0].data(), buffers[1].data(),
-                                  buffers[2].data(), buffers[3].data(), 0) == -1)
+        if (RuntimeVector(id, frame, buffers[0].data(), buffers[1].data(), buffers[2].data(),
+                          buffers[3].data()) == -1)
             return -1;
     }
     return 1;
 }
 
-int TXScheme::DoRuntimeVectorMaxMin(int, int varId, int32_t frame, float* magnitudesOut, float* x,
-                                    float* y, float* z, int) {
-    TXVar_c* variable =
-        varId >= 0 && varId < GetNumVars() ? variables[static_cast<size_t>(varId)].get() : nullptr;
+int TXMaxMinStore::RuntimeVector(int varId, int32_t frame, float* magnitudesOut, float* x, float* y,
+                                 float* z) {
+    TXVar_c* variable = varId >= 0 && varId < scheme.GetNumVars()
+                            ? scheme.variables[static_cast<size_t>(varId)].get()
+                            : nullptr;
     if (variable == nullptr)
         return -1;
     auto* vector = dynamic_cast<TXVirtualVector_c*>(variable);
     if (variable->ShouldDoRuntimeMaxMins() != 1 || vector == nullptr) {
-        std::snprintf(messageText, sizeof messageText,
+        std::snprintf(scheme.messageText, sizeof scheme.messageText,
                       "Vector: %s not configured for runtime maxmins", variable->GetVarName());
-        return ErrorHandler(messageText, "scheme3", __LINE__, TXGeneralError);
+        return scheme.ErrorHandler(scheme.messageText, "scheme3", __LINE__, TXGeneralError);
     }
     TXVar_c* components[3];
     if (VectorComponents(vector, frame, components) == -1)

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "maxmin/maxmin_store.h"
 #include "tolix/data_set.h"
 #include "tolix/deferred_writes.h"
 #include "tolix/element.h"
@@ -59,11 +60,12 @@ TXSchemeMaker TXGetSchemeMaker(int typeBit) {
     return slot < 0 ? nullptr : schemeMakers[slot];
 }
 
-TXScheme::TXScheme() {
+TXScheme::TXScheme() : maxMins(std::make_unique<TXMaxMinStore>(*this)) {
     InitializeObject();
 }
 
-TXScheme::TXScheme(const char* schemeName, const char* file) {
+TXScheme::TXScheme(const char* schemeName, const char* file)
+    : maxMins(std::make_unique<TXMaxMinStore>(*this)) {
     InitializeObject();
     copyTrimmed(name, sizeof name, schemeName != nullptr ? schemeName : "-Empty-");
     copyTrimmed(fileName, sizeof fileName, file != nullptr ? file : "UnNamedScheme");

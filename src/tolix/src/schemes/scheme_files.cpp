@@ -17,6 +17,7 @@
 
 #include "data_set/header_io.h"
 #include "data_set/native_path.h"
+#include "maxmin/maxmin_store.h"
 #include "netcdf/classic_header.h"
 #include "netcdf/discarded_file.h"
 #include "tolix/coordinate_limit.h"
@@ -337,7 +338,7 @@ int TXScheme::OpenFile(int n) {
     if (n == -2) {
         maxMinFileID = id;
         maxMinRefusal.clear();
-        ++maxMinGeneration;
+        maxMins->ForgetFoldedStatics();
     } else {
         fileIDs[static_cast<size_t>(n)] = id;
         if (n == 0)

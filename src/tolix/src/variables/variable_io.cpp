@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "maxmin/maxmin_store.h"
 #include "tolix/markers.h"
 #include "tolix/netcdf_io.h"
 #include "tolix/scheme.h"
@@ -344,10 +345,10 @@ int TXVar_c::NetCDFWriteVar(int fileId, int netcdfId, int recordFlag, const long
         stored = codes;
     }
     if (netcdfId == netcdfID && recordFlag == 0)
-        scheme->FoldWrittenValues(this, fileId, start, count, values);
+        scheme->MaxMins().FoldWrittenValues(this, fileId, start, count, values);
     if (TXWriteVariable(fileId, netcdfId, start, count, stored) == -1) {
         if (netcdfId == netcdfID && recordFlag == 0)
-            scheme->FoldWrittenValues(this, -1, start, count, values);
+            scheme->MaxMins().FoldWrittenValues(this, -1, start, count, values);
         char* message = GetErrorStringPtr();
         if (recordFlag == 1 || CheckBounds(start[0], start, count, message) == 1) {
             Report(__LINE__, TXGeneralError, "Write Failed for Var:%s", name);
