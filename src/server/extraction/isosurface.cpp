@@ -19,6 +19,7 @@
 #include "link/command_messages.h"
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
+#include "tolix/text_sizes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -469,7 +470,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
     try {
         for (const auto& [tag, type, length, data] : BlockRecords(file)) {
             if (tag == 0 && type == RecordBytes) {
-                char text[256] = {};
+                char text[TXNameSize] = {};
                 RecordCopyText(type, length, data, text, sizeof text);
                 baseName.assign(text, std::min<size_t>(std::strlen(text), 252));
                 continue;

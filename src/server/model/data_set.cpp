@@ -14,6 +14,7 @@
 #include "link/record_file.h"
 
 #include "ssclib/debug_log.h"
+#include "tolix/text_sizes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -24,7 +25,7 @@
 namespace {
 
 // Longest texts taken from a data set's configuration block.
-constexpr size_t kBlockNameSize = 257;
+constexpr size_t kBlockNameSize = TXNameSize;
 constexpr size_t kDefinitionSize = 2501;
 
 ssInfArray<DataSet*>& DataSets() {

@@ -6,6 +6,7 @@
 #include "server/config_fields.h"
 
 #include "link/record_file.h"
+#include "tolix/text_sizes.h"
 
 #include <cstring>
 #include <string>
@@ -59,7 +60,7 @@ void Bounds_c::SaveConfig(RecordFile_c& file) const {
 
 void Bounds_c::LoadConfig(RecordFile_c& file, int, int) {
     BoundsOptionRecord options = DefaultBoundsOptions();
-    char name[256] = {};
+    char name[TXNameSize] = {}; // a data set's name
     bool haveName = false, haveId = false;
     int32_t id = 0;
     size_t highs = 0, lows = 0, intervals = 0;

@@ -15,6 +15,7 @@
 
 #include "link/record_file.h"
 #include "sgl/sgl.h"
+#include "tolix/text_sizes.h"
 
 #include <cmath>
 #include <cstring>
@@ -312,7 +313,7 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         case kRecordVariable: {
             if (type != RecordBytes)
                 break;
-            char stored[256];
+            char stored[TXNameSize];
             RecordCopyText(type, length, data, stored, sizeof stored);
             DataSet* dataSet = DataSet::Find(slice_->GetDataSetId());
             const std::string resolved = dataSet->ResolveVectorName(stored);
