@@ -9,12 +9,22 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <iomanip>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 constexpr int kPoints = 100000;
+
+// A number as PROJ reads it back exactly ("%.17g").
+std::string Exact(double value) {
+    std::ostringstream text;
+    text << std::setprecision(17) << value;
+    return text.str();
+}
 
 struct Points {
     std::vector<double> lon, lat, x, y;
@@ -44,12 +54,11 @@ void CubeMapping(benchmark::State& state) {
 
 void PROJStereographic(benchmark::State& state) {
     CoordGeo_c geo(40 * kDeg, 60 * kDeg, 0, 20 * kDeg, 0, 1000);
-    char definition[256];
-    std::snprintf(
-        definition, sizeof definition, "+proj=stere +lat_0=%.17g +lon_0=%.17g +R=1 +k_0=%.17g",
-        geo.GetCentreLatitude() / kDeg, geo.GetCentreLongitude() / kDeg, 225.0 * geo.GetScale());
+    const std::string definition = "+proj=stere +lat_0=" + Exact(geo.GetCentreLatitude() / kDeg) +
+                                   " +lon_0=" + Exact(geo.GetCentreLongitude() / kDeg) +
+                                   " +R=1 +k_0=" + Exact(225.0 * geo.GetScale());
     PJ_CONTEXT* context = proj_context_create();
-    PJ* projection = proj_create(context, definition);
+    PJ* projection = proj_create(context, definition.c_str());
     if (projection == nullptr) {
         state.SkipWithError("PROJ cannot make the projection");
         proj_context_destroy(context);

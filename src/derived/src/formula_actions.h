@@ -5,10 +5,13 @@
 
 #include <cstddef>
 
+// Longest token text (names and quoted texts) that a record may hold.
+inline constexpr size_t MaxTokenLength = 255;
+
 // The value of a token: the matched text (names and quoted texts, with their
 // "[" or their quotes), or the number (integers and reals).
 struct FormulaToken {
-    char text[256];
+    char text[MaxTokenLength + 1];
     double number;
 };
 

@@ -127,7 +127,8 @@ void FormulaBadRange() {
 
 bool FormulaTakeText(FormulaToken* value, const char* text, size_t length) {
     if (length > MaxTokenLength) {
-        DefinitionError("Name or quoted text longer than 255 characters");
+        DefinitionError("Name or quoted text longer than " + std::to_string(MaxTokenLength) +
+                        " characters");
         value->text[0] = '\0';
         return false;
     }

@@ -40,5 +40,3 @@ void DefinitionError(const std::string& message);
 // The text without any occurrence of the character.
 std::string StripChar(const std::string& text, char character);
 
-// Longest token text (names and quoted texts) that a record may hold.
-inline constexpr size_t MaxTokenLength = 255;

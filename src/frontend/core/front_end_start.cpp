@@ -85,11 +85,7 @@ const char* VariantTitle(int variant) {
 FrontEndOptions ParseFrontEndOptions(const std::vector<std::string>& arguments) {
     FrontEndOptions options;
     if (!arguments.empty()) {
-        std::string name = arguments[0];
-        const size_t separator = name.find_last_of("/\\");
-        if (separator != std::string::npos)
-            name = name.substr(separator + 1);
-        name = name.substr(0, name.find('.'));
+        const std::string name = ProgramNameOf(arguments[0].c_str());
         if (!name.empty()) {
             options.programName = name;
             for (int variant = 1; variant <= 3; ++variant)

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -340,9 +341,10 @@ void SkewDialog::ReceiveColumn(const SoundingColumnMsg& column) {
     diagram.SetDewPoint(Td.data(), P.data(), nTd);
     diagram.SetHeight(H.data(), static_cast<int>(H.size()));
     diagram.SetWind(U.data(), V.data(), static_cast<int>(std::min(U.size(), V.size())));
-    char title[256];
-    std::snprintf(title, sizeof title, "%s | longitude=%f, latitude=%f", TimeText().c_str(),
-                  static_cast<double>(pick_.point[0]), static_cast<double>(pick_.point[1]));
+    // std::to_string writes a double as "%f" does.
+    const std::string title =
+        TimeText() + " | longitude=" + std::to_string(static_cast<double>(pick_.point[0])) +
+        ", latitude=" + std::to_string(static_cast<double>(pick_.point[1]));
     diagram.SetTitle(title);
     graph_->SetUp(1);
     graph_->ShowAndRaise();

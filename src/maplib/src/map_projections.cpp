@@ -9,13 +9,10 @@
 namespace {
 
 // ---- Transverse Mercator ----
-constexpr double kUtmE2 = 0.0066943844420426415;
 constexpr double kUtmScale = 0.9996;
 constexpr double kUtmFalseEasting = 500000.0;
 
 // ---- Albers ----
-constexpr double kAlbersE = 0.08181921805;
-constexpr double kAlbersE2 = 0.006694384442;
 constexpr double kAlbersN = 0.6029027691;
 constexpr double kAlbersC = 1.34918203;
 constexpr double kAlbersRho0 = 9928937.006;
@@ -23,8 +20,6 @@ constexpr double kAlbersLon0 = 0.10471975511965977;
 constexpr double kAlbersQLimit = 1.995531085;
 
 // ---- Lambert ----
-constexpr double kLambertE2 = 0.006694384999587949;
-
 double LambertT(double phi, double e) {
     const double s = e * std::sin(phi);
     return std::tan(std::numbers::pi / 4.0 - phi / 2.0) / std::pow((1.0 - s) / (1.0 + s), e / 2.0);
@@ -43,7 +38,7 @@ void UtmInverse_c::Inverse(double northing, double easting, double& lon, double&
     lon = 0.0;
     lat = 0.0;
     const double a = kWgs84SemiMajorAxis;
-    const double e2 = kUtmE2;
+    const double e2 = kMapEllipsoidEccentricitySquared;
     if (std::fabs(kUtmFalseEasting - easting) * 1e-6 / kUtmScale > 2e-7 * a)
         return;
     const double ep2 = e2 / (1.0 - e2);
@@ -98,8 +93,8 @@ void AlbersInverse_c::Inverse(double x, double y, double& lon, double& lat) cons
         lat = q > 0 ? std::numbers::pi / 2.0 : -std::numbers::pi / 2.0;
         return;
     }
-    const double e = kAlbersE;
-    const double e2 = kAlbersE2;
+    const double e2 = kMapEllipsoidEccentricitySquared;
+    const double e = std::sqrt(e2);
     double phi = std::asin(q / 2.0);
     for (int step = 0; step < 100; ++step) {
         const double s = std::sin(phi);
@@ -116,7 +111,7 @@ void AlbersInverse_c::Inverse(double x, double y, double& lon, double& lat) cons
 }
 
 LambertInverse_c::LambertInverse_c(int mapKind) {
-    const double e2 = kLambertE2;
+    const double e2 = kLambertMapEccentricitySquared;
     const double e = std::sqrt(e2);
     double phi1 = 33.0 * kRadiansPerDegree;
     double phi2 = 45.0 * kRadiansPerDegree;
@@ -145,7 +140,7 @@ void LambertInverse_c::Inverse(double x, double y, double& lon, double& lat) con
         x = (x - 600.0) * 1000.0;
         y = (y - 2200.0) * 1000.0;
     }
-    const double e = std::sqrt(kLambertE2);
+    const double e = std::sqrt(kLambertMapEccentricitySquared);
     const double dy = rho0_ - y;
     double rho = std::sqrt(x * x + dy * dy);
     if (n_ < 0.0)

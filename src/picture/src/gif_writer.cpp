@@ -27,7 +27,10 @@ constexpr int kStoreMargin = 64;
 
 constexpr std::ios_base::iostate kFailed = std::ios_base::failbit;
 
-// Packs codes least significant bit first into sub-blocks of 255 bytes.
+// The most bytes a data sub-block holds: its length is one byte.
+constexpr int kSubBlockBytes = 255;
+
+// Packs codes least significant bit first into sub-blocks of kSubBlockBytes.
 class BitPacker {
 public:
     explicit BitPacker(std::ostream& out) : out_(out) {}
@@ -39,7 +42,7 @@ public:
             block_[blockBytes_++] = static_cast<unsigned char>(bits_ & 0xFF);
             bits_ >>= 8;
             bitCount_ -= 8;
-            if (blockBytes_ == 255 && !FlushBlock())
+            if (blockBytes_ == kSubBlockBytes && !FlushBlock())
                 return false;
         }
         return true;
@@ -67,7 +70,7 @@ private:
     }
 
     std::ostream& out_;
-    unsigned char block_[255] = {};
+    unsigned char block_[kSubBlockBytes] = {};
     int blockBytes_ = 0;
     uint32_t bits_ = 0;
     int bitCount_ = 0;

@@ -246,8 +246,10 @@ mode_t CurrentUmask() {
     // own (where the kernel tells them), the last of which is the one it knows itself by.
     long number = 0;
     long ownNumber = 0;
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
+    // Each line whole, however long (a "Groups:" line grows with the groups).
+    char* line = nullptr;
+    size_t capacity = 0;
+    while (::getline(&line, &capacity, status) > 0) {
         unsigned value = 0;
         if (std::sscanf(line, "Umask: %o", &value) == 1) {
             mask = static_cast<mode_t>(value);
@@ -258,6 +260,7 @@ mode_t CurrentUmask() {
             ownNumber = last != nullptr ? std::atol(last + 1) : -1;
         }
     }
+    std::free(line);
     std::fclose(status);
     const bool own = (ownNumber != 0 ? ownNumber : number) == static_cast<long>(::getpid());
     return told && own ? mask : startingUmask;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -54,7 +55,7 @@ std::string OpenFailure(int folder, const char* name, int error) {
 
 // This machine's name, as a file name may hold it.
 std::string HostName() {
-    char name[256] = {};
+    char name[HOST_NAME_MAX + 1] = {};
     if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
         return "localhost";
     std::string host(name);

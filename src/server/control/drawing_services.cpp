@@ -81,8 +81,9 @@ void SendWindowHandle(SGLWindowHandle handle) {
 void SendPrinter(const char* record) {
     PrinterMsg message;
     if (record != nullptr) {
-        message.deviceName.assign(record, strnlen(record, 52));
-        message.portName.assign(record + 52, strnlen(record + 52, 44));
+        message.deviceName.assign(record, strnlen(record, kPrinterDeviceNameSize));
+        message.portName.assign(record + kPrinterDeviceNameSize,
+                                strnlen(record + kPrinterDeviceNameSize, kPrinterPortNameSize));
     }
     SndBackMsg(message);
 }

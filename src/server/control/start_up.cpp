@@ -225,17 +225,6 @@ int VariantOfProgramName(const char* name) {
     return 0;
 }
 
-std::string ProgramNameOf(const char* fullPath) {
-    std::string name = fullPath ? fullPath : "";
-    const size_t separator = name.find_last_of("/\\");
-    if (separator != std::string::npos)
-        name = name.substr(separator + 1);
-    // Only an extension that is there comes off.
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".exe") == 0)
-        name.resize(name.size() - 4);
-    return name;
-}
-
 bool ParentOfProgramFolder(const char* path, std::string& parent) {
     if (path == nullptr)
         return false;

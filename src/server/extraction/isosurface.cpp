@@ -20,6 +20,7 @@
 #include "link/record_file.h"
 #include "link/scene_format.h"
 #include "ssclib/debug_log.h"
+#include "tolix/text_sizes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -473,7 +474,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
     try {
         for (const auto& [tag, type, length, data] : BlockRecords(file)) {
             if (tag == data_object::IsosurfaceName && type == RecordBytes) {
-                char text[256] = {};
+                char text[TXNameSize] = {};
                 RecordCopyText(type, length, data, text, sizeof text);
                 baseName.assign(text, std::min<size_t>(std::strlen(text), 252));
                 continue;

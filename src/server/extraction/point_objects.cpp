@@ -9,6 +9,7 @@
 #include "server/frame_list.h"
 #include "server/memory_manager.h"
 #include "server/object_config.h"
+#include "server/object_names.h"
 #include "server/operator_kinds.h"
 #include "server/operators.h"
 #include "server/server_errors.h"
@@ -100,7 +101,7 @@ void LoadOperatorBlocksSkipped(RecordFile_c& file, const char* name, int32_t obj
 // The loader of a stored set of points (class 3) or particle set (class 2).
 void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataFile* dataFile,
                      int nameTag, bool particleSet) {
-    char name[256] = {};
+    char name[kObjectNameSize] = {};
     ssInfArray<DataSet*> matches(10, nullptr);
     bool described = false;
     std::string unmatched;

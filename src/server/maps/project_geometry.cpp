@@ -12,17 +12,22 @@
 #include "server/viewer_lift.h"
 
 #include "link/back_messages.h"
+#include "link/operator_options.h"
 #include "link/record_file.h"
 #include "link/scene_format.h"
 #include "sgl/sgl.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
 using namespace scene_tags;
 
 namespace {
+
+// A map's name as the drape records carry it, its zero byte included.
+constexpr size_t kMapNameSize = std::tuple_size_v<decltype(DrapeMapPart::name)>;
 
 // The memory tag of cached draped maps.
 constexpr int kProjectionMemoryTag = 5;
@@ -250,7 +255,7 @@ void ProjectGeometry_c::SendOptions(OperatorOptionsReply& reply) {
               .count = 1,
               .mapId = object->GetId(),
               .selected = FindInList(drapeList_, object->GetId()) >= 0 ? 1 : 0,
-              .name = TextField<257>(name)});
+              .name = TextField<kMapNameSize>(name)});
     }
     send({.part = DrapeMapPart::kEnd});
 }
@@ -287,7 +292,7 @@ void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 mode_ = mode;
             break;
         case project_geometry::MapName: {
-            char name[257];
+            char name[kMapNameSize];
             if (!RecordCopyText(type, length, data, name, sizeof name))
                 break;
             MapObject_c* map = FindLoadedMap(name);
@@ -298,7 +303,7 @@ void ProjectGeometry_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                         .count = 1,
                         .mapId = map->GetId(),
                         .selected = 1,
-                        .name = TextField<257>(name)};
+                        .name = TextField<kMapNameSize>(name)};
             OperatorOptionWords words{};
             WriteOptions(words, part);
             SetOptions(words);

@@ -15,6 +15,7 @@
 #include "link/scene_format.h"
 
 #include "ssclib/debug_log.h"
+#include "tolix/text_sizes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,7 +28,7 @@ using namespace scene_tags;
 namespace {
 
 // Longest texts taken from a data set's configuration block.
-constexpr size_t kBlockNameSize = 257;
+constexpr size_t kBlockNameSize = TXNameSize;
 constexpr size_t kDefinitionSize = 2501;
 
 ssInfArray<DataSet*>& DataSets() {

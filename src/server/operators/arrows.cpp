@@ -22,6 +22,7 @@
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/nanq.h"
+#include "tolix/text_sizes.h"
 
 #include <cmath>
 #include <cstring>
@@ -393,7 +394,7 @@ void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 file.SetErrorFlag();
                 break;
             }
-            char stored[256];
+            char stored[TXNameSize];
             RecordCopyText(type, length, data, stored, sizeof stored);
             DataSet* dataSet = DataSet::Find(object->GetDataSetId());
             const std::string resolved = dataSet->ResolveVectorName(stored);

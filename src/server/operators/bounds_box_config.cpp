@@ -7,6 +7,7 @@
 
 #include "link/record_file.h"
 #include "link/scene_format.h"
+#include "tolix/text_sizes.h"
 
 #include <cstring>
 #include <string>
@@ -42,7 +43,7 @@ void Bounds_c::SaveConfig(RecordFile_c& file) const {
 
 void Bounds_c::LoadConfig(RecordFile_c& file, int, int) {
     BoundsOptionRecord options = DefaultBoundsOptions();
-    char name[256] = {};
+    char name[TXNameSize] = {}; // a data set's name
     bool haveName = false, haveId = false;
     int32_t id = 0;
     size_t highs = 0, lows = 0, intervals = 0;

@@ -23,6 +23,7 @@
 #include "sgl/sgl.h"
 #include "ssclib/debug_log.h"
 #include "ssclib/saturating_int.h"
+#include "tolix/text_sizes.h"
 
 #include <cmath>
 #include <cstring>
@@ -353,7 +354,7 @@ void IsoRender_c::LoadConfig(RecordFile_c& file, int32_t, int) {
                 file.SetErrorFlag();
                 break;
             }
-            char text[256] = {};
+            char text[TXNameSize] = {};
             RecordCopyText(type, length, data, text, sizeof text);
             DataSet* dataSet = DataSet::Find(object_->GetDataSetId());
             const char* resolved = dataSet->ResolveScalarName(text);

@@ -15,6 +15,7 @@
 #include "link/back_messages.h"
 #include "link/record_file.h"
 #include "ssclib/debug_log.h"
+#include "tolix/text_sizes.h"
 
 #include <cstring>
 
@@ -187,7 +188,7 @@ void ScaledPlotOperator_c::LoadOperatorRecords(
     const std::function<bool(int tag, int type, int length, const void* data)>& take) {
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         if (tag == tags.variable) {
-            char name[256];
+            char name[TXNameSize];
             if (RecordCopyText(type, length, data, name, sizeof name))
                 LoadVariableName(name);
         } else if (tag == tags.enabled) {

@@ -16,6 +16,7 @@
 #include "link/record_file.h"
 #include "link/scene_format.h"
 #include "sgl/sgl.h"
+#include "tolix/text_sizes.h"
 
 #include <cmath>
 #include <cstring>
@@ -302,7 +303,7 @@ void StreamLines_c::LoadConfig(RecordFile_c& file, int32_t, int) {
         case stream_lines::Variable: {
             if (type != RecordBytes)
                 break;
-            char stored[256];
+            char stored[TXNameSize];
             RecordCopyText(type, length, data, stored, sizeof stored);
             DataSet* dataSet = DataSet::Find(slice_->GetDataSetId());
             const std::string resolved = dataSet->ResolveVectorName(stored);

@@ -22,6 +22,7 @@
 #include "sgl/stroke_text.h"
 #include "ssclib/angles.h"
 #include "ssclib/nanq.h"
+#include "tolix/text_sizes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -356,7 +357,7 @@ void Labels_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     for (const auto& [tag, type, length, data] : BlockRecords(file)) {
         switch (tag) {
         case labels::Variable: {
-            char name[256];
+            char name[TXNameSize];
             if (type == RecordBytes && RecordCopyText(type, length, data, name, sizeof name))
                 SetVariableName(dataSet->ResolveScalarName(name));
             break;

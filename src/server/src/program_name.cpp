@@ -1,10 +1,12 @@
 #include "server/program_name.h"
 
+#include <climits>
 #include <cstdio>
 
 namespace {
 
-char recordedName[256];
+// A program is named by its file's name.
+char recordedName[NAME_MAX + 1];
 bool nameRecorded = false;
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "link/record_file.h"
 #include "link/scene_format.h"
 #include "sgl/stroke_text.h"
+#include "tolix/text_sizes.h"
 
 #include <cmath>
 #include <cstdio>
@@ -100,6 +101,29 @@ protected:
     SliceGrid* grid = nullptr;
     Slice_c* slice = nullptr;
 };
+
+// A variable named as long as a data set's names may be comes back whole from each operator's
+// block, and the operator loaded from it shows that variable.
+TEST_F(ColouringOperators, TheLongestVariableNameComesBackWholeFromEachBlock) {
+    const std::string longest(static_cast<size_t>(TXNameLength), 'L');
+    const std::string shorter = longest.substr(1);
+    grid->Scalars().Append(new DataScalar(2, shorter.c_str(), "K", "", 1, nullptr, -1, 1));
+    grid->Scalars().Append(new DataScalar(3, longest.c_str(), "K", "", 1, nullptr, -1, 1));
+    for (PlotOperator_c* op : std::initializer_list<PlotOperator_c*>{
+             Operator<Contours_c>(), Operator<ColorFields_c>(), Operator<ColorLines_c>(),
+             Operator<Shapes_c>()}) {
+        ASSERT_NE(op, nullptr);
+        const std::string kind = std::to_string(op->GetType());
+        op->SetVariableName(longest.c_str());
+        op->Enable();
+        const std::string saved = SaveBlock(op, kind + "-longest.cfg");
+        EXPECT_NE(saved.find(longest), std::string::npos) << kind;
+        auto* fresh = dynamic_cast<PlotOperator_c*>(slice->AddOperator(op->GetType()));
+        ASSERT_NE(fresh, nullptr);
+        LoadBlock(fresh, kind + "-longest.cfg");
+        EXPECT_EQ(std::string(fresh->GetVariableName()), longest) << kind;
+    }
+}
 
 TEST_F(ColouringOperators, TheSliceGetsEachOperatorSwitchedOff) {
     for (Operator_c* op : std::initializer_list<Operator_c*>{

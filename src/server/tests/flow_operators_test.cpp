@@ -21,6 +21,7 @@
 #include "link/scene_format.h"
 #include "sgl/server_hooks.h"
 #include "testing/test_support.h"
+#include "tolix/text_sizes.h"
 
 #include <gtest/gtest.h>
 
@@ -496,6 +497,27 @@ TEST_F(FlowOperators, ArrowsBlockRoundTrip) {
     int tag = 0, type = 0, length = 0;
     const void* data = nullptr;
     EXPECT_EQ(none.ReadRecord(&tag, &type, &length, &data), RecordEndOfData);
+}
+
+// A vector named as long as a data set's names may be comes back whole from the arrows' block,
+// not as the vector whose name is one character shorter.
+TEST_F(FlowOperators, TheLongestVectorNameComesBackWholeFromTheArrowsBlock) {
+    const std::string longest(static_cast<size_t>(TXNameLength), 'W');
+    for (const std::string& name : {longest.substr(1), longest}) {
+        auto* vector = new DataVector(0, name.c_str(), 1, nullptr, -1);
+        vector->xName = "u";
+        vector->yName = "v";
+        vector->zName = "w";
+        set_->Vectors().Append(vector);
+    }
+    Arrows_c* arrows = MakeArrows(longest.c_str());
+    model_test::SceneFile file;
+    int16_t start[3];
+    ASSERT_NO_FATAL_FAILURE(SaveAndReadItsStart(*arrows, 0, "longest.cfg", file, start));
+    auto* other = new PointArrows_c("Arrows", object_);
+    other->LoadConfig(file, OperatorArrows, start[2]);
+    EXPECT_FALSE(file.ErrorFlag());
+    EXPECT_EQ(std::string(other->GetVariableName()), longest);
 }
 
 TEST_F(FlowOperators, ABlockKeptInAMacroIsAnnouncedBeforeTheArrowsAreBoundToIt) {

@@ -55,19 +55,6 @@ TEST(CommandLine, OptionsMatchByPrefixAndTakeTheirWords) {
     }
 }
 
-TEST(CommandLine, TheProgramNameDropsOnlyAnExeExtension) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/opt/quor/bin/quorWIN", "quorWIN"},
-        {"C:\\quor\\bin\\zelWIN.exe", "zelWIN"},
-        {"quorWIN", "quorWIN"},
-        {"/x/.exe", ".exe"},
-        {"/x/a.exe.exe", "a.exe"},
-        {"/x/quo", "quo"},
-    };
-    for (const auto& [path, name] : cases)
-        EXPECT_EQ(ProgramNameOf(path), name) << path;
-}
-
 TEST(CommandLine, TheVariantFollowsTheExactProgramName) {
     EXPECT_EQ(VariantOfProgramName("quorWIN"), 0);
     EXPECT_EQ(VariantOfProgramName("zelWIN"), 1);

@@ -3,6 +3,7 @@
 #include "ssclib/regular_file.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -20,13 +21,14 @@ namespace {
 constexpr const char* kSharedFileName = "DEBUG.OUT";
 constexpr size_t kTextSize = 1024;
 
-// The process-wide channel and the source position its messages carry. The
+// The process-wide channel and the source position its messages carry (a
+// source file by its name without folders, a file's name). The
 // channel is closed only by ssDebugClose: a program that exits without it
 // leaves its log without the closing stamp.
 Debug_c* channel = nullptr;
-char recordedFile[256] = "";
+char recordedFile[NAME_MAX + 1] = "";
 int recordedLine = 0;
-char keptFile[256] = "";
+char keptFile[NAME_MAX + 1] = "";
 int keptLine = 0;
 
 // A source file is named by its own name, without the folders of the build

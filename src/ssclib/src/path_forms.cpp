@@ -49,6 +49,18 @@ bool IsPathSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+std::string ProgramNameOf(const char* path) {
+    std::string name = path != nullptr ? path : "";
+    const size_t separator = name.find_last_of("/\\");
+    if (separator != std::string::npos)
+        name.erase(0, separator + 1);
+    constexpr size_t extension = 4;
+    if (name.size() > extension &&
+        ::strcasecmp(name.c_str() + name.size() - extension, ".exe") == 0)
+        name.resize(name.size() - extension);
+    return name;
+}
+
 std::string PathInOtherCase(const std::string& path,
                             const std::function<bool(const std::string&)>& accept) {
     if (path.empty() || IsThere(path))

@@ -1,5 +1,6 @@
 #include "ssclib/ss_error.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,8 @@ int ssErrorShowFileLine = 0;
 namespace {
 
 // The program name lives here once fixed, so that callers need not keep
-// their text alive.
-char programNameStore[256];
+// their text alive: a program's name is a file's name.
+char programNameStore[NAME_MAX + 1];
 
 void FixProgramName(const char* name) {
     if (name == nullptr || ssErrorProgramName != nullptr)
@@ -120,10 +121,9 @@ void ssError::ExpandFileLine() {
     if (message == nullptr || std::strncmp(message, "$FL", 3) != 0)
         return;
     const char* file = file_;
-    char prefix[256];
-    std::snprintf(prefix, sizeof prefix, "%s, %d: ", file ? file : "", line_);
+    const std::string prefix = std::string(file ? file : "") + ", " + std::to_string(line_) + ": ";
     const ssString rest(message + 3);
-    message_ = prefix + rest;
+    message_ = prefix.c_str() + rest;
 }
 
 clibError::clibError(const char* file, int line, int code, const char* message)

@@ -35,6 +35,36 @@ TEST(PathForms, EitherSeparatorSeparatesFolders) {
         EXPECT_EQ(IsPathSeparator(c.c), c.separator) << static_cast<int>(c.c);
 }
 
+// A program's name is its file's name after the last separator of either form, less a trailing
+// ".exe" in any case; every other dot stays, so that a differently built program keeps a name
+// (and a log) of its own.
+TEST(PathForms, AProgramsNameIsItsFileNameLessATrailingExe) {
+    const struct {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/opt/quor/bin/quorWIN", "quorWIN"},
+        {"C:\\quor\\bin\\zelWIN.exe", "zelWIN"},
+        {"C:\\quor\\bin\\ZEL.EXE", "ZEL"},
+        {"/opt/quor/bin/quor3D.Exe", "quor3D"},
+        {"quorWIN", "quorWIN"},
+        {"./RASKO", "RASKO"},
+        {"/x/quor3D.debug", "quor3D.debug"},
+        {"/x/morex3D.bin", "morex3D.bin"},
+        {"/x/zel.exe.bak", "zel.exe.bak"},
+        {"/x/a.exe.exe", "a.exe"},
+        {"/x/.exe", ".exe"},
+        {"/x/.hidden", ".hidden"},
+        {"/x/quo", "quo"},
+        {"/x/folder.d/quorWIN", "quorWIN"},
+        {"/x/", ""},
+        {"", ""},
+        {nullptr, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProgramNameOf(c.path), c.name) << (c.path != nullptr ? c.path : "(null)");
+}
+
 // A path that is not there as written finds the entry whose names differ only in letter case,
 // folders and file alike; a path that is there, or that nothing matches, stays as written; of
 // several entries that match the last name, the first that the caller accepts is taken.

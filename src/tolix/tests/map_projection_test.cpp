@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cs2cs_reference.h"
@@ -491,6 +494,84 @@ TEST(MapProjection, NegativeSizesAndMissingArraysAreRefused) {
     EXPECT_EQ(XYToLatLon(1, -2, &v, &v, &v, &v), -1);
     EXPECT_EQ(XYToLatLon(1, 1, &v, &v, nullptr, &v), -1);
     EXPECT_EQ(LatLonToXY(0, 5, nullptr, nullptr, nullptr, nullptr), 1);
+}
+
+// Two threads, each with a projection of its own, set and convert in turns: each converts with
+// its own setting whatever the other set last, and gets what the same setting gives alone.
+TEST(MapProjection, EachThreadConvertsWithItsOwnSetting) {
+    struct Setting {
+        int code;
+        float trueLatitudes[2];
+        float rota;
+    };
+    const Setting settings[2] = {{TXLambertConformal, {30, 60}, -100},
+                                 {-TXPolarStereographic, {-60, 0}, 20}};
+    const float lat[] = {45, 10, -50};
+    const float lon[] = {-95, -120, 35};
+    const float xAxis[] = {-2.0e6f, 0.5e6f};
+    const float yAxis[] = {-3.0e6f, 1.0e6f};
+    constexpr int points = 3;
+    struct Results {
+        std::vector<float> x = std::vector<float>(points);
+        std::vector<float> y = std::vector<float>(points);
+        std::vector<float> lat = std::vector<float>(4);
+        std::vector<float> lon = std::vector<float>(4);
+    };
+    auto convert = [&](Results& out) {
+        ASSERT_EQ(LatLonToXY(points, 1, lat, lon, out.x.data(), out.y.data()), 1);
+        ASSERT_EQ(XYToLatLon(2, 2, xAxis, yAxis, out.lat.data(), out.lon.data()), 1);
+    };
+
+    // What each setting gives on its own.
+    Results alone[2];
+    for (int k = 0; k < 2; ++k) {
+        ASSERT_EQ(quietSet(settings[k].code, 1.0f, settings[k].trueLatitudes, settings[k].rota), 1);
+        convert(alone[k]);
+    }
+    ASSERT_NE(alone[0].x, alone[1].x);
+
+    // Turns: thread 0 sets, thread 1 sets, then each converts in turn, three times.
+    constexpr int rounds = 3;
+    std::mutex mutex;
+    std::condition_variable turnTaken;
+    int turn = 0;
+    int setResults[2] = {0, 0};
+    Results seen[2][rounds];
+    auto run = [&](int k) {
+        for (int step = 0; step <= rounds; ++step) {
+            std::unique_lock<std::mutex> lock(mutex);
+            turnTaken.wait(lock, [&] { return turn == 2 * step + k; });
+            if (step == 0)
+                setResults[k] = SetMapProjection(settings[k].code, 1.0f, settings[k].trueLatitudes,
+                                                 settings[k].rota);
+            else
+                convert(seen[k][step - 1]);
+            ++turn;
+            turnTaken.notify_all();
+        }
+    };
+    testing::internal::CaptureStdout();
+    std::thread first(run, 0);
+    std::thread second(run, 1);
+    first.join();
+    second.join();
+    testing::internal::GetCapturedStdout();
+
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(setResults[k], 1) << k;
+        for (int r = 0; r < rounds; ++r) {
+            const Results& got = seen[k][r];
+            EXPECT_EQ(got.x, alone[k].x) << "thread " << k << ", round " << r;
+            EXPECT_EQ(got.y, alone[k].y) << "thread " << k << ", round " << r;
+            EXPECT_EQ(got.lat, alone[k].lat) << "thread " << k << ", round " << r;
+            EXPECT_EQ(got.lon, alone[k].lon) << "thread " << k << ", round " << r;
+        }
+    }
+    // The test's own thread keeps the setting it made last.
+    Results mine;
+    convert(mine);
+    EXPECT_EQ(mine.x, alone[1].x);
+    EXPECT_EQ(mine.lat, alone[1].lat);
 }
 
 } // namespace

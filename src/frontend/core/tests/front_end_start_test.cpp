@@ -21,9 +21,12 @@ TEST(FrontEndStart, TheVariantComesFromTheProgramsName) {
         {"C:\\quor\\bin\\ZEL.EXE", 1, "ZEL"},
         {"zel", 1, "zel"},
         {"./RASKO", 2, "RASKO"},
-        {"/x/morex3D.bin", 3, "morex3D"},
+        {"/x/MOREX3D.Exe", 3, "MOREX3D"},
+        // A dot other than a trailing ".exe" is part of the name: another program.
+        {"/x/morex3D.bin", 0, "morex3D.bin"},
         {"/x/zelda", 0, "zelda"},
-        {"/x/.hidden", 0, "quor3D"},
+        {"/x/.hidden", 0, ".hidden"},
+        {"/x/", 0, "quor3D"},
         {"", 0, "quor3D"},
     };
     for (const Row& row : rows) {

@@ -5,8 +5,8 @@
 // radians. Each is built once with its constants and then only evaluated.
 
 // Transverse Mercator inverse of one UTM zone on the ellipsoid a = 6378137 m,
-// e^2 = 0.0066943844420426415 (scale 0.9996, false easting 500000 m), with the
-// footpoint-latitude series.
+// e^2 = kMapEllipsoidEccentricitySquared (scale 0.9996, false easting
+// 500000 m), with the footpoint-latitude series.
 class UtmInverse_c {
 public:
     explicit UtmInverse_c(int zone);
@@ -21,7 +21,7 @@ private:
 };
 
 // Albers equal-area conic inverse with fixed constants (n, C, rho0, lambda0)
-// on the ellipsoid a = 6378137 m, e = 0.08181921805.
+// on the ellipsoid a = 6378137 m, e^2 = kMapEllipsoidEccentricitySquared.
 class AlbersInverse_c {
 public:
     AlbersInverse_c() = default;
@@ -32,7 +32,7 @@ public:
 };
 
 // Lambert conformal conic inverse on the ellipsoid a = 6378137 m,
-// e^2 = 0.006694384999587949. The default parallels are 33 and 45 degrees;
+// e^2 = kLambertMapEccentricitySquared. The default parallels are 33 and 45 degrees;
 // the French line format (kind 5) has its own parallels, origin and a
 // kilometre grid with false easting 600 km and false northing 2200 km.
 class LambertInverse_c {

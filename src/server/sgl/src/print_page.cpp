@@ -136,9 +136,9 @@ void OGLSelectPrinter() {
         return;
     const std::string folder = PrinterFolder();
     window->SetPrinter(folder);
-    char record[256] = {};
-    std::snprintf(record, 52, "%s", printerName);
-    std::snprintf(record + 52, 44, "%s", folder.c_str());
+    char record[kPrinterRecordSize] = {};
+    std::snprintf(record, kPrinterDeviceNameSize, "%s", printerName);
+    std::snprintf(record + kPrinterDeviceNameSize, kPrinterPortNameSize, "%s", folder.c_str());
     SGLServer().sendPrinter(record);
 }
 

@@ -18,8 +18,18 @@
 inline constexpr double kEarthMeanRadius = 6.371e6;
 
 // The semi-major axis of the WGS-84 ellipsoid, for the background maps'
-// inverse projections (each reader keeps its map's own eccentricity).
+// inverse projections.
 inline constexpr double kWgs84SemiMajorAxis = 6378137.0;
+
+// The squared eccentricities of the background maps' ellipsoids on that axis.
+// The UTM and Albers maps were made on an eccentricity of 0.08181921805 (whose
+// square this is to ten digits); the Lambert maps on a flattening of
+// 1/298.257, WGS-84's to three decimals.  Neither is WGS-84's own
+// (0.00669437999014): each keeps the figure its maps' grids were computed on.
+inline constexpr double kMapEllipsoidEccentricitySquared = 0.0066943844420426415;
+inline constexpr double kLambertMapFlattening = 1.0 / 298.257;
+inline constexpr double kLambertMapEccentricitySquared =
+    2.0 * kLambertMapFlattening - kLambertMapFlattening * kLambertMapFlattening;
 
 // The quarter meridian by the definition of the metre, and the radians a metre
 // along it spans, and the metres of a radian.

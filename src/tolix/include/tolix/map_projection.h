@@ -3,22 +3,32 @@
 // Map projections between latitude/longitude and projection-plane coordinates
 // on a sphere of the Earth's mean radius (kEarthMeanRadius).
 //
-// The projection is one process-wide state: a setting (SetMapProjection)
-// stays in force for every conversion until the next setting.  The state is
-// not guarded; set and convert on one thread.  Every step prints its
+// Each thread has a projection of its own: a setting (SetMapProjection) stays
+// in force for the conversions that thread makes until it sets another, and
+// another thread's settings never reach it.  Every step prints its
 // diagnostics on the standard output.
 //
-// Projection codes: 0 none (plate carree in metres), 1 polar stereographic,
-// 2 Lambert conformal, 3 Mercator, 4 latitude/longitude (the identity).  A
-// negative code selects the southern hemisphere of codes 1 and 2.  The plane's
-// origin is the pole (codes 1 and 2), the equator at the reference longitude
-// (code 3) or the equator at longitude 0 (code 4); along the reference
-// meridian Y grows towards the North Pole.
+// The projection codes are TXMapProjectionCode's.  A negative code selects the
+// southern hemisphere of the polar stereographic and Lambert projections.  The
+// plane's origin is the pole (polar stereographic and Lambert), the equator at
+// the reference longitude (Mercator) or the equator at longitude 0
+// (latitude/longitude); along the reference meridian Y grows towards the North
+// Pole.
 
 #include "ssclib/angles.h"
 #include "ssclib/earth_models.h"
 
 #include <cstdint>
+
+// The projection codes, as the C interface takes them and the GRIB grids and
+// data files give them.
+enum TXMapProjectionCode : int {
+    TXProjectionNone = 0, // none: plate carree in metres
+    TXPolarStereographic = 1,
+    TXLambertConformal = 2,
+    TXMercator = 3,
+    TXLatitudeLongitude = 4, // latitude/longitude in degrees: the identity
+};
 
 // Degrees to radians and radians to degrees, at single precision.
 inline constexpr float DTR = static_cast<float>(kRadiansPerDegree);
@@ -33,7 +43,7 @@ int SetMapProjection(int iproj, float scale, const float* trueLatitudes, float r
 int cSetMapProj(int iproj, float scale, const float* trueLatitudes, float rota);
 
 // Projects nx * ny points given by their latitudes and longitudes in degrees
-// into X and Y in metres (degrees for code 4).  1, or -1 when no supported
+// into X and Y in metres (degrees for TXLatitudeLongitude).  1, or -1 when no supported
 // projection is set.
 int LatLonToXY(int32_t nx, int32_t ny, const float* lat, const float* lon, float* x, float* y);
 int cLatLontoXY(int32_t nx, int32_t ny, const float* lat, const float* lon, float* x, float* y);

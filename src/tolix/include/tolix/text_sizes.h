@@ -18,6 +18,9 @@ static_assert(TXNameSize == 257, "the C interface's text outputs are 257 bytes")
 // schemes, variables, paths): its variables' names are no longer than this.
 inline constexpr int TXDefaultNameLength = 64;
 
+// The longest path such a data set keeps in its list of paths.
+inline constexpr int TXDefaultPathLength = 128;
+
 // The library derives names of its own from a name it is given, and each of them must be a netCDF
 // name too, so the name given leaves room for what is added to it:
 // - a scalar's or a vector's max/min: the attributes "Global-<name>-max" and "Global-<name>-min"

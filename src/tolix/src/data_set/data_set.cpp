@@ -49,7 +49,7 @@ TXDataSet::TXDataSet(const char* dataSetName, const char* date, const char* orga
                      int overwrite) {
     InitializeObject();
     CreateDataSet(dataSetName, date, organizationName, DefaultMaxSchemes, DefaultMaxPaths,
-                  DefaultMaxVariables, DefaultMaxVectors, DefaultMaxPathName, DefaultMaxNameLength,
+                  DefaultMaxVariables, DefaultMaxVectors, TXDefaultPathLength, TXDefaultNameLength,
                   overwrite);
 }
 

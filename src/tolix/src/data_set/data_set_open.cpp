@@ -109,8 +109,8 @@ int TXDataSet::Open(const char* dataSetName, int mode) {
         const bool exists = findNameForm(dataSetName, fileNameFlags & 1, found);
         if (mode == 4)
             return CreateDataSet(dataSetName, nullptr, nullptr, DefaultMaxSchemes, DefaultMaxPaths,
-                                 DefaultMaxVariables, DefaultMaxVectors, DefaultMaxPathName,
-                                 DefaultMaxNameLength, 1);
+                                 DefaultMaxVariables, DefaultMaxVectors, TXDefaultPathLength,
+                                 TXDefaultNameLength, 1);
         if (mode == 2) {
             if (!exists) {
                 // A folder, a FIFO or a loop of links in the data file's place is told as what

@@ -14,6 +14,10 @@
 // its NUL, and an output field is exactly as wide as its width.
 inline constexpr size_t TXBindingNoLength = static_cast<size_t>(-1);
 
+// The bytes of the widest input text an entry point takes, its NUL included: a
+// character value is passed on as a field of this many characters.
+inline constexpr size_t TXBindingTextSize = 256;
+
 // What an input text becomes after its trailing blanks are dropped.
 enum class TXTextRule {
     Trim,                    // the trimmed text
@@ -25,7 +29,7 @@ enum class TXTextRule {
 // not fit the buffer after trimming is refused: it is never cut.
 class TXBindingText {
 public:
-    // room: the buffer's bytes, its NUL included (256, 100 or 32).  A null
+    // room: the buffer's bytes, its NUL included (TXBindingTextSize, 100 or 32).  A null
     // text stays null.  False, with a message in the error text, when the
     // text is too long.
     bool Load(int position, const char* text, size_t length, size_t room,
@@ -33,14 +37,14 @@ public:
     const char* Get() const { return value_; }
 
     // For a character value: keeps at most `count` characters of the loaded
-    // text and makes the rest of the 256 bytes NUL, so that the whole buffer
-    // can be passed as a value of 256 characters.  False, with a message,
+    // text and makes the rest of the buffer NUL, so that the whole buffer can
+    // be passed as a value of TXBindingTextSize characters.  False, with a message,
     // for a null text or a count outside 0..255.
     bool CutAt(int position, int32_t count);
     const char* Field() const { return buffer_; }
 
 private:
-    char buffer_[256] = {};
+    char buffer_[TXBindingTextSize] = {};
     const char* value_ = nullptr;
 };
 

@@ -128,8 +128,8 @@ extern "C" int mCreateDataFile(const char* name, const char* organization, int m
     return enterDataSet(dataSetId, [&] {
         auto file = std::make_unique<txDataFile_c>();
         file->CreateDataSet(name, nullptr, organization, DefaultMaxSchemes, DefaultMaxPaths,
-                            DefaultMaxVariables, DefaultMaxVectors, DefaultMaxPathName,
-                            DefaultMaxNameLength, mode);
+                            DefaultMaxVariables, DefaultMaxVectors, TXDefaultPathLength,
+                            TXDefaultNameLength, mode);
         return std::unique_ptr<TXDataSet>(std::move(file));
     });
 }

@@ -163,7 +163,7 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
     switch (type) {
     case 0: {
         const int scan = octet(gds, 28);
-        grid->code = 4;
+        grid->code = TXLatitudeLongitude;
         grid->trueLatitudes[0] = grid->trueLatitudes[1] = 999;
         grid->rota = 999;
         grid->dx = millidegrees(signed16(gds, 24));
@@ -183,7 +183,7 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
         return true;
     }
     case 1:
-        grid->code = 3;
+        grid->code = TXMercator;
         grid->trueLatitudes[0] = millidegrees(signed24(gds, 24));
         grid->trueLatitudes[1] = -1e12f;
         grid->rota = -999;
@@ -191,7 +191,7 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
         grid->dy = static_cast<float>(signed24(gds, 32));
         return true;
     case 3: {
-        grid->code = (octet(gds, 27) & 0x80) ? -2 : 2;
+        grid->code = (octet(gds, 27) & 0x80) ? -TXLambertConformal : int{TXLambertConformal};
         grid->trueLatitudes[0] = millidegrees(signed24(gds, 29));
         grid->trueLatitudes[1] = millidegrees(signed24(gds, 32));
         float rota = millidegrees(signed24(gds, 18));
@@ -215,7 +215,7 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
             std::fprintf(stderr, "Thinned Gaussian not supported");
             return false;
         }
-        grid->code = 4;
+        grid->code = TXLatitudeLongitude;
         grid->trueLatitudes[0] = grid->trueLatitudes[1] = 999;
         grid->rota = 999;
         grid->dx = grid->dy = millidegrees(signed16(gds, 24));
@@ -228,7 +228,7 @@ bool decodeGDS(const unsigned char* gds, int verbosity, GridDefinition* grid) {
         // Grid lengths are true at 60 degrees in the hemisphere of the
         // projection centre.
         const bool south = (octet(gds, 27) & 0x80) != 0;
-        grid->code = south ? -1 : 1;
+        grid->code = south ? -TXPolarStereographic : int{TXPolarStereographic};
         grid->trueLatitudes[0] = south ? -60.0f : 60.0f;
         grid->trueLatitudes[1] = 0;
         grid->rota = millidegrees(signed24(gds, 18));

@@ -1,4 +1,4 @@
-// The process-wide map projection: its setting and the forward and inverse
+// The map projection of each thread: its setting and the forward and inverse
 // conversions of polar stereographic, Lambert conformal, Mercator and
 // latitude/longitude grids.
 #include "tolix/map_projection.h"
@@ -9,10 +9,10 @@
 
 namespace {
 
-// The projection in force.  Constants are kept at double precision; the
+// A projection's setting.  Constants are kept at double precision; the
 // single-precision DTR, RTD and radius enter every formula as they are.
 struct ProjectionState {
-    int code = -99;       // 0 none, 1 polar stereographic, 2 Lambert, 3 Mercator, 4 lat/lon
+    int code = -99;       // a TXMapProjectionCode once set
     int hemisphere = -99; // +1 north, -1 south
     double trueLat1 = 0;
     double trueLat2 = 0;
@@ -27,7 +27,9 @@ struct ProjectionState {
     double cone = 0;
 };
 
-ProjectionState state;
+// The setting in force for the calling thread: each thread that sets a
+// projection converts with its own, whatever the others set meanwhile.
+thread_local ProjectionState threadProjection;
 
 constexpr double dtr = DTR;
 constexpr double rtd = RTD;
@@ -35,26 +37,26 @@ constexpr double radius = kEarthMeanRadius;
 
 // Lambert's projc3 and denom2 terms for a true latitude in the current
 // hemisphere, and the log ratio denom3.
-double lambertTan(double trueLat) {
+double lambertTan(const ProjectionState& state, double trueLat) {
     return std::tan((45.0 - state.hemisphere * trueLat * 0.5) * dtr);
 }
 
-void computeLambertDenominators() {
-    state.projc3 = lambertTan(state.trueLat1);
-    state.denom2 = lambertTan(state.trueLat2);
+void computeLambertDenominators(ProjectionState& state) {
+    state.projc3 = lambertTan(state, state.trueLat1);
+    state.denom2 = lambertTan(state, state.trueLat2);
     state.denom3 = state.denom2 != 0 ? std::log(state.projc3 / state.denom2) : 0.0;
 }
 
-double secantCone() {
+double secantCone(const ProjectionState& state) {
     return std::log(state.projc2 / state.denom1) / state.denom3;
 }
 
-void printLambertTrueLatitudeError() {
+void printLambertTrueLatitudeError(const ProjectionState& state) {
     std::printf("Error in SetMapProjection for Lambert Projection\n");
     std::printf(" Illegal combination of trulats: %f,%f\n", state.trueLat1, state.trueLat2);
 }
 
-int setPolarStereographic() {
+int setPolarStereographic(ProjectionState& state) {
     state.projc1 = state.scale * radius;
     state.projc2 = 1.0 + std::sin(state.hemisphere * state.trueLat1 * dtr);
     state.projc3 = state.projc1 * state.projc2;
@@ -68,10 +70,10 @@ int setPolarStereographic() {
     return 1;
 }
 
-int setLambertConformal() {
+int setLambertConformal(ProjectionState& state) {
     state.projc2 = std::cos(state.trueLat1 * dtr);
     state.denom1 = std::cos(state.trueLat2 * dtr);
-    computeLambertDenominators();
+    computeLambertDenominators(state);
     std::printf("TruLat:%f,%f  rota:%f  scale:%f \n", state.trueLat1, state.trueLat2, state.rota,
                 state.scale);
     std::printf("   projc1:%f projc2:%f projc3:%f\n", state.projc1, state.projc2, state.projc3);
@@ -79,7 +81,7 @@ int setLambertConformal() {
 
     if (state.denom1 != 0 && state.denom3 != 0) {
         // Secant cone through both true latitudes.
-        state.cone = secantCone();
+        state.cone = secantCone(state);
         std::printf("The cone constant is : %f\n", state.cone);
         if (state.cone < 0) {
             std::printf("Warning in SetMapProjection for Lambert Projection\n");
@@ -87,12 +89,12 @@ int setLambertConformal() {
                         "pole. Pole Changed\n",
                         state.trueLat1, state.trueLat2);
             state.hemisphere = -state.hemisphere;
-            computeLambertDenominators();
+            computeLambertDenominators(state);
             if (state.denom1 == 0 || state.denom3 == 0) {
-                printLambertTrueLatitudeError();
+                printLambertTrueLatitudeError(state);
                 return -1;
             }
-            state.cone = secantCone();
+            state.cone = secantCone(state);
             std::printf("  The revised constant is: %f\n", state.cone);
         }
     } else if (state.denom3 != 0 || state.denom2 == 0) {
@@ -111,14 +113,14 @@ int setLambertConformal() {
             std::printf(" changing poles\n");
             state.hemisphere = -state.hemisphere;
             // The other pole's cone: its constants as well as its angle.
-            computeLambertDenominators();
+            computeLambertDenominators(state);
             state.cone = std::sin(state.hemisphere * dtr * state.trueLat1);
         }
     }
     // A cone flat on the equator (both true latitudes 0) has no finite
     // projection: refuse it rather than divide by zero.
     if (state.cone == 0) {
-        printLambertTrueLatitudeError();
+        printLambertTrueLatitudeError(state);
         return -1;
     }
 
@@ -131,7 +133,7 @@ int setLambertConformal() {
     return 1;
 }
 
-int setMercator() {
+int setMercator(ProjectionState& state) {
     state.projc1 = state.scale * radius;
     state.projc2 = std::cos(state.trueLat1 * dtr);
     state.projc3 = state.projc1 * state.projc2;
@@ -146,7 +148,7 @@ int setMercator() {
     return -1;
 }
 
-int setLatLon() {
+int setLatLon(ProjectionState& state) {
     state.projc1 = state.scale * radius;
     state.projc2 = std::cos(state.trueLat1 * dtr);
     if (state.projc2 >= 0) {
@@ -172,7 +174,7 @@ double wrapLongitudeOnce(double delta) {
 }
 
 bool isSupported(int code) {
-    return code >= 0 && code <= 4;
+    return code >= TXProjectionNone && code <= TXLatitudeLongitude;
 }
 
 // Brings a longitude from the inverse projections into [-180, 180]: one
@@ -201,14 +203,14 @@ double polarLongitudeOnXAxis(double x, int hemisphere) {
     return -90.0;
 }
 
-void forwardPoint(double lat, double lon, float* x, float* y) {
+void forwardPoint(const ProjectionState& state, double lat, double lon, float* x, float* y) {
     const int h = state.hemisphere;
     switch (state.code) {
-    case 0:
+    case TXProjectionNone:
         *x = static_cast<float>(radius * dtr * lon);
         *y = static_cast<float>(radius * dtr * lat);
         break;
-    case 1: {
+    case TXPolarStereographic: {
         double d = 1.0 + std::sin(h * lat * dtr);
         if (d == 0)
             d = 1e-10;
@@ -218,7 +220,7 @@ void forwardPoint(double lat, double lon, float* x, float* y) {
         *y = static_cast<float>(-r * std::cos(a));
         break;
     }
-    case 2: {
+    case TXLambertConformal: {
         const double e =
             std::pow(std::tan((45.0 - lat * h * 0.5) * dtr) / state.projc3, state.cone) *
             state.projc2 * state.projc1;
@@ -230,7 +232,7 @@ void forwardPoint(double lat, double lon, float* x, float* y) {
         *y = static_cast<float>(-h * e * std::cos(a));
         break;
     }
-    case 3: {
+    case TXMercator: {
         const double delta = wrapLongitudeOnce(lon - state.rota);
         *x = static_cast<float>(state.projc3 * dtr * delta);
         double t = std::tan((45.0 - lat * 0.5) * dtr);
@@ -239,21 +241,21 @@ void forwardPoint(double lat, double lon, float* x, float* y) {
         *y = static_cast<float>(-std::log(t) * state.projc3);
         break;
     }
-    case 4:
+    case TXLatitudeLongitude:
         *x = static_cast<float>(lon);
         *y = static_cast<float>(lat);
         break;
     }
 }
 
-void inversePoint(double x, double y, float* lat, float* lon) {
+void inversePoint(const ProjectionState& state, double x, double y, float* lat, float* lon) {
     const int h = state.hemisphere;
     switch (state.code) {
-    case 0:
+    case TXProjectionNone:
         *lat = static_cast<float>(rtd / radius * y);
         *lon = static_cast<float>(rtd / radius * x);
         break;
-    case 1: {
+    case TXPolarStereographic: {
         const double r = std::sqrt(x * x + y * y);
         *lat =
             static_cast<float>(limitLatitude(h * (90.0 - 2.0 * rtd * std::atan(r / state.projc3))));
@@ -267,7 +269,7 @@ void inversePoint(double x, double y, float* lat, float* lon) {
         *lon = static_cast<float>(wrapAndLimitLongitude(h * l + state.rota));
         break;
     }
-    case 2: {
+    case TXLambertConformal: {
         const double r = std::sqrt(x * x + y * y);
         const double t =
             state.projc3 * std::pow(r / (state.projc2 * state.projc1), 1.0 / state.cone);
@@ -286,7 +288,7 @@ void inversePoint(double x, double y, float* lat, float* lon) {
         *lon = static_cast<float>(wrapAndLimitLongitude(h * l + state.rota));
         break;
     }
-    case 3: {
+    case TXMercator: {
         *lat = static_cast<float>(
             limitLatitude(90.0 - 2.0 * rtd * std::atan(std::exp(-y / state.projc3))));
         double l = x / state.projc3 * rtd + state.rota;
@@ -297,7 +299,7 @@ void inversePoint(double x, double y, float* lat, float* lon) {
         *lon = static_cast<float>(l);
         break;
     }
-    case 4:
+    case TXLatitudeLongitude:
         *lat = static_cast<float>(y);
         *lon = static_cast<float>(x);
         break;
@@ -315,6 +317,7 @@ int64_t pointCount(int32_t nx, int32_t ny) {
 } // namespace
 
 int cSetMapProj(int iproj, float scale, const float* trueLatitudes, float rota) {
+    ProjectionState& state = threadProjection;
     state = ProjectionState{};
     std::printf("iproj = %d\n", iproj);
     if (iproj < 0) {
@@ -328,25 +331,25 @@ int cSetMapProj(int iproj, float scale, const float* trueLatitudes, float rota) 
     state.rota = rota;
     if (trueLatitudes != nullptr) {
         state.trueLat1 = trueLatitudes[0];
-        if (state.code == 2)
+        if (state.code == TXLambertConformal)
             state.trueLat2 = trueLatitudes[1];
-    } else if (state.code != 0 && isSupported(state.code)) {
+    } else if (state.code != TXProjectionNone && isSupported(state.code)) {
         // Every projection but "none" needs its true latitudes.
         return -1;
     }
 
     switch (state.code) {
-    case 0:
+    case TXProjectionNone:
         std::printf("No map projection will be used\n");
         return 1;
-    case 1:
-        return setPolarStereographic();
-    case 2:
-        return setLambertConformal();
-    case 3:
-        return setMercator();
-    case 4:
-        return setLatLon();
+    case TXPolarStereographic:
+        return setPolarStereographic(state);
+    case TXLambertConformal:
+        return setLambertConformal(state);
+    case TXMercator:
+        return setMercator(state);
+    case TXLatitudeLongitude:
+        return setLatLon(state);
     default:
         std::printf("Projection: %d not supported\n", state.code);
         return -1;
@@ -358,6 +361,7 @@ int SetMapProjection(int iproj, float scale, const float* trueLatitudes, float r
 }
 
 int cLatLontoXY(int32_t nx, int32_t ny, const float* lat, const float* lon, float* x, float* y) {
+    const ProjectionState& state = threadProjection;
     if (!isSupported(state.code)) {
         std::printf("jproj: %d projection not supported\n", state.code);
         return -1;
@@ -366,7 +370,7 @@ int cLatLontoXY(int32_t nx, int32_t ny, const float* lat, const float* lon, floa
     if (n < 0 || (n > 0 && (lat == nullptr || lon == nullptr || x == nullptr || y == nullptr)))
         return -1;
     for (int64_t i = 0; i < n; ++i)
-        forwardPoint(lat[i], lon[i], &x[i], &y[i]);
+        forwardPoint(state, lat[i], lon[i], &x[i], &y[i]);
     return 1;
 }
 
@@ -375,6 +379,7 @@ int LatLonToXY(int32_t nx, int32_t ny, const float* lat, const float* lon, float
 }
 
 int cXYToLatLong(int32_t nx, int32_t ny, const float* x, const float* y, float* lat, float* lon) {
+    const ProjectionState& state = threadProjection;
     if (!isSupported(state.code)) {
         std::printf("Projection: %d not supported\n", state.code);
         return -1;
@@ -385,7 +390,7 @@ int cXYToLatLong(int32_t nx, int32_t ny, const float* x, const float* y, float* 
     for (int32_t j = 0; j < ny; ++j) {
         for (int32_t i = 0; i < nx; ++i) {
             const int64_t k = static_cast<int64_t>(j) * nx + i;
-            inversePoint(x[i], y[j], &lat[k], &lon[k]);
+            inversePoint(state, x[i], y[j], &lat[k], &lon[k]);
         }
     }
     return 1;

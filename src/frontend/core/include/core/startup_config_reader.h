@@ -8,9 +8,12 @@
 #include <cstdio>
 #include <string>
 
-// A token's value: a cell of 256 bytes for its text, and its number.
+// The longest text a token's value cell holds.
+inline constexpr size_t kConfigValueLength = 255;
+
+// A token's value: a cell for its text and its NUL, and its number.
 struct ConfigToken {
-    char text[256];
+    char text[kConfigValueLength + 1];
     int integer;
     float number;
 };

@@ -37,9 +37,6 @@ const ProductVariant& Variant(int variant);
 // The variant of a program name (names compare exactly).
 int VariantOfProgramName(const char* name);
 
-// The program name of a full path: after the last separator ("\" or "/"),
-// without a trailing ".exe".
-std::string ProgramNameOf(const char* fullPath);
 // The folder above the folder that holds the program: the part of the path
 // before its second-to-last separator; empty (false) with fewer than two.
 bool ParentOfProgramFolder(const char* path, std::string& parent);

@@ -11,6 +11,12 @@
 
 struct ColorRecord;
 
+// The printer record of back-message 28: the device name in its first bytes and the port name
+// after them, each ended by a zero byte.
+inline constexpr int kPrinterRecordSize = 256;
+inline constexpr int kPrinterDeviceNameSize = 52;
+inline constexpr int kPrinterPortNameSize = 44;
+
 struct SGLServerHooks {
     // Settings, read when needed: the view settings of the scene in use and
     // the program's colour table.
@@ -32,7 +38,7 @@ struct SGLServerHooks {
     void (*redrawAll)();
     // Back-message 45: the graphics window's handle.
     void (*sendWindowHandle)(SGLWindowHandle handle);
-    // Back-message 28: the 256-byte printer record.
+    // Back-message 28: the printer record (kPrinterRecordSize bytes).
     void (*sendPrinter)(const char* record);
     // Wakes the main loop (window thread).
     void (*wakeMainLoop)();
