@@ -2,7 +2,7 @@
 """Has clang check the syntax of the sources that the fuzz programs compile, with their build's
 own flags, without building them.
 
-    clang_syntax.py <configured fuzz build folder> [jobs]
+    clang_syntax.py [--beside <other build folder>] <configured fuzz build folder> [jobs]
 
 The sources and their flags are the compile commands that the build's `fuzz_targets` would run
 (ninja -t commands); what they include that the build makes (Qt's generated headers, the parser
@@ -10,8 +10,14 @@ and the entry points) is made first. Each command then runs with -fsyntax-only i
 output, several at once. Prints each source that clang refuses with clang's words and ends
 non-zero if there is any: gcc accepts some code that clang refuses, and only the fuzz programs are
 built with clang.
+
+With --beside, only the sources that the other build (the gcc test build) does not compile are
+checked, and those that declare a structured binding: the one construct that clang before 16
+refuses where gcc takes it (a lambda that names a binding of the function around it). The whole
+set takes clang about as long as a third of the test build; the selection a few minutes.
 """
 
+import json
 import os
 import re
 import shlex
@@ -56,11 +62,40 @@ def syntax_only(words):
     return kept
 
 
+BINDING = re.compile(r"\bauto\s*&{0,2}\s*\[\s*[A-Za-z_]")
+
+
+def selected(commands, build, beside):
+    """The commands of sources that the other build does not compile or that declare a
+    structured binding."""
+    with open(os.path.join(beside, "compile_commands.json")) as listed:
+        elsewhere = {os.path.realpath(os.path.join(entry["directory"], entry["file"]))
+                     for entry in json.load(listed)}
+    kept = []
+    for output, words in commands:
+        source = os.path.realpath(os.path.join(build, words[words.index("-c") + 1]))
+        if source not in elsewhere:
+            kept.append((output, words))
+            continue
+        try:
+            with open(source, errors="replace") as text:
+                if BINDING.search(text.read()):
+                    kept.append((output, words))
+        except OSError:
+            kept.append((output, words))
+    return kept
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    arguments = sys.argv[1:]
+    beside = None
+    if arguments[:1] == ["--beside"] and len(arguments) >= 2:
+        beside = os.path.abspath(arguments[1])
+        arguments = arguments[2:]
+    if len(arguments) not in (1, 2):
         sys.exit(__doc__)
-    build = os.path.abspath(sys.argv[1])
-    jobs = int(sys.argv[2]) if len(sys.argv) == 3 else os.cpu_count() or 2
+    build = os.path.abspath(arguments[0])
+    jobs = int(arguments[1]) if len(arguments) == 2 else os.cpu_count() or 2
     started = time.monotonic()
     commands = compile_commands(build)
     if not commands:
@@ -89,6 +124,9 @@ def main():
     if generated:
         subprocess.run(["ninja", "-C", build, "-j", str(jobs)] + sorted(generated), check=True,
                        stdout=subprocess.DEVNULL)
+
+    if beside:
+        commands = selected(commands, build, beside)
 
     def check(command):
         output, words = command
