@@ -488,7 +488,3 @@ int ColorEditorInit(QWidget* parent, const std::string& popupsArchive) {
     ssDebugPrintf("ColorEditor Initialized");
     return theColorEditor ? 1 : 0;
 }
-
-void ColorEditorDestroy() {
-    delete theColorEditor.data();
-}

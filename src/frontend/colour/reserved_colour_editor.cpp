@@ -234,7 +234,3 @@ void ResColorRaise() {
     if (theReservedEditor)
         theReservedEditor->Raise();
 }
-
-void ResColorEditorDestroy() {
-    delete theReservedEditor.data();
-}

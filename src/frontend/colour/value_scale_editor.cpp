@@ -351,10 +351,6 @@ ScaleEditDialog* ScaleEditor() {
     return theScaleEditor.data();
 }
 
-void ScaleEditorDestroy() {
-    delete theScaleEditor.data();
-}
-
 void ShowParameterScaling(const ParameterScalingMsg& message) {
     if (theScaleEditor)
         theScaleEditor->MsgScale(message);

@@ -21,8 +21,6 @@ namespace {
 DataTreeDialog* theDataTree = nullptr;
 // Each file loaded from the dialog takes the next id.
 int32_t nextFileId = 0;
-// The filter chosen last in the load dialog, for the next one.
-int loadFilterIndex = 0;
 
 constexpr const char* kLoadFilter =
     "Tolix Files (*.T*L*X)|*.T*L*X|Map Files (*.map)|*.map|Autocad DXF r12 (*.dxf)|*.dxf|"
@@ -177,13 +175,13 @@ void DataTreeDialog::LoadFileDialog() {
     request.caption = "Load File";
     request.filter = kLoadFilter;
     request.start = fileFolder_;
-    request.filterIndex = loadFilterIndex;
+    request.filterIndex = loadFilterIndex_;
     const std::optional<gui::FileSelection> chosen = gui::SelectFile(this, request);
     if (!chosen) {
         ssDebugPrintf("FILESELECT::DIALOG failed\n");
         return;
     }
-    loadFilterIndex = chosen->filterIndex;
+    loadFilterIndex_ = chosen->filterIndex;
     const std::filesystem::path folder = std::filesystem::path(chosen->path).parent_path();
     if (!folder.empty())
         fileFolder_ = folder.string();

@@ -205,13 +205,6 @@ SlicerWindow* ObjectWindowSlicer() {
     return theSlicer;
 }
 
-void ObjectWindowDestroy() {
-    delete theObjectWindow.data();
-    NameDialogDestroy();
-    SetSelectedObjectId(-1);
-    SetShownObjectId(-1);
-}
-
 void ObjectWindowFillTypeList() {
     if (theObjectWindow)
         theObjectWindow->FillTypeList();

@@ -163,8 +163,3 @@ void ColorbarSelectorRaise(int32_t objectId, int32_t x0, int32_t y0, int32_t x1,
     if (theColorbarSelector)
         theColorbarSelector->Raise(objectId, x0, y0, x1, y1);
 }
-
-void OperatorSelectorsDestroy() {
-    delete theShareSelector.data();
-    delete theColorbarSelector.data();
-}

@@ -363,10 +363,13 @@ void Arrows_c::SaveConfig(RecordFile_c& file, int context) {
 void Arrows_c::LoadConfig(RecordFile_c& file, int32_t, int) {
     ArrowOptions options;
     DataObject_c* object = GetDataObject();
-    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
-        // Numbers are taken by the record's code; the type is not checked.
+    for (const RecordRead& record : BlockRecords(file)) {
+        const auto& [tag, type, length, data] = record;
+        // Numbers are taken by the record's code; the type is not checked. The lambda names the
+        // record, not its bindings: clang before 16 refuses a lambda that names a structured
+        // binding of the function around it.
         const auto ints = [&](int32_t* out, int count) {
-            if (!RecordTake(RecordInt32, length, data, RecordInt32, out, count))
+            if (!RecordTake(RecordInt32, record.length, record.data, RecordInt32, out, count))
                 file.SetErrorFlag();
         };
         switch (tag) {

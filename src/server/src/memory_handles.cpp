@@ -34,7 +34,6 @@ public:
     }
     void SetContents(void* contents) override { block_ = contents; }
     void SetReleaseFunction(MLReleaseFunction release) override { release_ = release; }
-    MLReleaseFunction GetReleaseFunction() const override { return release_; }
     void Dump(std::FILE* stream) const override {
         DumpFields(stream);
         std::fprintf(stream, "0x%lx %ld\n", reinterpret_cast<unsigned long>(release_),
@@ -66,7 +65,6 @@ public:
         object_ = static_cast<MLObject_c*>(contents);
     }
     void SetReleaseFunction(MLReleaseFunction) override {}
-    MLReleaseFunction GetReleaseFunction() const override { return nullptr; }
     void Dump(std::FILE* stream) const override {
         DumpFields(stream);
         std::fprintf(stream, "0x%lx\n", reinterpret_cast<unsigned long>(object_));

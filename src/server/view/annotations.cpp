@@ -380,10 +380,13 @@ void AnnoList_c::LoadConfig(RecordFile_c& file, int, int) {
     float relX = 0.0f, relY = kNoRelativePlace;
     // Each block names its own text; a block without one gets an empty text.
     std::string text;
-    for (const auto& [tag, type, length, data] : BlockRecords(file)) {
+    for (const RecordRead& record : BlockRecords(file)) {
+        const auto& [tag, type, length, data] = record;
+        // The lambda names the record, not its bindings: clang before 16 refuses a lambda that
+        // names a structured binding of the function around it.
         const auto take = [&](int wantType, void* dest) {
-            if (!RecordTake(type, length, data, wantType, dest, 1))
-                ReportBadRecord(file, kBlockName, tag, type, length);
+            if (!RecordTake(record.type, record.length, record.data, wantType, dest, 1))
+                ReportBadRecord(file, kBlockName, record.tag, record.type, record.length);
         };
         switch (tag) {
         case annotation::X:

@@ -19,6 +19,7 @@
 #include "data/data_list.h"
 #include "data/data_tree.h"
 #include "objects/object_back_messages.h"
+#include "objects/object_entries.h"
 #include "objects/object_window.h"
 #include "objects/operator_selectors.h"
 #include "objects/option_dialog.h"
@@ -108,11 +109,9 @@ protected:
     }
 
     void TearDown() override {
-        ObjectWindowDestroy();
-        OperatorSelectorsDestroy();
-        ScaleEditorDestroy();
-        ResColorEditorDestroy();
-        ColorEditorDestroy();
+        // The windows a test made are the main window's children: they go with it, below.
+        SetSelectedObjectId(-1);
+        SetShownObjectId(-1);
         DeleteAllColorControls();
         ResetObjectNames();
         DT_UnloadAll();

@@ -69,7 +69,6 @@ public:
     // Kind 1 takes an MLObject_c, and clears the owner of an object it held.
     virtual void SetContents(void* contents) = 0;
     virtual void SetReleaseFunction(MLReleaseFunction release) = 0;
-    virtual MLReleaseFunction GetReleaseFunction() const = 0;
     // Two lines: the fields, then the release function and block (kind 0) or
     // the object (kind 1).
     virtual void Dump(std::FILE* stream) const = 0;

@@ -148,8 +148,6 @@ private:
 
 // The colour-map editor of the run, made at start-up; null before.
 MultiColorEditor_c* ColorEditor();
-// Destroys the editor (tests).
-void ColorEditorDestroy();
 
 // Start-up: 0 when the colour editor cannot be made (the program then ends with 1).
 int ColorEditorInit(QWidget* parent, const std::string& popupsArchive);

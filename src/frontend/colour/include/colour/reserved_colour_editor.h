@@ -63,7 +63,6 @@ private:
 };
 
 ResColorEditor_c* ReservedColorEditor();
-void ResColorEditorDestroy();
 
 void ResColorEditorInit(QWidget* parent, const std::string& popupsArchive);
 void ResColorRaise();

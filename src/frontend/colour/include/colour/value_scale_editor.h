@@ -88,6 +88,5 @@ void ScaleEditorInit(QWidget* parent, const std::string& archivePath);
 // Binds the control and shows the parameter's scale; nothing without the editor or a control.
 void ScaleEditRaise(const std::string& parameter, ColorControl_c* control);
 ScaleEditDialog* ScaleEditor();
-void ScaleEditorDestroy();
 
 void ShowParameterScaling(const ParameterScalingMsg& message); // back-message 5

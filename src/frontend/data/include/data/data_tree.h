@@ -47,6 +47,7 @@ private:
     gui::ListBox* vectorBox_ = nullptr;
     std::unique_ptr<FileList_c> files_;
     std::string fileFolder_;                   // where the file selection opens
+    int loadFilterIndex_ = 0;                  // the filter chosen last, for the next one
     std::map<int32_t, std::string> filePaths_; // each file's path as it was added
 };
 

@@ -58,8 +58,6 @@ ObjectWindow_c* ObjectWindow();
 // Makes the object window, with the name and slicer dialogs, at start-up; shown and hidden by
 // the Window menu's item.
 void ObjectWindowCreate(QWidget* parent, const std::string& mainArchive);
-// Destroys the object window with every object record (tests).
-void ObjectWindowDestroy();
 // The slicer the object window makes with it and opens for a new slice; null before UseSlicer.
 void UseSlicer(SlicerWindow& slicer);
 SlicerWindow* ObjectWindowSlicer();

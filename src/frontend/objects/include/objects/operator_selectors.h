@@ -61,8 +61,6 @@ private:
 
 ShareColorsSelector_c* ShareColorsSelector();
 ColorbarSelector_c* ColorbarSelector();
-// Destroys both (the end of a run, and tests).
-void OperatorSelectorsDestroy();
 
 void ShareColorsSelectorInit(QWidget* parent, const std::string& popupsArchive);
 void ColorbarSelectorInit(QWidget* parent, const std::string& popupsArchive);
