@@ -1,4 +1,5 @@
 #include "link/message_records.h"
+#include "link/record_codec.h"
 
 #include <cstring>
 
@@ -35,3 +36,9 @@ BoundsOptionRecord DefaultBoundsOptions() {
     options.labelEdge = {0, 0, 1};
     return options;
 }
+
+// The codec of the records that travel inside several messages, compiled here once.
+QUOR_RECORD_CODEC(BoundsOptionRecord);
+QUOR_RECORD_CODEC(ScaleEntry);
+QUOR_RECORD_CODEC(SliceRequest);
+QUOR_RECORD_CODEC(ColorRecord);

@@ -6,6 +6,7 @@
 #include "link/back_messages.h"
 #include "link/command_messages.h"
 #include "link/message_records.h"
+#include "link/record_codec.h"
 
 #include "testing/test_support.h"
 

@@ -20,20 +20,15 @@
 
 #include "link/field_range.h"
 
-#include <algorithm>
 #include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
 #include <tuple>
 #include <type_traits>
-#include <utility>
 
 namespace record_layout {
 
@@ -162,61 +157,6 @@ constexpr Field<Record, Member> Place(const char* name, Member Record::*member, 
     return field;
 }
 
-// ---- Checks made when a record's layout is used ----------------------------------------------
-
-// Any member: counts the members of an aggregate by how many it can be initialised from.
-struct AnyMember {
-    template <class T> operator T() const;
-};
-
-template <class T, size_t... I> constexpr bool BracedFrom(std::index_sequence<I...>) {
-    return requires {
-        T{(static_cast<void>(I), AnyMember{})...};
-    };
-}
-
-template <class T, size_t N = 0> constexpr size_t MemberCount() {
-    if constexpr (N > 64 || !BracedFrom<T>(std::make_index_sequence<N + 1>()))
-        return N;
-    else
-        return MemberCount<T, N + 1>();
-}
-
-// Whether there are as many fields as members, every field lies inside `size` bytes, texts name
-// their size, and no two fields that always travel overlap.
-template <class Record> constexpr bool LayoutIsSound(int32_t size) {
-    constexpr auto fields = Record::Fields();
-    constexpr size_t count = std::tuple_size_v<decltype(fields)>;
-    if (MemberCount<Record>() != count)
-        return false;
-    bool sound = true;
-    std::array<int32_t, count + 1> starts{};
-    std::array<int32_t, count + 1> ends{};
-    std::array<bool, count + 1> conditional{};
-    size_t index = 0;
-    std::apply(
-        [&](const auto&... field) {
-            (
-                [&] {
-                    if (field.size <= 0 || field.offset < 0 || field.offset + field.size > size)
-                        sound = false;
-                    if (field.packed > field.size)
-                        sound = false;
-                    starts[index] = field.offset;
-                    ends[index] = field.offset + field.size;
-                    conditional[index] = field.when.member != nullptr;
-                    ++index;
-                }(),
-                ...);
-        },
-        fields);
-    for (size_t a = 0; a < count; ++a)
-        for (size_t b = a + 1; b < count; ++b)
-            if (!conditional[a] && !conditional[b] && starts[a] < ends[b] && starts[b] < ends[a])
-                sound = false;
-    return sound;
-}
-
 // The bytes a record takes: a message's payload size, or a record's own size.
 template <class Record> constexpr int32_t SizeOf() {
     if constexpr (requires { Record::kPayloadSize; })
@@ -229,117 +169,12 @@ template <class Record> constexpr int32_t SizeOf() {
 template <class Record> constexpr int32_t FieldsEnd() {
     int32_t end = 0;
     std::apply(
-        [&](const auto&... field) { ((end = std::max(end, field.offset + field.size)), ...); },
+        [&](const auto&... field) {
+            ((end = field.offset + field.size > end ? field.offset + field.size : end), ...);
+        },
         Record::Fields());
     return end;
 }
-
-// Whether the layouts of every record of a list (a std::tuple of records) are sound.
-template <class... Records> constexpr bool AllLayoutsSound(const std::tuple<Records...>*) {
-    return (LayoutIsSound<Records>(SizeOf<Records>()) && ...);
-}
-
-// ---- Reading and writing ---------------------------------------------------------------------
-
-// A field outside the bytes handed is a programming error: it aborts, as the frame's own
-// accessors do.
-inline void CheckPlace(size_t available, int32_t offset, int32_t size) {
-    if (offset < 0 || size < 0 ||
-        static_cast<size_t>(offset) + static_cast<size_t>(size) > available) {
-        std::fprintf(stderr,
-                     "record layout: a field of %d bytes at offset %d lies outside %zu bytes\n",
-                     size, offset, available);
-        std::abort();
-    }
-}
-
-template <class Record>
-void Write(const Record& record, std::span<unsigned char> bytes, int32_t offset);
-template <class Record> Record Read(std::span<const unsigned char> bytes, int32_t offset);
-
-template <class Member>
-void WriteValue(const Member& value, std::span<unsigned char> bytes, int32_t offset, int32_t size,
-                int32_t packed) {
-    if constexpr (std::is_arithmetic_v<Member>) {
-        CheckPlace(bytes.size(), offset, size);
-        std::memcpy(bytes.data() + offset, &value, sizeof value);
-    } else if constexpr (std::is_same_v<Member, std::string>) {
-        CheckPlace(bytes.size(), offset, size);
-        // Up to the first zero character, at most `packed` of them; zero to the field's end.
-        const size_t length = std::min(std::strlen(value.c_str()), static_cast<size_t>(packed));
-        std::memcpy(bytes.data() + offset, value.data(), length);
-        std::memset(bytes.data() + offset + length, 0, static_cast<size_t>(size) - length);
-    } else if constexpr (NestedRecord<Member>) {
-        Write(value, bytes, offset);
-    } else if constexpr (std::is_arithmetic_v<typename Member::value_type>) {
-        CheckPlace(bytes.size(), offset, size);
-        std::memcpy(bytes.data() + offset, value.data(), sizeof value);
-    } else {
-        constexpr int32_t step = WidthOf<typename Member::value_type>();
-        for (size_t i = 0; i < value.size(); ++i)
-            WriteValue(value[i], bytes, offset + step * static_cast<int32_t>(i), step, 0);
-    }
-}
-
-template <class Member>
-void ReadValue(Member& value, std::span<const unsigned char> bytes, int32_t offset, int32_t size) {
-    if constexpr (std::is_arithmetic_v<Member>) {
-        CheckPlace(bytes.size(), offset, size);
-        std::memcpy(&value, bytes.data() + offset, sizeof value);
-    } else if constexpr (std::is_same_v<Member, std::string>) {
-        CheckPlace(bytes.size(), offset, size);
-        const auto* field = reinterpret_cast<const char*>(bytes.data() + offset);
-        const auto* end =
-            static_cast<const char*>(std::memchr(field, 0, static_cast<size_t>(size)));
-        value.assign(field, end != nullptr ? end : field + size);
-    } else if constexpr (NestedRecord<Member>) {
-        value = Read<Member>(bytes, offset);
-    } else if constexpr (std::is_arithmetic_v<typename Member::value_type>) {
-        CheckPlace(bytes.size(), offset, size);
-        std::memcpy(value.data(), bytes.data() + offset, sizeof value);
-    } else {
-        constexpr int32_t step = WidthOf<typename Member::value_type>();
-        for (size_t i = 0; i < value.size(); ++i)
-            ReadValue(value[i], bytes, offset + step * static_cast<int32_t>(i), step);
-    }
-}
-
-// A record's fields as a constant: the conditions the writes and reads test are then known where
-// they are compiled, and a field without one costs no test.
-template <class Record> inline constexpr auto kFieldsOf = Record::Fields();
-
-// Writes the record's fields at `offset` (those of a condition only when it holds); the bytes
-// between its fields are left as they are.
-template <class Record>
-void Write(const Record& record, std::span<unsigned char> bytes, int32_t offset) {
-    static_assert(LayoutIsSound<Record>(SizeOf<Record>()), "a field list that does not fit");
-    std::apply(
-        [&](const auto&... field) {
-            ((field.when.Holds(record) ? WriteValue(record.*field.member, bytes,
-                                                    offset + field.offset, field.size, field.packed)
-                                       : void()),
-             ...);
-        },
-        kFieldsOf<Record>);
-}
-
-// The record read from its fields at `offset`; a field whose condition does not hold keeps its
-// default.
-template <class Record> Record Read(std::span<const unsigned char> bytes, int32_t offset) {
-    static_assert(LayoutIsSound<Record>(SizeOf<Record>()), "a field list that does not fit");
-    Record record{};
-    std::apply(
-        [&](const auto&... field) {
-            ((field.when.Holds(record)
-                  ? ReadValue(record.*field.member, bytes, offset + field.offset, field.size)
-                  : void()),
-             ...);
-        },
-        kFieldsOf<Record>);
-    return record;
-}
-
-// ---- Ranges ----------------------------------------------------------------------------------
 
 // A number of a record outside the range its field declares: the field's name as the record
 // spells it, with the element of an array and the path of records inside records
@@ -350,63 +185,33 @@ struct FieldFault {
     std::string takes;
 };
 
-template <class Member>
-std::optional<FieldFault> MemberOutOfRange(const Member& value, const std::string& name,
-                                           const field_range::Range& range);
+// Writing, reading and checking a record, declared here and defined in link/record_codec.h:
+// they are compiled once for every record of the link, in the link's own sources, so that a unit
+// that sends or reads a few records does not compile their codecs again.
 
+// Writes the record's fields at `offset` (those of a condition only when it holds); the bytes
+// between its fields are left as they are.
+template <class Record>
+void Write(const Record& record, std::span<unsigned char> bytes, int32_t offset);
+// The record read from its fields at `offset`; a field whose condition does not hold keeps its
+// default.
+template <class Record> Record Read(std::span<const unsigned char> bytes, int32_t offset);
 // The first field of the record, in the order of its list, whose value its range refuses; a
 // field whose condition does not hold is passed over. None when every field is in range.
-template <class Record> std::optional<FieldFault> FirstOutOfRange(const Record& record) {
-    std::optional<FieldFault> fault;
-    std::apply(
-        [&](const auto&... field) {
-            ((fault || !field.when.Holds(record)
-                  ? void()
-                  : void(fault = MemberOutOfRange(record.*field.member, field.name, field.range))),
-             ...);
-        },
-        kFieldsOf<Record>);
-    return fault;
-}
-
-template <class Member>
-std::optional<FieldFault> MemberOutOfRange(const Member& value, const std::string& name,
-                                           const field_range::Range& range) {
-    if constexpr (std::is_arithmetic_v<Member>) {
-        if (field_range::Judge(range, value) == field_range::Verdict::Taken)
-            return std::nullopt;
-        return FieldFault{name, field_range::ValueText(value),
-                          field_range::Describe<Member>(range)};
-    } else if constexpr (std::is_same_v<Member, std::string>) {
-        return std::nullopt;
-    } else if constexpr (NestedRecord<Member>) {
-        std::optional<FieldFault> fault = FirstOutOfRange(value);
-        if (fault)
-            fault->field = name + "." + fault->field;
-        return fault;
-    } else if constexpr (std::is_same_v<typename Member::value_type, char>) {
-        return std::nullopt;
-    } else {
-        for (size_t i = 0; i < value.size(); ++i) {
-            std::optional<FieldFault> fault =
-                MemberOutOfRange(value[i], name + "[" + std::to_string(i) + "]", range);
-            if (fault)
-                return fault;
-        }
-        return std::nullopt;
-    }
-}
+template <class Record> std::optional<FieldFault> FirstOutOfRange(const Record& record);
 
 } // namespace record_layout
 
-// The list of a record's fields, in the order of its members.
+// The list of a record's fields, in the order of its members. It is a template of the record
+// (`Self`, its only argument), so that the list's types are made only where the list is used
+// (the record's codec, its checks, its size) and not in every unit that names the record.
 #define QUOR_FIELDS(...)                                                                           \
-    static constexpr auto Fields() {                                                               \
+    template <class QuorFieldsOf = Self> static constexpr auto Fields() {                          \
         return std::tuple{__VA_ARGS__};                                                            \
     }
 
 // One member of the record (`Self`) at an offset, named as it is spelled.
-#define QUOR_FIELD(member, offset) ::record_layout::Place(#member, &Self::member, offset)
+#define QUOR_FIELD(member, offset) ::record_layout::Place(#member, &QuorFieldsOf::member, offset)
 
 // The members of a record carried inside others: its size and comparison.
 #define QUOR_RECORD(Name, size)                                                                    \
