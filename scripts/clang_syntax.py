@@ -118,11 +118,17 @@ def main():
             generated.add(os.path.relpath(source, build))
     configuration = re.search(r"^CMAKE_BUILD_TYPE:STRING=(.*)$",
                               open(os.path.join(build, "CMakeCache.txt")).read(), re.M).group(1)
+    # The parsers' headers first: Qt's generators read them. Each generator's own command runs
+    # (ninja -t commands -s): the build would first link the libraries of the target it belongs
+    # to.
+    for path in sorted(generated):
+        if os.path.exists(os.path.join(build, path)):
+            continue
+        command = subprocess.run(["ninja", "-C", build, "-t", "commands", "-s", path],
+                                 check=True, capture_output=True, text=True).stdout
+        subprocess.run(["sh", "-c", command], cwd=build, check=True, stdout=subprocess.DEVNULL)
     for info in sorted(autogen):
         subprocess.run(["cmake", "-E", "cmake_autogen", info, configuration], check=True,
-                       stdout=subprocess.DEVNULL)
-    if generated:
-        subprocess.run(["ninja", "-C", build, "-j", str(jobs)] + sorted(generated), check=True,
                        stdout=subprocess.DEVNULL)
 
     if beside:
