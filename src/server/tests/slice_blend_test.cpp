@@ -22,7 +22,7 @@ using namespace slice_test;
 
 using SliceBlendTest = SliceTest;
 
-constexpr int kNX = 7, kNY = 6, kNZ = 5;
+constexpr int kBlendNX = 7, kBlendNY = 6, kBlendNZ = 5;
 
 uint32_t Bits(float value) {
     return std::bit_cast<uint32_t>(value);
@@ -35,8 +35,8 @@ float GridValue(int i, int j, int k, int salt) {
     const float kinds[] = {NANQ_c::Fill.f, -NANQ_c::Fill.f, NANQ_c::NaN.f, NANQ_c::PINF.f,
                            std::nextafter(NANQ_c::ValidLimitFloat, NANQ_c::PINF.f)};
     const int kind = (i + 2 * j + 3 * k + salt) % 5;
-    const bool edge = (i == 0 && j % 2 == 0) || (i == kNX - 1 && k % 2 == 1) ||
-                      (j == kNY - 1 && i % 3 == k % 3) || (j == 0 && k == 2);
+    const bool edge = (i == 0 && j % 2 == 0) || (i == kBlendNX - 1 && k % 2 == 1) ||
+                      (j == kBlendNY - 1 && i % 3 == k % 3) || (j == 0 && k == 2);
     const bool inside = (i * 5 + j * 3 + k) % 11 == 0;
     if (edge || inside)
         return kinds[kind];
@@ -76,18 +76,18 @@ std::vector<Between> PlanesAlong(int levels) {
 }
 
 TEST_F(SliceBlendTest, AnIndexPlaneBetweenLevelsIsTheRuleValueByValue) {
-    SliceGrid* grid = Grid("Cube", kNX, kNY, kNZ);
-    DataValues_c values(kNX, kNY, kNZ);
-    DataPoints_c points(kNX, kNY, kNZ);
-    for (int k = 0; k < kNZ; ++k)
-        for (int j = 0; j < kNY; ++j)
-            for (int i = 0; i < kNX; ++i) {
+    SliceGrid* grid = Grid("Cube", kBlendNX, kBlendNY, kBlendNZ);
+    DataValues_c values(kBlendNX, kBlendNY, kBlendNZ);
+    DataPoints_c points(kBlendNX, kBlendNY, kBlendNZ);
+    for (int k = 0; k < kBlendNZ; ++k)
+        for (int j = 0; j < kBlendNY; ++j)
+            for (int i = 0; i < kBlendNX; ++i) {
                 values.At(i, j, k) = GridValue(i, j, k, 0);
                 // Each coordinate missing at points of its own.
                 points.At(i, j, k) = {GridValue(i, j, k, 1) + 100.0f,
                                       GridValue(i, j, k, 2) - 100.0f, GridValue(i, j, k, 3)};
             }
-    const int counts[3] = {kNX, kNY, kNZ};
+    const int counts[3] = {kBlendNX, kBlendNY, kBlendNZ};
     for (int axis = 0; axis < 3; ++axis) {
         SCOPED_TRACE(testing::Message() << "cut along axis " << axis);
         auto* slice = dynamic_cast<Slice3DGrid_c*>(
@@ -127,7 +127,7 @@ TEST_F(SliceBlendTest, AnIndexPlaneBetweenLevelsIsTheRuleValueByValue) {
 
 // The plane a slice hands out, made through its cache at the position of its slider, is the same.
 TEST_F(SliceBlendTest, AnIndexSliceHandsOutThePlaneOfTheRule) {
-    SliceGrid* grid = Grid("Cube", kNX, kNY, kNZ);
+    SliceGrid* grid = Grid("Cube", kBlendNX, kBlendNY, kBlendNZ);
     grid->value = [](int i, int j, int k, int) { return GridValue(i, j, k, 4); };
     // Level 1.6 of 0 to 4 along K (slider 500 - 1000 x 1.6 / 4), level 2.5 of 0 to 6 along I.
     struct Case {
@@ -146,8 +146,8 @@ TEST_F(SliceBlendTest, AnIndexSliceHandsOutThePlaneOfTheRule) {
         ASSERT_GT(r, 0.0f);
         ASSERT_LT(r, 1.0f);
         const std::vector<float> handed = Values(slice);
-        const int m = c.axis == 0 ? kNY : kNX;
-        const int n = c.axis == 2 ? kNY : kNZ;
+        const int m = c.axis == 0 ? kBlendNY : kBlendNX;
+        const int n = c.axis == 2 ? kBlendNY : kBlendNZ;
         ASSERT_GE(handed.size(), static_cast<size_t>(m) * n);
         int missing = 0;
         for (int b = 0; b < n; ++b)
