@@ -348,21 +348,6 @@ void DerivedRequest(const DerivedRequestCmd& command) {
     }
 }
 
-void DerivedFreeJobs() {
-    std::vector<FinishedRun> taken;
-    {
-        MLLockGuard lock;
-        taken.swap(Finished());
-    }
-    for (FinishedRun& run : taken)
-        if (run.job)
-            run.job->Discard();
-    std::vector<std::unique_ptr<DerivedJob>> merged;
-    merged.swap(Merged());
-    for (auto& job : merged)
-        job->Discard();
-}
-
 void DerivedForgetScheme(TXScheme* scheme) {
     std::vector<std::unique_ptr<DerivedJob>>& merged = Merged();
     for (size_t i = 0; i < merged.size(); ++i) {

@@ -92,10 +92,6 @@ ObjectDataSetServices SetObjectDataSets(const ObjectDataSetServices& given) {
     return before;
 }
 
-void ResetObjectDataSets() {
-    services = serverServices;
-}
-
 void InstallObjectModelServices() {
     DataModelServices& model = ModelServices();
     if (model.destroyObject == nullptr)

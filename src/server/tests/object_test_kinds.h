@@ -62,10 +62,11 @@ public:
         };
         services.selectedScalar = [] { return current->scalar; };
         services.selectedVector = [] { return current->vector; };
-        SetObjectDataSets(services);
+        before_ = SetObjectDataSets(services);
     }
+    // The services in use before (the server's own, every member set) are put back whole.
     ~TestDataSets() {
-        ResetObjectDataSets();
+        SetObjectDataSets(before_);
         current = nullptr;
     }
     TestDataSets(const TestDataSets&) = delete;
@@ -84,6 +85,9 @@ public:
     const char* vector = nullptr;
 
     static inline TestDataSets* current = nullptr;
+
+private:
+    ObjectDataSetServices before_;
 };
 
 // What a test operator does when it draws.

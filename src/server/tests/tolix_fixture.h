@@ -9,6 +9,7 @@
 #include "model_fixture.h"
 
 #include "server/data_containers.h"
+#include "server/data_file.h"
 #include "server/derived_calculator.h"
 #include "server/derived_jobs.h"
 #include "server/tolix_data_file.h"
@@ -453,7 +454,8 @@ protected:
     void TearDown() override {
         DerivedWaitForWorkers();
         DerivedCollect();
-        DerivedFreeJobs();
+        // As the program's way out: the merged jobs go with the data sets they were merged into.
+        UnloadAllDataFiles();
         EndScene();
         AdapterServices() = TolixAdapterServices();
         DerivedRemoveTempFolder();

@@ -57,8 +57,6 @@ void DerivedRequest(const DerivedRequestCmd& command);
 void DerivedWorker(DerivedJob* job);
 // Main thread, once a turn: reports the finished runs and merges their jobs.
 void DerivedCollect();
-// Discards every merged job, and every finished one not merged yet.
-void DerivedFreeJobs();
 // The merged job whose output scheme that is: discarded and forgotten.
 void DerivedForgetScheme(TXScheme* scheme);
 // The way out of the server: calculators still running are ended, their

@@ -37,10 +37,8 @@ DataSet* LoadedDataSet(int32_t dataSetId);
 // The services in use.
 const ObjectDataSetServices& ObjectDataSets();
 // Puts other services in place (null members keep the server's own) and
-// returns those in use before; for tests.
+// returns those in use before (all set: given back, they are put back whole); for tests.
 ObjectDataSetServices SetObjectDataSets(const ObjectDataSetServices& services);
-// Puts the server's own services back.
-void ResetObjectDataSets();
 
 // Lets the data sets destroy the objects built on them and ask their class;
 // the first data object made installs it.
