@@ -11,9 +11,10 @@ namespace {
 // value or the blend itself is.
 inline float BothWeighIn(float low, float high, float r) {
     const float value = low + r * (high - low);
-    const bool missing =
-        NANQ_c::IsMissing(low) | NANQ_c::IsMissing(high) | NANQ_c::IsMissing(value);
-    return missing ? NANQ_c::NaN.f : value;
+    // Each test taken whole, not cut short, so that the loop has no branch.
+    const int missing = int{NANQ_c::IsMissing(low)} | int{NANQ_c::IsMissing(high)} |
+                        int{NANQ_c::IsMissing(value)};
+    return missing != 0 ? NANQ_c::NaN.f : value;
 }
 
 // ValueBetween where one value has all the weight (r 0 or 1): that value, unless missing.
