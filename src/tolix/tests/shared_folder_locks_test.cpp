@@ -48,6 +48,11 @@ protected:
     void SetUp() override {
         if (::geteuid() != 0)
             GTEST_SKIP() << "the two users are acted as by root";
+        // A build in folders private to root is out of the other users' reach.
+        for (const uid_t user : {kOwner, kOther})
+            if (!Reaches(user, TOLIX_MODEL_PROGRAM))
+                GTEST_SKIP() << "user " << user << " cannot run " << TOLIX_MODEL_PROGRAM
+                             << " where the build lies";
         ASSERT_EQ(::chmod(scratch_.path().c_str(), 0755), 0);
         // The test's temporary folders above the scratch folder let the users pass.
         fs::create_directory(scratch_.path() / "passage");
@@ -72,6 +77,21 @@ protected:
             break;
         }
         return folder.string();
+    }
+
+    // Whether `user` (in the team's group) may run the program at `path`.
+    static bool Reaches(uid_t user, const char* path) {
+        const gid_t groups[] = {kTeam};
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const bool reaches = ::setgroups(1, groups) == 0 &&
+                                 ::setresgid(user, user, user) == 0 &&
+                                 ::setresuid(user, user, user) == 0 && ::access(path, X_OK) == 0;
+            ::_exit(reaches ? 0 : 1);
+        }
+        int status = 0;
+        return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+               WEXITSTATUS(status) == 0;
     }
 
     // Starts the model as `user` in `folder`, its output into a pipe.
