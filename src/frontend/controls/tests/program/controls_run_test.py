@@ -26,8 +26,10 @@ X_DIAL = (10, 126)
 STEP_FORWARD = (101 + 15, 46 + 13)
 HOME_VIEW = (132 + 15, 76 + 13)
 TIME_ROWS = (4, 4, 170, 40)
-# The printer set-up dialog's printer button, its file name line and its OK button.
+# The printer set-up dialog's printer button, its printer list, its file name line and its OK
+# button.
 PRINTER_BUTTON = (18 + 8, 28 + 10)
+PRINTER_LIST = (110, 26, 110 + 252, 26 + 24)
 FILE_NAME_LINE = (110 + 85, 56 + 12)
 PRINTER_OK = (200 + 40, 168 + 13)
 
@@ -182,9 +184,13 @@ class ControlPanelRun(FrontEndRun):
     def test_the_printer_writes_a_pdf_page(self):
         keys(self.main, "alt+f", "u")
         setup = self.window("^Print Setup$")
-        self.grab("printer_setup")
-        # The set-up takes the two presses in their order: nothing to wait for between them.
+        self.steady(setup)
+        listed = self.region(self.grab("printer_setup"), setup, PRINTER_LIST)
         click(setup, PRINTER_BUTTON)
+        # The printer is taken once the server names it, and the list then shows it: an OK
+        # before that leaves the set-up incomplete.
+        self.grab_when("printer_named", "the server's printer in the list", lambda picture:
+                       self.changed_pixels(listed, self.region(picture, setup, PRINTER_LIST)) > 50)
         click(setup, PRINTER_OK)
         self.wait_for("the set-up to close", lambda: not viewable(setup), 10)
         keys(self.main, "alt+f", "p")
