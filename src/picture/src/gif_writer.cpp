@@ -3,8 +3,6 @@
 #include "platform/file_replacement.h"
 #include "ssclib/path_forms.h"
 
-#include <cstring>
-#include <exception>
 #include <sstream>
 #include <vector>
 
@@ -117,8 +115,10 @@ private:
     std::vector<uint16_t> codes_;
 };
 
-// Compresses the indexes with variable-length-code LZW into the packer.
-bool Compress(const std::vector<uint8_t>& indexes, BitPacker& packer) {
+// Compresses the picture's indexes, top row first, with variable-length-code LZW into the
+// packer. The rows are read where they lie (bottom row first, `stride` bytes apart), so no copy
+// of the picture is made.
+bool Compress(const uint8_t* pixels, int columns, int rows, size_t stride, BitPacker& packer) {
     StringTable table;
     int width = kStartWidth;
     int nextCode = kFirstFreeCode;
@@ -138,38 +138,42 @@ bool Compress(const std::vector<uint8_t>& indexes, BitPacker& packer) {
         return false;
     int current = -1; // code of the current string, -1 for none
     int currentLength = 0;
-    for (const uint8_t byte : indexes) {
-        if (current < 0) {
-            current = byte;
-            currentLength = 1;
-            continue;
-        }
-        const int found = table.Find(current, byte);
-        if (found >= 0 && currentLength <= kLongestGrowingString) {
-            current = found;
-            ++currentLength;
-            continue;
-        }
-        if (!packer.Put(current, width))
-            return false;
-        const int taken = takeCode();
-        if (found < 0) {
-            table.Insert(current, byte, taken);
-            storeUsed += currentLength + 1 + 3;
-        }
-        current = byte;
-        currentLength = 1;
-        if (nextCode > kLastCode || storeUsed > kStoreBytes - kStoreMargin) {
+    for (int row = 0; row < rows; ++row) {
+        const uint8_t* line = pixels + static_cast<size_t>(rows - 1 - row) * stride;
+        for (int x = 0; x < columns; ++x) {
+            const uint8_t byte = line[x];
+            if (current < 0) {
+                current = byte;
+                currentLength = 1;
+                continue;
+            }
+            const int found = table.Find(current, byte);
+            if (found >= 0 && currentLength <= kLongestGrowingString) {
+                current = found;
+                ++currentLength;
+                continue;
+            }
             if (!packer.Put(current, width))
                 return false;
-            takeCode();
-            if (!packer.Put(kClearCode, width))
-                return false;
-            table.Clear();
-            width = kStartWidth;
-            nextCode = kFirstFreeCode;
-            storeUsed = 0;
-            current = -1;
+            const int taken = takeCode();
+            if (found < 0) {
+                table.Insert(current, byte, taken);
+                storeUsed += currentLength + 1 + 3;
+            }
+            current = byte;
+            currentLength = 1;
+            if (nextCode > kLastCode || storeUsed > kStoreBytes - kStoreMargin) {
+                if (!packer.Put(current, width))
+                    return false;
+                takeCode();
+                if (!packer.Put(kClearCode, width))
+                    return false;
+                table.Clear();
+                width = kStartWidth;
+                nextCode = kFirstFreeCode;
+                storeUsed = 0;
+                current = -1;
+            }
         }
     }
     if (current >= 0) {
@@ -201,19 +205,7 @@ int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint
     if (width > 0xFFFF || height > 0xFFFF)
         return kFailed;
 
-    // The image top row first.
-    std::vector<uint8_t> indexes;
-    try {
-        indexes.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    } catch (const std::exception&) {
-        return kFailed;
-    }
     const size_t stride = static_cast<size_t>(width) + static_cast<size_t>(extra);
-    for (int row = 0; row < height; ++row) {
-        const uint8_t* source = pixels + static_cast<size_t>(height - 1 - row) * stride;
-        std::memcpy(indexes.data() + static_cast<size_t>(row) * width, source,
-                    static_cast<size_t>(width));
-    }
 
     // The image is made in memory and replaces the file only when whole: a failed write leaves an
     // older picture as it was.
@@ -248,7 +240,7 @@ int GIFWrite(const char* path, const GIFColor* colours, int ncolours, const uint
         return out.rdstate();
 
     BitPacker packer(out);
-    if (!Compress(indexes, packer) || !packer.Finish())
+    if (!Compress(pixels, width, height, stride, packer) || !packer.Finish())
         return out.rdstate();
 
     out.put(';');

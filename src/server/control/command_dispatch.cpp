@@ -109,7 +109,7 @@ void FrameStep(Scene& scene, const FrameStepCmd& command) {
     }
     // The check brings data sets at the edge of their frames up to date with what their files
     // hold now; the step follows whatever it answers.
-    SyncDataFiles();
+    SyncDataFilesForStep();
     ModelSyncCheck(checks[command.kind]);
     if (TimeLine_c* timeLine = scene.Model().timeLine) {
         switch (command.kind) {

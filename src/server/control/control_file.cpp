@@ -2,6 +2,7 @@
 
 #include "server/data_file.h"
 #include "server/exit_codes.h"
+#include "server/main_loop.h"
 #include "server/macro_file.h"
 #include "server/message_output.h"
 #include "server/model_sync.h"
@@ -277,7 +278,7 @@ void ControlFile::ExecuteLine(Scene& scene, const char* line) {
     case Action::NextFrame:
         // A data set whose last frame is shown first takes in the frames its model published
         // since, so that the step goes round to the first frame only when there is none.
-        SyncDataFiles();
+        SyncDataFilesForStep();
         ModelSyncCheck(ModelSyncForward);
         if (TimeLine_c* timeLine = scene.Model().timeLine)
             timeLine->Step(0, 1);

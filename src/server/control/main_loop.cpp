@@ -212,7 +212,7 @@ int StandAloneLoop(Scene& scene, ControlFile& control) {
                 RedrawAll(scene);
         }
         if (settings.animationState != kAnimationStopped)
-            SyncDataFiles();
+            SyncDataFilesForStep();
         if (settings.animationState == kAnimateForward) {
             if (!ModelSyncCheck(ModelSyncForward))
                 StepTimeLine(scene, kAnimateForward);
@@ -398,4 +398,9 @@ void IdleSleep() {
 
 RedrawState& Redraws() {
     return redrawState;
+}
+
+void SyncDataFilesForStep() {
+    SyncDataFiles();
+    Redraws().synced = 1;
 }

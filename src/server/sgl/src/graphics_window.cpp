@@ -5,6 +5,7 @@
 #include "palette_colours.h"
 #include "platform/native_window.h"
 #include "sgl/server_hooks.h"
+#include "window_picture.h"
 
 #include "link/back_messages.h"
 #include "picture/palette.h"
@@ -179,6 +180,7 @@ GraphicsWindow_c::GraphicsWindow_c(int id, int x, int y, int width, int height,
 
 GraphicsWindow_c::~GraphicsWindow_c() {
     Close();
+    ReleaseKeptPicture();
 }
 
 void GraphicsWindow_c::FillPixelFormat() {
@@ -290,8 +292,10 @@ void GraphicsWindow_c::SetSize(int width, int height) {
         const GLContext::Fitted fitted = context_->Fit(width, height);
         if (fitted == GLContext::Fitted::Failed)
             return;
-        if (fitted == GLContext::Fitted::Renewed)
+        if (fitted == GLContext::Fitted::Renewed) {
             SetUpRenewedContext();
+            ReleaseKeptPicture();
+        }
         OGLLoadModel();
     }
     width_ = width;

@@ -84,7 +84,7 @@ bool WritePage(const IndexPicture& picture, const std::string& path, std::string
     const int stride = cairo_image_surface_get_stride(image);
     for (int row = 0; row < picture.height; ++row) {
         const uint8_t* source =
-            picture.rows.data() + static_cast<size_t>(picture.height - 1 - row) * picture.stride;
+            picture.rows.get() + static_cast<size_t>(picture.height - 1 - row) * picture.stride;
         uint32_t* target = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(row) * stride);
         for (int x = 0; x < picture.width; ++x) {
             const PaletteEntry& c = colours[source[x]];

@@ -27,7 +27,7 @@ int OGLDumpGif(int mode, const char* fileName) {
     if (window == nullptr)
         return 0;
     const char* name = fileName != nullptr ? fileName : "";
-    IndexPicture picture;
+    IndexPicture& picture = KeptPicture();
     if (!TakeWindowPicture(*window, mode, picture)) {
         ssDebugSetSource("snapshot", __LINE__);
         ssDebugPrintf("No picture to write to GIF file '%s'", name);
@@ -40,8 +40,8 @@ int OGLDumpGif(int mode, const char* fileName) {
     for (int i = 0; i < 256; ++i)
         table[i] = {colours[i].blue, colours[i].green, colours[i].red, colours[i].flags};
     std::string reason;
-    const int status = GIFWrite(name, table, 256, picture.rows.data(), picture.width,
-                                picture.height, picture.stride - picture.width, &reason);
+    const int status = GIFWrite(name, table, 256, picture.rows.get(), picture.width, picture.height,
+                                picture.stride - picture.width, &reason);
     if (status != 0) {
         // The front end hears of the failure before the dump's end (back-message 29), so it
         // does not report the picture as written.

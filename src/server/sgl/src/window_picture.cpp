@@ -10,24 +10,37 @@
 
 #include <GL/gl.h>
 
+#include <memory>
 #include <new>
 
 namespace {
 
+IndexPicture keptPicture;
+
 bool ReadPicture(const GLContext& context, IndexPicture& picture) {
+    const size_t held = picture.rows ? static_cast<size_t>(picture.stride) * picture.height : 0;
     picture.width = context.Width();
     picture.height = context.Height();
     picture.stride = (picture.width + 3) / 4 * 4;
-    try {
-        picture.rows.assign(static_cast<size_t>(picture.stride) * picture.height, 0);
-    } catch (const std::bad_alloc&) {
-        return false;
+    const size_t bytes = static_cast<size_t>(picture.stride) * picture.height;
+    // A picture of the size the rows hold reads into them again; any other size takes rows of
+    // its own, and the others go back. Every byte is written below (the padding of each row
+    // too), so the memory is not cleared first.
+    if (held != bytes) {
+        picture.rows.reset();
+        try {
+            picture.rows = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+        } catch (const std::bad_alloc&) {
+            picture = IndexPicture();
+            return false;
+        }
     }
-    context.ReadIndices(picture.rows.data(), picture.stride);
+    uint8_t* pixels = picture.rows.get();
+    context.ReadIndices(pixels, picture.stride);
     // Indices 1-6 are never drawn on paper or in files: they become white.
-    for (uint8_t& pixel : picture.rows)
-        if (pixel >= 1 && pixel <= 6)
-            pixel = 10;
+    for (size_t i = 0; i < bytes; ++i)
+        if (pixels[i] >= 1 && pixels[i] <= 6)
+            pixels[i] = 10;
     return true;
 }
 
@@ -43,6 +56,14 @@ private:
 };
 
 } // namespace
+
+IndexPicture& KeptPicture() {
+    return keptPicture;
+}
+
+void ReleaseKeptPicture() {
+    keptPicture = IndexPicture();
+}
 
 bool TakeWindowPicture(GraphicsWindow_c& window, int mode, IndexPicture& picture) {
     GLContext* own = window.Context();

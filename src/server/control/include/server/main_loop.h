@@ -51,3 +51,6 @@ struct RedrawState {
     double lastFrameTimeSent = 0.0;
 };
 RedrawState& Redraws();
+// Syncs every loaded data file before a step of the frames; the redraw of the stepped frame
+// that follows uses what it read instead of syncing again.
+void SyncDataFilesForStep();
