@@ -5,6 +5,7 @@
 
 #include "platform/native_window.h"
 #include "server/memory_manager.h"
+#include "window_picture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -401,8 +402,16 @@ TEST(GraphicsWindow, AWindowLargerThanAPictureCanBeHoldsItsPictureWithinTheLimit
     resize(-600, -400, 4100, 3000);
     EXPECT_EQ(told.popups.size(), 1u);
 
-    // Back within it: the larger picture's memory is given back.
+    {
+        // The rows a dump reads the picture into are kept for the next dump.
+        quor_test::ScratchDir dir;
+        ASSERT_EQ(SGLDumpGif(0, dir.file("large.gif").c_str()), 1);
+        ASSERT_NE(KeptPicture().rows, nullptr);
+    }
+
+    // Back within it: the larger picture's memory is given back, the dumps' rows too.
     resize(40, 200, 200, 150);
+    EXPECT_EQ(KeptPicture().rows, nullptr);
     SGLGetWindowSize(&w, &h);
     EXPECT_EQ(w, 200);
     EXPECT_EQ(h, 150);
@@ -455,6 +464,21 @@ TEST(GraphicsWindow, SwappedPictureIsShownAndSnapshotsAreRed) {
     int w = 0, h = 0;
     SGLGetWindowSize(&w, &h);
     EXPECT_EQ(w, 301);
+
+    // A dump of the same size reads into the rows the last one left: it holds the new picture.
+    Scene() = [] {
+        SGLSetColor(13);
+        SGLDisk(0, 0, 0, 80);
+    };
+    RedrawScene();
+    SGLSwapBuffers();
+    const std::string again = dir.file("again.gif");
+    ASSERT_EQ(SGLDumpGif(0, again.c_str()), 1);
+    EXPECT_EQ(DecodeGif(again, dir).At(150, 100), 13);
+    ASSERT_NE(KeptPicture().rows, nullptr);
+    // The rows go back with the window.
+    SGLCloseAllWindows();
+    EXPECT_EQ(KeptPicture().rows, nullptr);
 }
 
 TEST(GraphicsWindow, APictureAtTwiceTheSizeHasTheOverlayWhereTheWindowHasIt) {
