@@ -476,7 +476,7 @@ void Isosurface::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter
             if (tag == data_object::IsosurfaceName && type == RecordBytes) {
                 char text[TXNameSize] = {};
                 RecordCopyText(type, length, data, text, sizeof text);
-                baseName.assign(text, std::min<size_t>(std::strlen(text), 252));
+                baseName.assign(text, strnlen(text, kLoadedObjectNameLength));
                 continue;
             }
             if (tag != RecordBlockStart)

@@ -28,7 +28,6 @@ using namespace scene_tags;
 namespace {
 
 constexpr int kServerArea = 10;
-constexpr size_t kLoadedNameLength = 252;
 
 const char* Text(const char* text) {
     return text ? text : "";
@@ -169,7 +168,7 @@ void Slice_c::LoadConfig(RecordFile_c& file, int32_t objectClass, int counter, D
                 if (type == RecordBytes) {
                     char text[kObjectNameSize];
                     RecordCopyText(type, length, data, text, sizeof text);
-                    name.assign(text, strnlen(text, kLoadedNameLength));
+                    name.assign(text, strnlen(text, kLoadedObjectNameLength));
                 }
                 continue;
             }

@@ -10,6 +10,9 @@
 
 // Size of a stored name, and of the names the link carries.
 inline constexpr int kObjectNameSize = 256;
+// The characters of a slice's, an isosurface's or a particle set's name that a loaded scene
+// keeps.
+inline constexpr int kLoadedObjectNameLength = 252;
 
 // The registry's hash: 0 for null, 1 for the empty name; else h = 1 and, for
 // each character c (signed) of the first 256, h = (h * c) rem 127 + 1. The
