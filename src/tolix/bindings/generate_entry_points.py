@@ -41,11 +41,11 @@ POINTERS = {
 }
 # Input texts: kind -> (buffer bytes, rule).
 TEXTS = {
-    "text": (256, "TXTextRule::Trim"),
+    "text": ("TXBindingTextSize", "TXTextRule::Trim"),
     "text100": (100, "TXTextRule::Trim"),
     "text32": (32, "TXTextRule::Trim"),
-    "path": (256, "TXTextRule::NullWhenEmptyOrBlankLed"),
-    "path0": (256, "TXTextRule::NullWhenBlankLed"),
+    "path": ("TXBindingTextSize", "TXTextRule::NullWhenEmptyOrBlankLed"),
+    "path0": ("TXBindingTextSize", "TXTextRule::NullWhenBlankLed"),
     "path32": (32, "TXTextRule::NullWhenEmptyOrBlankLed"),
 }
 # Output texts filled from the text the target returns.
@@ -275,7 +275,7 @@ def generate_entry_point(entry):
             call_arguments.append(f"t{position}.Get()")
         elif kind == "chars":
             reads.append((f"TXBindingText t{position};",
-                          f"t{position}.Load({position}, {a}, {length}, 256, TXTextRule::Trim)"))
+                          f"t{position}.Load({position}, {a}, {length}, TXBindingTextSize, TXTextRule::Trim)"))
             reads.append(("", f"t{position}.CutAt({position}, v{argument.count})"))
             call_arguments.append(f"t{position}.Field()")
         elif kind == "asis":
