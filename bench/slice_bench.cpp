@@ -6,8 +6,9 @@
 // adds the cell centres' values, which operators drawing the slice's
 // triangles ask for. The Fresh cases build once, as the first in a process
 // (bench/fresh_runs.py starts a process for each). IndexPlaneValues is the
-// slice's blend of the same two planes alone, without its cache. Target: an
-// index slice within three times the raw read, its blend within twice.
+// slice's blend of the same two planes alone, without its cache, and
+// IndexPlaneXYZ that of the points' places. Target: an index slice within
+// three times the raw read, its blends within twice.
 
 #include "server/data_containers.h"
 #include "server/data_grid.h"
@@ -99,11 +100,12 @@ SliceRequest_t Request(const char* name, int32_t kind, double position) {
     return request;
 }
 
-// The raw read: the plane between index planes lo and hi at ratio r.
-void RawPlane(const float* block, int lo, int hi, float r, float* out) {
-    const float* a = block + static_cast<size_t>(lo) * N * N;
-    const float* b = block + static_cast<size_t>(hi) * N * N;
-    for (int p = 0; p < N * N; ++p)
+// The raw read: the plane between index planes lo and hi at ratio r, of `width` floats a point.
+void RawPlane(const float* block, int lo, int hi, float r, float* out, int width = 1) {
+    const size_t plane = static_cast<size_t>(width) * N * N;
+    const float* a = block + lo * plane;
+    const float* b = block + hi * plane;
+    for (size_t p = 0; p < plane; ++p)
         out[p] = a[p] + r * (b[p] - a[p]);
 }
 
@@ -150,6 +152,36 @@ void IndexPlaneValues(benchmark::State& state) {
     state.counters["values"] = static_cast<double>(out.size());
 }
 BENCHMARK(IndexPlaneValues);
+
+// The points' places of the same plane, raw and by the slice's blend (missing where a missing
+// coordinate of some weight is).
+void RawIndexPlaneXYZ(benchmark::State& state) {
+    MemoryGrid& grid = Grid();
+    std::vector<float> out(3 * static_cast<size_t>(N) * N);
+    for (auto _ : state) {
+        RawPlane(&grid.coords->data[0].x, 127, 128, 0.5f, out.data(), 3);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["points"] = static_cast<double>(N) * N;
+}
+BENCHMARK(RawIndexPlaneXYZ);
+
+void IndexPlaneXYZ(benchmark::State& state) {
+    MemoryGrid& grid = Grid();
+    auto* slice = dynamic_cast<Slice3DGrid_c*>(
+        CreateSliceFromRequest(Request("Places", SliceKindIndex, 0.25), -1, nullptr));
+    if (slice == nullptr) {
+        state.SkipWithError("no index slice");
+        return;
+    }
+    std::vector<float> out(3 * static_cast<size_t>(N) * N);
+    for (auto _ : state) {
+        slice->PlaneXYZ(grid.coords.get(), &grid, out.data(), 128, 127, 0.5f);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["points"] = static_cast<double>(N) * N;
+}
+BENCHMARK(IndexPlaneXYZ);
 
 // One slice, its values built anew each iteration (a new frame).
 void BuildEachFrame(benchmark::State& state, Slice_c* slice, bool centres = false) {

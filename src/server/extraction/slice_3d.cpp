@@ -256,13 +256,19 @@ void Slice3DGrid_c::PlaneXYZ(DataContainXD_c* coords, DataGrid* grid, float* out
         n, hi, lo);
     if (!StridesFit(s, m, n, coords->Count()))
         throw ErrSlice_NoData(__FILE__, __LINE__);
+    // A point between a placed point and one whose location is missing has no place.
+    static_assert(sizeof(DataPoint) == 3 * sizeof(float));
+    if (s.a == 1 && s.b == m) {
+        // The plane's points lie one after another in both levels: one row of 3 m n coordinates.
+        ValuesBetween(&points[s.low].x, &points[s.high].x, 1, r, out, 1,
+                      3 * static_cast<int64_t>(m) * n);
+        return;
+    }
     for (int32_t b = 0; b < n; ++b) {
         const DataPoint* low = points + s.low + b * s.b;
         const DataPoint* high = points + s.high + b * s.b;
         float* o = out + 3 * static_cast<size_t>(m) * b;
-        // A point between a placed point and one whose location is missing has no place. A row
-        // of neighbouring points is one row of 3 m coordinates.
-        static_assert(sizeof(DataPoint) == 3 * sizeof(float));
+        // A row of neighbouring points is one row of 3 m coordinates.
         const float* l = &low->x;
         const float* h = &high->x;
         if (s.a == 1) {
@@ -288,12 +294,17 @@ void Slice3DGrid_c::PlaneValues(DataContainXD_c* values, DataGrid* grid, float* 
         n, hi, lo);
     if (!StridesFit(s, m, n, values->Count()))
         throw ErrSlice_NoData(__FILE__, __LINE__);
+    // Missing where a missing value of either level weighs in; a plane on a whole level keeps its
+    // values beside a missing one.
+    if (s.a == 1 && s.b == m) {
+        // The plane's values lie one after another in both levels: one row of m n values.
+        ValuesBetween(data + s.low, data + s.high, 1, r, out, 1, static_cast<int64_t>(m) * n);
+        return;
+    }
     for (int32_t b = 0; b < n; ++b) {
         const float* low = data + s.low + b * s.b;
         const float* high = data + s.high + b * s.b;
         float* o = out + static_cast<size_t>(m) * b;
-        // Missing where a missing value of either level weighs in; a plane on a whole level
-        // keeps its values beside a missing one.
         ValuesBetween(low, high, s.a, r, o, 1, m);
     }
 }

@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
 // The rule of every value the server makes from several data values: missing when a missing
@@ -129,6 +131,105 @@ TEST(BlendedValues, ARowBetweenTwoLevelsIsTheValueByValueRule) {
                     EXPECT_EQ(out[k], untouched) << "place " << k << " between the row's";
                 }
             }
+        }
+    }
+}
+
+// Values at and about the limit of valid data, the infinities and NaNs of both signs and several
+// payloads, paired every way and blended at every kind of weight (the whole levels, between them,
+// and beyond them, where a blend of valid values may leave the band of valid data): the row's
+// values are the per-value rule's bit for bit.
+TEST(BlendedValues, ARowOfValuesAtTheLimitOfValidDataIsTheValueByValueRule) {
+    const float limit = NANQ_c::ValidLimitFloat;
+    const float past = kMissing[5];
+    const float edges[] = {limit,
+                           -limit,
+                           past,
+                           -past,
+                           std::nextafter(limit, 0.0f),
+                           std::numeric_limits<float>::max(),
+                           -std::numeric_limits<float>::max(),
+                           INFINITY,
+                           -INFINITY,
+                           NANQ_c::NaN.f,
+                           std::bit_cast<float>(0xFFC00000u), // a NaN of the other sign
+                           std::bit_cast<float>(0x7F800001u), // a signalling NaN
+                           std::bit_cast<float>(0xFFFFFFFFu),
+                           kFill,
+                           0.0f,
+                           -0.0f,
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::min(),
+                           1.0f,
+                           -3.5e36f};
+    std::vector<float> low, high;
+    for (float l : edges)
+        for (float h : edges) {
+            low.push_back(l);
+            high.push_back(h);
+        }
+    const float weights[] = {0.0f,  1.0f,  0.5f,     std::nextafter(1.0f, 0.0f),
+                             1e-6f, 1.5f,  -0.5f,    2.0f,
+                             -1.0f, 1e30f, INFINITY, NAN};
+    for (const float r : weights) {
+        SCOPED_TRACE(testing::Message() << "r " << r);
+        std::vector<float> out(low.size());
+        ValuesBetween(low.data(), high.data(), 1, r, out.data(), 1,
+                      static_cast<int64_t>(out.size()));
+        for (size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(Bits(out[i]), Bits(ValueBetween(low[i], high[i], r)))
+                << "place " << i << ": " << low[i] << " to " << high[i];
+    }
+    // Beyond the two levels a blend of valid values leaves the band, and is missing.
+    const float fromZero[] = {0.0f, -limit};
+    const float toLimit[] = {limit, limit};
+    float beyond[2];
+    ValuesBetween(fromZero, toLimit, 1, 1.5f, beyond, 1, 2);
+    EXPECT_EQ(Bits(beyond[0]), Bits(NANQ_c::NaN.f));
+    EXPECT_EQ(Bits(beyond[1]), Bits(NANQ_c::NaN.f));
+    ValuesBetween(toLimit, fromZero, 1, -0.5f, beyond, 1, 2);
+    EXPECT_EQ(Bits(beyond[0]), Bits(NANQ_c::NaN.f));
+    EXPECT_EQ(Bits(beyond[1]), Bits(NANQ_c::NaN.f));
+}
+
+// Between two levels (0 < r < 1) a blend of two valid values lies between them once rounded, so
+// it is valid: valid values at and near the limit, of both signs and apart by less than a step of
+// the floats there, blended at weights nearest 0, 1 and a half and at many in between.
+TEST(BlendedValues, ABlendOfValidValuesBetweenTwoLevelsIsValid) {
+    const uint32_t limitBits = std::bit_cast<uint32_t>(NANQ_c::ValidLimitFloat);
+    std::vector<float> near;
+    for (uint32_t step : {0u, 1u, 2u, 3u, 1000u, 1u << 22, 1u << 23})
+        for (uint32_t sign : {0u, 0x80000000u})
+            near.push_back(std::bit_cast<float>((limitBits - step) | sign));
+    const float ulp = NANQ_c::ValidLimitFloat - std::nextafter(NANQ_c::ValidLimitFloat, 0.0f);
+    for (float small : {0.25f * ulp, 0.5f * ulp, 0.75f * ulp, 1.5f * ulp, 0.0f})
+        for (float sign : {1.0f, -1.0f})
+            near.push_back(sign * small);
+    std::vector<float> low, high;
+    for (float l : near)
+        for (float h : near) {
+            low.push_back(l);
+            high.push_back(h);
+        }
+    std::vector<float> weights = {std::nextafter(1.0f, 0.0f), std::nextafter(0.0f, 1.0f),
+                                  std::nextafter(0.5f, 0.0f), 0.5f, std::nextafter(0.5f, 1.0f)};
+    std::mt19937 draw(114);
+    std::uniform_real_distribution<float> fraction(0.0f, 1.0f);
+    while (weights.size() < 200) {
+        const float r = fraction(draw);
+        if (r > 0.0f && r < 1.0f)
+            weights.push_back(r);
+    }
+    std::vector<float> out(low.size());
+    for (const float r : weights) {
+        SCOPED_TRACE(testing::Message() << "r " << r);
+        ValuesBetween(low.data(), high.data(), 1, r, out.data(), 1,
+                      static_cast<int64_t>(out.size()));
+        for (size_t i = 0; i < out.size(); ++i) {
+            ASSERT_FALSE(NANQ_c::IsMissing(ValueBetween(low[i], high[i], r)))
+                << low[i] << " to " << high[i];
+            ASSERT_EQ(Bits(out[i]), Bits(ValueBetween(low[i], high[i], r)))
+                << low[i] << " to " << high[i];
         }
     }
 }
