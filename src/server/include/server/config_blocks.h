@@ -112,8 +112,9 @@ struct SceneServices {
 };
 // The services a scene's files call, held by the scene (server/scene.h): the
 // parts install theirs into the scene in use, as start-up does once it has
-// made the run's scene. A scene starts with those of the scene in use when it
-// is made, none when there is none (a test's own scene).
+// made the run's scene. A scene starts with the services in use when it is
+// made: those of the scene before it or, with none, those installed outside
+// any scene (none in the tests, whose scenes so start without any).
 struct SceneServicePart : ScenePart<SceneServicePart> {
     SceneServices services;
 };
