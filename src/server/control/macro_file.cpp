@@ -360,8 +360,9 @@ void MacroCommand(Scene& scene, const MacroCmd& command) {
     }
 }
 
-void InstallMacroObjectAccess(const MacroObjectAccess& access) {
+MacroObjectAccess InstallMacroObjectAccess(const MacroObjectAccess& access) {
     MacroObjectAccess& installed = Access();
+    MacroObjectAccess before = installed;
     if (access.listForMacro)
         installed.listForMacro = access.listForMacro;
     if (access.findObject)
@@ -374,8 +375,5 @@ void InstallMacroObjectAccess(const MacroObjectAccess& access) {
         installed.restoreOperator = access.restoreOperator;
     if (access.removeOperator)
         installed.removeOperator = access.removeOperator;
-}
-
-void ResetMacroObjectAccess() {
-    Access() = DataObjectAccess();
+    return before;
 }

@@ -7,9 +7,10 @@ Scene* inUse = nullptr;
 } // namespace
 
 Scene::Scene()
-    : modelInUse_(model_), objectsInUse_(objects_), slicesInUse_(slices_), toolsInUse_(tools_),
-      colourInUse_(colour_), annotationsInUse_(annotations_), viewInUse_(view_),
-      boundsInUse_(bounds_), primitivesInUse_(primitives_), before_(inUse) {
+    : services_(SceneServicePart::Current()), modelInUse_(model_), objectsInUse_(objects_),
+      slicesInUse_(slices_), toolsInUse_(tools_), colourInUse_(colour_),
+      annotationsInUse_(annotations_), viewInUse_(view_), boundsInUse_(bounds_),
+      primitivesInUse_(primitives_), servicesInUse_(services_), before_(inUse) {
     inUse = this;
 }
 
@@ -35,6 +36,7 @@ void Scene::Clear() {
     ViewSettings::Use view(view_);
     BoundsBoxList::Use bounds(bounds_);
     GraphicPrimitiveList::Use primitives(primitives_);
+    SceneServicePart::Use services(services_);
 
     // The macros only name what they added; the scene takes it away below.
     macros_ = MacroList();

@@ -27,8 +27,7 @@ std::array<BlockOwner, kHighestKind + 1>& Owners() {
 }
 
 SceneServices& Services() {
-    static SceneServices services;
-    return services;
+    return SceneServicePart::Current().services;
 }
 
 bool TopLevelKind(int kind) {
@@ -137,10 +136,6 @@ void InstallSceneServices(const SceneServices& services) {
         installed.objectScaling = services.objectScaling;
     if (services.setObjectScaling)
         installed.setObjectScaling = services.setObjectScaling;
-}
-
-void ResetSceneServices() {
-    Services() = SceneServices();
 }
 
 const SceneServices& InstalledSceneServices() {

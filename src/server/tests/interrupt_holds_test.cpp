@@ -113,6 +113,11 @@ TEST_F(InterruptHolds, AnInterruptInProgressIsNotThrownAgain) {
     SigHold hold;
     EXPECT_NO_THROW(SigRelease(hold));
     EXPECT_EQ(StopRequested(), 1);
+    // Once that interrupt is over, the next outermost release serves the command (and no later
+    // test meets the request).
+    SetInterruptInProgress(0);
+    SigHold next;
+    EXPECT_THROW(SigRelease(next), Interupt_c);
 }
 
 TEST_F(InterruptHolds, AReleaseBelowZeroIsReportedAndActsAsOutermost) {

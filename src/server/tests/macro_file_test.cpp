@@ -187,9 +187,10 @@ protected:
                               [operatorId](const auto& op) { return op.first == operatorId; });
         };
         restored.clear();
-        InstallMacroObjectAccess(access);
+        accessBefore_ = InstallMacroObjectAccess(access);
     }
     void TearDown() override {
+        InstallMacroObjectAccess(accessBefore_);
         scene = TestScene();
         SceneTest::TearDown();
     }
@@ -202,6 +203,10 @@ protected:
         DispatchCommands(*scene_);
         return BackMessages();
     }
+
+private:
+    // The server's own, put back whole at the end.
+    MacroObjectAccess accessBefore_;
 };
 
 TEST_F(Macros, ADefinitionWritesTheChosenObjectsAndOnlyTheOperatorsOfChosenObjects) {

@@ -343,11 +343,10 @@ inline void WriteDataFile(const std::string& path, const std::vector<std::string
 }
 
 // Puts the services the model's tests install back as at start; what the
-// model holds goes with the scene.
+// model holds, and the services its files call, go with the scene.
 inline void ResetModelServices() {
     ModelServices() = DataModelServices();
     ResetConfigBlocks();
-    ResetSceneServices();
     InstallSceneBoxSources({});
 }
 

@@ -113,7 +113,11 @@ protected:
         RegisterConfigBlock(kDataObjectBlock, LoadFuzzObject, {});
         MacroObjectAccess access;
         access.findObject = [](int32_t, MacroObjectInfo&) { return false; };
-        InstallMacroObjectAccess(access);
+        accessBefore_ = InstallMacroObjectAccess(access);
+    }
+    void TearDown() override {
+        InstallMacroObjectAccess(accessBefore_);
+        SceneTest::TearDown();
     }
 
     // Files written by the server itself: a view, annotations, and object
@@ -197,6 +201,10 @@ protected:
         BackMessages();
         return ends;
     }
+
+private:
+    // The server's own, put back whole at the end.
+    MacroObjectAccess accessBefore_;
 };
 
 TEST_F(SceneFileFuzz, DamagedFilesEndInALoggedErrorNeverACrash) {

@@ -13,7 +13,6 @@
 
 #include "server/annotations.h"
 #include "server/config_blocks.h"
-#include "server/macro_file.h"
 #include "server/model_sync.h"
 #include "server/start_up.h"
 #include "server/view_settings.h"
@@ -114,8 +113,6 @@ protected:
 
     static void ResetScene() {
         ResetConfigBlocks();
-        ResetSceneServices();
-        ResetMacroObjectAccess();
         InstallSceneBoxSources({});
         SetModelSync(0);
     }

@@ -8,6 +8,7 @@
 #include "object_test_kinds.h"
 
 #include "server/annotations.h"
+#include "server/config_blocks.h"
 #include "server/coordinate_systems.h"
 #include "server/data_objects.h"
 #include "server/id_object.h"
@@ -76,6 +77,35 @@ TEST_F(ScenesOfData, ANewSceneStartsEmptyAndItsEndPutsTheSceneBeforeBack) {
     EXPECT_EQ(AnnoList_c::Count(), 1);
     EXPECT_EQ(GetTimeLine(), outerTimeLine);
     EXPECT_EQ(IdObject_c::PeekNextId(), outerNextId);
+}
+
+// The services the scene files call are the scene's: a scene made while another lives starts
+// with those, what it installs goes with it, and emptying a scene keeps them (the program's
+// parts installed them once). A scene made while none lives, as each test's own, has none.
+TEST_F(ScenesOfData, TheServicesItsFilesCallBelongToTheSceneAndOutliveItsEmptying) {
+    // The fixture installed the server's parts' own.
+    ASSERT_TRUE(InstalledSceneServices().setColorAllocation);
+    InstallSceneServices({{}, [] { return 5.0; }, {}, {}, {}});
+    {
+        Scene inner;
+        EXPECT_TRUE(InstalledSceneServices().setColorAllocation);
+        EXPECT_TRUE(InstalledSceneServices().objectScaling);
+        EXPECT_EQ(InstalledSceneServices().timeLineTime(), 5.0);
+        InstallSceneServices({{}, [] { return 7.0; }, {}, {}, {}});
+        EXPECT_EQ(InstalledSceneServices().timeLineTime(), 7.0);
+    }
+    EXPECT_EQ(InstalledSceneServices().timeLineTime(), 5.0);
+    scene_->Clear();
+    EXPECT_TRUE(InstalledSceneServices().setColorAllocation);
+    EXPECT_EQ(InstalledSceneServices().timeLineTime(), 5.0);
+
+    EndScene();
+    Scene own;
+    EXPECT_FALSE(InstalledSceneServices().setColorAllocation);
+    EXPECT_FALSE(InstalledSceneServices().timeLineTime);
+    EXPECT_FALSE(InstalledSceneServices().timeLineSetTime);
+    EXPECT_FALSE(InstalledSceneServices().objectScaling);
+    EXPECT_FALSE(InstalledSceneServices().setObjectScaling);
 }
 
 TEST_F(ScenesOfData, ASceneHasItsOwnViewSettingsAndClearingPutsThemBackToTheirStart) {

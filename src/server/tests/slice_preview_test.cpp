@@ -4,6 +4,8 @@
 #include "server/server_state.h"
 #include "server/view_settings.h"
 
+#include "sgl/server_hooks.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -34,6 +36,7 @@ protected:
         Server().colorTable = table_.data();
         ViewSettings::Current().foreground = 250;
         ViewSettings::Current().background = 3;
+        hooksBefore_ = SGLServer();
         InstallDrawingServices();
         SGLInitGraphics();
         SGLOpenWindow(1, 0, 0, 200, 160, 0, 0);
@@ -44,6 +47,9 @@ protected:
         // The slicer's preview goes while its window is open.
         EndScene();
         SGLCloseAllWindows();
+        // The drawing layer's services go back with the table they would read: a window opened
+        // later must not take its colours from a table that is gone.
+        SGLSetServerHooks(hooksBefore_);
         Server().colorTable = nullptr;
         SliceTest::TearDown();
     }
@@ -59,6 +65,8 @@ protected:
     }
 
     std::vector<ColorRecord> table_;
+    // Every member set: put back whole.
+    SGLServerHooks hooksBefore_;
 };
 
 TEST_F(SlicePreviewTest, PreviewShowsAfterSetUpAndTheBaselineComesBackAfterDiscard) {

@@ -15,6 +15,8 @@
 // owner registered is passed over like an unknown code: its block is skipped
 // and the rest of the file is read. Main thread only.
 
+#include "server/scene_part.h"
+
 #include "link/scene_format.h"
 
 #include <functional>
@@ -108,10 +110,17 @@ struct SceneServices {
     std::function<int()> objectScaling;
     std::function<void(int on)> setObjectScaling;
 };
-// Installs the members that are set; the others keep what they had.
+// The services a scene's files call, held by the scene (server/scene.h): the
+// parts install theirs into the scene in use, as start-up does once it has
+// made the run's scene. A scene starts with the services in use when it is
+// made: those of the scene before it or, with none, those installed outside
+// any scene (none in the tests, whose scenes so start without any).
+struct SceneServicePart : ScenePart<SceneServicePart> {
+    SceneServices services;
+};
+// Installs the members that are set into the scene in use; the others keep
+// what they had.
 void InstallSceneServices(const SceneServices& services);
-// Forgets every installed service; for tests.
-void ResetSceneServices();
 const SceneServices& InstalledSceneServices();
 
 // Reports a record of a known code that a loader cannot use (a type other

@@ -45,10 +45,12 @@ void FitPicture(std::vector<uint32_t>& picture, size_t count) {
 }
 
 // The program's palette is made again for every new window, and the
-// server's colour table is filled from it.
+// server's colour table is filled from it; a server without one (its
+// allocation failed at start) draws with the palette's own colours.
 void SetupPalette() {
     PalCreate();
-    PalGetColors(SGLServer().colorTable());
+    if (ColorRecord* table = SGLServer().colorTable())
+        PalGetColors(table);
 }
 
 } // namespace
@@ -232,7 +234,8 @@ int GraphicsWindow_c::MakeCurrent() {
         Log(__LINE__, "no opengl context assigned", 0);
         FatalWindowFailure();
     }
-    PalSetColors(SGLServer().colorTable());
+    if (const ColorRecord* table = SGLServer().colorTable())
+        PalSetColors(table);
     if (!context_->MakeCurrent())
         return 0;
     OGLLoadModel();

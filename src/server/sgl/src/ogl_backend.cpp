@@ -222,7 +222,8 @@ void OGLLoadColorMaps() {
                                             return each->Context() && each->Context()->IsCurrent();
                                         });
     if (pictureApart) {
-        PalSetColors(SGLServer().colorTable());
+        if (const ColorRecord* table = SGLServer().colorTable())
+            PalSetColors(table);
         return;
     }
     window->MakeCurrent();

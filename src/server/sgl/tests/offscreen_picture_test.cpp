@@ -92,6 +92,27 @@ TEST(OffscreenPicture, SnapshotCarriesTheDrawnIndicesAndTheirColours) {
         ASSERT_FALSE(index >= 1 && index <= 6);
 }
 
+// A server whose colour table could not be made at start goes on without one: its window
+// opens, and its pictures carry the palette's own colours.
+TEST(OffscreenPicture, WithoutTheServersColourTableThePalettesOwnColoursAreDrawn) {
+    quor_test::ScratchDir dir;
+    DrawingLayer layer;
+    SGLServerHooks hooks{};
+    hooks.colorTable = []() -> ColorRecord* { return nullptr; };
+    SGLSetServerHooks(hooks);
+    ASSERT_EQ(SGLOpenWindow(1, 0, 0, W, H, 0, 0), 1);
+    SGLSetWindow(1);
+    SGLResetModelMatrix();
+    const DecodedGif gif = DumpScene(TestScene{}, dir, "no_table.gif");
+
+    ASSERT_EQ(gif.width, W);
+    ASSERT_EQ(gif.height, H);
+    double cx, cy;
+    PixelOf(-150, 60, W, H, cx, cy);
+    EXPECT_EQ(gif.At(int(cx), int(cy)), 11);
+    EXPECT_TRUE(IsRed(gif.MagickColour(int(cx), int(cy))));
+}
+
 TEST(OffscreenPicture, SmoothShadingRunsThroughTheIndicesBetweenItsCorners) {
     quor_test::ScratchDir dir;
     OffscreenWindow window(W, H);

@@ -130,7 +130,7 @@ struct MacroObjectAccess {
     // Removes an operator from the data object, telling the front end.
     std::function<void(int32_t objectId, int32_t operatorId)> removeOperator;
 };
-// Installs the members that are set; the others keep what they had.
-void InstallMacroObjectAccess(const MacroObjectAccess& access);
-// Puts the server's data objects back; for tests.
-void ResetMacroObjectAccess();
+// Installs the members that are set (the others keep what they had) and
+// returns the access in use before, every member set: installed again, it is
+// put back whole. For tests.
+MacroObjectAccess InstallMacroObjectAccess(const MacroObjectAccess& access);

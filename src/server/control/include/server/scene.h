@@ -3,6 +3,7 @@
 #include "server/annotations.h"
 #include "server/bounds_box_list.h"
 #include "server/colour_model.h"
+#include "server/config_blocks.h"
 #include "server/data_model.h"
 #include "server/graphic_primitive_list.h"
 #include "server/macro_file.h"
@@ -14,11 +15,12 @@
 // What the server shows: the data model (data files, data sets, the time line
 // and the id counter), the objects with their operators, the slices, the
 // tools, the colour state, the annotations, the view settings, the loaded
-// macros, the bounds boxes and the icons and lines a client placed. Start-up
-// makes one scene and hands it to the command dispatcher, the main loop and
-// the redraw; a test makes a scene of its own. While a scene lives its parts
-// are the ones each layer works on (each layer sees its own part only); the
-// scene made before it is in use again when it ends. Main thread only.
+// macros, the bounds boxes and the icons and lines a client placed; and the
+// services its files call, which the server's parts install. Start-up makes
+// one scene and hands it to the command dispatcher, the main loop and the
+// redraw; a test makes a scene of its own. While a scene lives its parts are
+// the ones each layer works on (each layer sees its own part only); the scene
+// made before it is in use again when it ends. Main thread only.
 class Scene {
 public:
     Scene();
@@ -62,6 +64,8 @@ private:
     MacroList macros_;
     BoundsBoxList bounds_;
     GraphicPrimitiveList primitives_;
+    // Not emptied with the scene: they are the program's, not what it shows.
+    SceneServicePart services_;
     // Made after the parts, so the parts are in use from here on; ended first.
     DataModel::Use modelInUse_;
     ObjectModel::Use objectsInUse_;
@@ -72,5 +76,6 @@ private:
     ViewSettings::Use viewInUse_;
     BoundsBoxList::Use boundsInUse_;
     GraphicPrimitiveList::Use primitivesInUse_;
+    SceneServicePart::Use servicesInUse_;
     Scene* before_;
 };

@@ -551,6 +551,29 @@ TEST(GraphicsWindow, APictureAtTwiceTheSizeKeepsItsDrawingWhenTheColoursChange) 
     EXPECT_TRUE(IsRed(gif.MagickColour(301, 200)));
 }
 
+// The same without the server's colour table (its allocation failed at start): the palette's own
+// colours are drawn.
+TEST(GraphicsWindow, APictureAtTwiceTheSizeWithoutTheServersColourTableHasThePalettesColours) {
+    User user;
+    ASSERT_NE(user.display(), nullptr);
+    quor_test::ScratchDir dir;
+    SGLServerHooks hooks{};
+    hooks.colorTable = []() -> ColorRecord* { return nullptr; };
+    SGLSetServerHooks(hooks);
+    ScreenWindow screen(301, 200);
+    Scene() = [] {
+        SGLLoadColorMaps();
+        SGLSetColor(11);
+        SGLDisk(0, 0, 0, 80);
+    };
+    const std::string path = dir.file("twice.gif");
+    ASSERT_EQ(SGLDumpGif(1, path.c_str()), 1);
+    const DecodedGif gif = DecodeGif(path, dir);
+    ASSERT_EQ(gif.width, 602);
+    EXPECT_EQ(gif.At(301, 200), 11);
+    EXPECT_TRUE(IsRed(gif.MagickColour(301, 200)));
+}
+
 TEST(GraphicsWindow, ClosingJoinsTheThreadAndDestroysTheWindow) {
     User user;
     ASSERT_NE(user.display(), nullptr);
