@@ -57,6 +57,8 @@ namespace {
 // The server as a stand-alone run sets it up, with the demo scene loaded.
 struct DemoScene {
     DemoScene() {
+        // The allocator set as the server sets it at its start.
+        MLKeepFreedMemoryForReuse();
         const std::string sample = (folder / "Sample").string();
         if (bench::RunProgram({QUOR_TOLIX_SAMPLE, sample}) != 0)
             return;

@@ -307,6 +307,7 @@ const char* BuildVersionToken() {
 
 int QuorWinMain(int argc, char** argv) {
     SetHoldsMainThread();
+    MLKeepFreedMemoryForReuse();
     // An interrupt, a termination request, a hang-up or a quit request ends the run as before,
     // but removes what the run made first: the temporary file of a save under way, the names it
     // created.

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <new>
 #include <pthread.h>
 #include <sys/sysinfo.h>
@@ -463,6 +464,12 @@ MLMemoryStatusSource MLSetMemoryStatusSource(MLMemoryStatusSource source) {
     MLMemoryStatusSource previous = statusSource;
     statusSource = source;
     return previous;
+}
+
+void MLKeepFreedMemoryForReuse() {
+    // Setting the trim threshold also fixes the size from which blocks are mapped on their own at
+    // its default, 128 KiB, instead of letting glibc raise it as large blocks are freed.
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
 }
 
 MLMemoryStatus MLSystemMemoryStatus() {

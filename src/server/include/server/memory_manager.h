@@ -85,6 +85,13 @@ MLMemoryStatusSource MLSetMemoryStatusSource(MLMemoryStatusSource source);
 // and swap together.
 MLMemoryStatus MLSystemMemoryStatus();
 
+// Has the allocator keep up to 4 MiB of freed memory at the top of its heap for
+// the next allocations instead of giving it back to the system at each free:
+// the renderer frees and takes its drawing's buffers again every frame. Blocks
+// of 128 KiB or more still go back to the system as soon as they are freed, so
+// a large picture's memory goes back when the picture shrinks.
+void MLKeepFreedMemoryForReuse();
+
 // Forgets the limits, the grace and the skip counters, as at start-up; the
 // total stays. For tests.
 void MLResetLimits();
