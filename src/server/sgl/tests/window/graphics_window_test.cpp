@@ -532,7 +532,11 @@ TEST(GraphicsWindow, APictureAtTwiceTheSizeHasTheOverlayWhereTheWindowHasIt) {
 // The colours may change while a picture at twice the size is drawn (the first redraw of a scene
 // just loaded loads its colour table): the rest of the picture is still drawn into it, not into
 // the window.
-TEST(GraphicsWindow, APictureAtTwiceTheSizeKeepsItsDrawingWhenTheColoursChange) {
+namespace {
+
+// A red disk that a scene loading its colours first draws in the middle of a 301 x 200 window,
+// dumped at twice the size: the picture's middle is index 11, red.
+void ExpectRedDiskAtTwiceTheSize() {
     User user;
     ASSERT_NE(user.display(), nullptr);
     quor_test::ScratchDir dir;
@@ -551,27 +555,19 @@ TEST(GraphicsWindow, APictureAtTwiceTheSizeKeepsItsDrawingWhenTheColoursChange) 
     EXPECT_TRUE(IsRed(gif.MagickColour(301, 200)));
 }
 
+} // namespace
+
+TEST(GraphicsWindow, APictureAtTwiceTheSizeKeepsItsDrawingWhenTheColoursChange) {
+    ExpectRedDiskAtTwiceTheSize();
+}
+
 // The same without the server's colour table (its allocation failed at start): the palette's own
 // colours are drawn.
 TEST(GraphicsWindow, APictureAtTwiceTheSizeWithoutTheServersColourTableHasThePalettesColours) {
-    User user;
-    ASSERT_NE(user.display(), nullptr);
-    quor_test::ScratchDir dir;
     SGLServerHooks hooks{};
     hooks.colorTable = []() -> ColorRecord* { return nullptr; };
     SGLSetServerHooks(hooks);
-    ScreenWindow screen(301, 200);
-    Scene() = [] {
-        SGLLoadColorMaps();
-        SGLSetColor(11);
-        SGLDisk(0, 0, 0, 80);
-    };
-    const std::string path = dir.file("twice.gif");
-    ASSERT_EQ(SGLDumpGif(1, path.c_str()), 1);
-    const DecodedGif gif = DecodeGif(path, dir);
-    ASSERT_EQ(gif.width, 602);
-    EXPECT_EQ(gif.At(301, 200), 11);
-    EXPECT_TRUE(IsRed(gif.MagickColour(301, 200)));
+    ExpectRedDiskAtTwiceTheSize();
 }
 
 TEST(GraphicsWindow, ClosingJoinsTheThreadAndDestroysTheWindow) {
