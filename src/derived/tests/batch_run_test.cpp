@@ -20,6 +20,7 @@
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -1988,20 +1989,64 @@ struct PrivateFolder {
     fs::path path;
 };
 
+// The parent of process `process`, or -1; with its state letter in `state` where asked.
+pid_t ParentOf(pid_t process, char* state = nullptr) {
+    std::string line;
+    std::getline(std::ifstream("/proc/" + std::to_string(process) + "/stat"), line);
+    // "pid (name) state parent ...": the name may hold spaces and brackets.
+    const size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos)
+        return -1;
+    std::istringstream rest(line.substr(nameEnd + 1));
+    char letter = '?';
+    pid_t parent = -1;
+    rest >> letter >> parent;
+    if (state != nullptr)
+        *state = letter;
+    return rest ? parent : -1;
+}
+
+// Whether the run that `testProcess` started under strace (the program, a child of strace, which
+// is a child of the test) is held by strace at system call `call`, at its start or its end, as a
+// test's delay holds it.
+bool RunHeldAt(pid_t testProcess, long call) {
+    const std::string program = fs::path(DERIVED_PROGRAM).filename().string().substr(0, 15);
+    std::error_code error;
+    for (fs::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string id = entry->path().filename().string();
+        if (id.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::string name;
+        std::getline(std::ifstream(entry->path() / "comm"), name);
+        char state = '?';
+        const pid_t tracer = name == program ? ParentOf(std::stoi(id), &state) : -1;
+        if (state != 't' || tracer <= 0 || ParentOf(tracer) != testProcess)
+            continue;
+        long held = -1;
+        std::ifstream(entry->path() / "syscall") >> held;
+        if (held == call)
+            return true;
+    }
+    return false;
+}
+
 // A user (65534, or root where `user` is 0), in a process of its own, who waits until `folder`
 // holds `count` names of the run's own (beginning with `prefix`, ending with ".saving") that are
-// folders, or files where `files`, then does `act` with those names once: the process id; its
-// exit code tells whether the act was done (0), failed (3) or the names never came (4).
+// folders, or files where `files`, and until strace holds the run at system call `heldAt` (the
+// delay the test asks for), then does `act` with those names once: the process id; its exit code
+// tells whether the act was done (0), failed (3) or the names never came (4). Waiting for the
+// hold, not only for the names, makes the act come where the test means it to, not in the few
+// steps the run takes between making its names and the delayed call.
 pid_t ActOnceTheRunsNamesAreMade(const fs::path& folder, const std::string& prefix, bool files,
-                                 size_t count,
+                                 size_t count, long heldAt,
                                  const std::function<bool(const std::vector<std::string>&)>& act,
                                  uid_t user = 65534) {
+    const pid_t test = ::getpid();
     const pid_t other = ::fork();
     if (other != 0)
         return other;
-    if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
-                      ::setresuid(user, user, user) != 0))
-        ::_exit(2);
+    // The wait reads the run's state as root; the act is the other user's.
     for (int tries = 0; tries < 60000; ++tries) {
         std::vector<std::string> names;
         std::error_code error;
@@ -2012,19 +2057,24 @@ pid_t ActOnceTheRunsNamesAreMade(const fs::path& folder, const std::string& pref
                 entry->is_directory(error) != files)
                 names.push_back(name);
         }
-        if (names.size() >= count)
+        if (names.size() >= count && RunHeldAt(test, heldAt)) {
+            if (user != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 ||
+                              ::setresuid(user, user, user) != 0))
+                ::_exit(2);
             ::_exit(act(names) ? 0 : 3);
+        }
         ::usleep(1000);
     }
     ::_exit(4);
 }
 
 // Another user (65534) who waits for a run to make the folder its output is written into
-// (".<header>.*.saving" in `folder`), then does `act` with that folder's name once, as above.
+// (".<header>.*.saving" in `folder`, made as strace delays the end of that mkdirat), then does
+// `act` with that folder's name once, as above.
 pid_t ActOnceTheOutputsFolderIsMade(const fs::path& folder, const std::string& header,
                                     const std::function<bool(const std::string&)>& act) {
     return ActOnceTheRunsNamesAreMade(
-        folder, "." + header + ".", false, 1,
+        folder, "." + header + ".", false, 1, SYS_mkdirat,
         [&](const std::vector<std::string>& names) { return act(names[0]); });
 }
 
@@ -2118,7 +2168,7 @@ TEST_F(BatchRunSharedFolders, TemporaryFilesMovedAsideAreRemovedFromWhereTheyWen
     ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
     // The output's three files: its scheme's two and its header.
     const pid_t mover = ActOnceTheRunsNamesAreMade(
-        open, ".out.", true, 3, [&](const std::vector<std::string>& names) {
+        open, ".out.", true, 3, SYS_renameat2, [&](const std::vector<std::string>& names) {
             for (size_t k = 0; k < names.size(); ++k)
                 if (::rename((open / names[k]).c_str(),
                              (open / ("aside" + std::to_string(k + 1))).c_str()) != 0)
@@ -2159,13 +2209,15 @@ TEST_F(BatchRunOutputNames, AnOutputsFolderRemovedDuringTheRunIsToldAsRemoved) {
     const struct {
         const char* name;
         const char* inject;
-        bool files; // whether the removal waits for the output's files beside their places
+        long delayed; // the system call `inject` delays
+        bool files;   // whether the removal waits for the output's files beside their places
         const char* told;
     } cases[] = {
-        {"as its folder is made", "mkdirat:delay_exit=3000000:when=1", false,
+        {"as its folder is made", "mkdirat:delay_exit=3000000:when=1", SYS_mkdirat, false,
          "Error: Unable to create derived Tolix out/out - The folder out was removed while the "
          "run was under way\n"},
-        {"as the output takes its place", "renameat2:delay_enter=3000000:when=1", true,
+        {"as the output takes its place", "renameat2:delay_enter=3000000:when=1", SYS_renameat2,
+         true,
          "Error: Unable to write derived Tolix out/out - The folder out was removed while the "
          "run was under way\n"},
     };
@@ -2173,7 +2225,7 @@ TEST_F(BatchRunOutputNames, AnOutputsFolderRemovedDuringTheRunIsToldAsRemoved) {
         SCOPED_TRACE(c.name);
         fs::create_directory(out);
         const pid_t remover = ActOnceTheRunsNamesAreMade(
-            out, ".out.", c.files, c.files ? 3 : 1,
+            out, ".out.", c.files, c.files ? 3 : 1, c.delayed,
             [&](const std::vector<std::string>&) {
                 std::error_code error;
                 fs::remove_all(out, error);
