@@ -2035,9 +2035,9 @@ bool RunHeldAt(pid_t testProcess, long call) {
 // holds `count` names of the run's own (beginning with `prefix`, ending with ".saving") that are
 // folders, or files where `files`, and until strace holds the run at system call `heldAt` (the
 // delay the test asks for), then does `act` with those names once: the process id; its exit code
-// tells whether the act was done (0), failed (3) or the names never came (4). Waiting for the
-// hold, not only for the names, makes the act come where the test means it to, not in the few
-// steps the run takes between making its names and the delayed call.
+// tells whether the act was done (0), failed (3), or the names or the hold never came (4).
+// Waiting for the hold, not only for the names, makes the act come where the test means it to,
+// not in the few steps the run takes between making its names and the delayed call.
 pid_t ActOnceTheRunsNamesAreMade(const fs::path& folder, const std::string& prefix, bool files,
                                  size_t count, long heldAt,
                                  const std::function<bool(const std::vector<std::string>&)>& act,
