@@ -133,17 +133,24 @@ void RawIndexPlaneFresh(benchmark::State& state) {
 }
 BENCHMARK(RawIndexPlaneFresh)->Iterations(1);
 
+// A new index slice named `name` whose blends the benchmarks call on planes of their choice; none
+// where it cannot be made, which the benchmark then says.
+Slice3DGrid_c* NewIndexSlice(benchmark::State& state, const char* name) {
+    auto* slice = dynamic_cast<Slice3DGrid_c*>(
+        CreateSliceFromRequest(Request(name, SliceKindIndex, 0.25), -1, nullptr));
+    if (slice == nullptr)
+        state.SkipWithError("no index slice");
+    return slice;
+}
+
 // The plane of an index slice between the same two index planes, made by the slice's own
 // blend (missing where a missing value of some weight is) with no cache: against
 // RawIndexPlane, what the rule of missing values costs.
 void IndexPlaneValues(benchmark::State& state) {
     MemoryGrid& grid = Grid();
-    auto* slice = dynamic_cast<Slice3DGrid_c*>(
-        CreateSliceFromRequest(Request("Plane", SliceKindIndex, 0.25), -1, nullptr));
-    if (slice == nullptr) {
-        state.SkipWithError("no index slice");
+    Slice3DGrid_c* slice = NewIndexSlice(state, "Plane");
+    if (slice == nullptr)
         return;
-    }
     std::vector<float> out(static_cast<size_t>(N) * N);
     for (auto _ : state) {
         slice->PlaneValues(grid.values.get(), &grid, out.data(), 128, 127, 0.5f);
@@ -168,12 +175,9 @@ BENCHMARK(RawIndexPlaneXYZ);
 
 void IndexPlaneXYZ(benchmark::State& state) {
     MemoryGrid& grid = Grid();
-    auto* slice = dynamic_cast<Slice3DGrid_c*>(
-        CreateSliceFromRequest(Request("Places", SliceKindIndex, 0.25), -1, nullptr));
-    if (slice == nullptr) {
-        state.SkipWithError("no index slice");
+    Slice3DGrid_c* slice = NewIndexSlice(state, "Places");
+    if (slice == nullptr)
         return;
-    }
     std::vector<float> out(3 * static_cast<size_t>(N) * N);
     for (auto _ : state) {
         slice->PlaneXYZ(grid.coords.get(), &grid, out.data(), 128, 127, 0.5f);

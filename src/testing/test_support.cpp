@@ -7,7 +7,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
 #include <grp.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
@@ -93,6 +95,22 @@ std::string ReadUntilClosed(int fd) {
         text.append(block, static_cast<size_t>(n));
     }
     return text;
+}
+
+std::optional<ProcessStatus> ProcessStatusOf(pid_t process) {
+    std::string line;
+    if (!std::getline(std::ifstream("/proc/" + std::to_string(process) + "/stat"), line))
+        return std::nullopt;
+    // "pid (name) state parent ...": the name may hold blanks and parentheses itself.
+    const size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos)
+        return std::nullopt;
+    std::istringstream rest(line.substr(nameEnd + 1));
+    ProcessStatus status;
+    rest >> status.state >> status.parent;
+    if (!rest)
+        return std::nullopt;
+    return status;
 }
 
 std::optional<std::string> UnprivilegedUser::Run(const std::function<std::string()>& work) const {

@@ -1989,23 +1989,6 @@ struct PrivateFolder {
     fs::path path;
 };
 
-// The parent of process `process`, or -1; with its state letter in `state` where asked.
-pid_t ParentOf(pid_t process, char* state = nullptr) {
-    std::string line;
-    std::getline(std::ifstream("/proc/" + std::to_string(process) + "/stat"), line);
-    // "pid (name) state parent ...": the name may hold spaces and brackets.
-    const size_t nameEnd = line.rfind(')');
-    if (nameEnd == std::string::npos)
-        return -1;
-    std::istringstream rest(line.substr(nameEnd + 1));
-    char letter = '?';
-    pid_t parent = -1;
-    rest >> letter >> parent;
-    if (state != nullptr)
-        *state = letter;
-    return rest ? parent : -1;
-}
-
 // Whether the run that `testProcess` started under strace (the program, a child of strace, which
 // is a child of the test) is held by strace at system call `call`, at its start or its end, as a
 // test's delay holds it.
@@ -2019,9 +2002,10 @@ bool RunHeldAt(pid_t testProcess, long call) {
             continue;
         std::string name;
         std::getline(std::ifstream(entry->path() / "comm"), name);
-        char state = '?';
-        const pid_t tracer = name == program ? ParentOf(std::stoi(id), &state) : -1;
-        if (state != 't' || tracer <= 0 || ParentOf(tracer) != testProcess)
+        const auto run = name == program ? quor_test::ProcessStatusOf(std::stoi(id)) : std::nullopt;
+        const auto tracer =
+            run && run->state == 't' ? quor_test::ProcessStatusOf(run->parent) : std::nullopt;
+        if (!tracer || tracer->parent != testProcess)
             continue;
         long held = -1;
         std::ifstream(entry->path() / "syscall") >> held;

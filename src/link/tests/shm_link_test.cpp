@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -65,12 +64,8 @@ void PokeRingB(ShmComm_c& comm, int32_t offset, int32_t value) {
 // Whether a process's main thread has ended (it shows as a zombie), as a
 // server's watch on its front end sees it, though other threads may run on.
 bool MainThreadEnded(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line))
-        return true;
-    const size_t close = line.rfind(')');
-    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+    const auto status = quor_test::ProcessStatusOf(pid);
+    return !status || status->state == 'Z';
 }
 
 TEST_F(ShmLink, FreshBlockLaysOutTwoEmptyRings) {

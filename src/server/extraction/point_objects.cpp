@@ -109,7 +109,8 @@ void LoadPointObject(RecordFile_c& file, int32_t storedClass, int counter, DataF
         for (const auto& [tag, type, length, data] : BlockRecords(file)) {
             if (tag == nameTag) {
                 if (type == RecordBytes)
-                    RecordCopyText(type, length, data, name, particleSet ? kLoadedObjectNameLength + 1 : sizeof name);
+                    RecordCopyText(type, length, data, name,
+                                   particleSet ? kLoadedObjectNameLength + 1 : sizeof name);
                 continue;
             }
             if (tag != RecordBlockStart)

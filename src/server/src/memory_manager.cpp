@@ -469,7 +469,8 @@ MLMemoryStatusSource MLSetMemoryStatusSource(MLMemoryStatusSource source) {
 void MLKeepFreedMemoryForReuse() {
     // Setting the trim threshold also fixes the size from which blocks are mapped on their own at
     // its default, 128 KiB, instead of letting glibc raise it as large blocks are freed.
-    mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    constexpr int kFreedBytesKeptAtHeapTop = 4 << 20;
+    mallopt(M_TRIM_THRESHOLD, kFreedBytesKeptAtHeapTop);
 }
 
 MLMemoryStatus MLSystemMemoryStatus() {

@@ -184,6 +184,14 @@ CommandResult runCommand(const std::string& commandLine);
 // signal cuts short are taken up again.
 std::string ReadUntilClosed(int fd);
 
+// What /proc/<pid>/stat tells of a process: its state letter ('R', 'S', 't' when a tracer holds it,
+// 'Z' once it ended unreaped, ...) and its parent. Nothing where there is no such process.
+struct ProcessStatus {
+    char state = '?';
+    pid_t parent = -1;
+};
+std::optional<ProcessStatus> ProcessStatusOf(pid_t process);
+
 // Debian's own Python, which carries the netCDF4, numpy and Pillow modules.
 std::string python();
 
